@@ -1,0 +1,72 @@
+// Polled UART transmission.
+//
+// HAL_UART_Transmit:
+//   HAL_OK       every frame, stop bit included, has left the line before the return;
+//   HAL_BUSY     the handle is not ready;
+//   HAL_ERROR    null buffer or zero length;
+//   HAL_TIMEOUT  more than Timeout ms passed; the handle is ready again.
+#pragma once
+
+#include "hal_def.h"
+#include "hal_device.h"
+
+#include <cstdint>
+
+struct UART_InitTypeDef {
+    uint32_t BaudRate;
+    uint32_t WordLength;
+    uint32_t StopBits;
+    uint32_t Parity;
+    uint32_t Mode;
+    uint32_t HwFlowCtl;
+    uint32_t OverSampling;
+    uint32_t OneBitSampling;
+};
+
+struct UART_AdvFeatureInitTypeDef {
+    uint32_t AdvFeatureInit;
+};
+
+enum HAL_UART_StateTypeDef : uint32_t {
+    HAL_UART_STATE_RESET = 0x00U,
+    HAL_UART_STATE_READY = 0x20U,
+    HAL_UART_STATE_BUSY = 0x24U,
+    HAL_UART_STATE_BUSY_TX = 0x21U,
+    HAL_UART_STATE_ERROR = 0xE0U,
+};
+
+inline constexpr uint32_t HAL_UART_ERROR_NONE = 0x00U;
+inline constexpr uint32_t HAL_UART_ERROR_INVALID_PARAM = 0x100U;
+
+struct UART_HandleTypeDef {
+    USART_TypeDef* Instance;
+    UART_InitTypeDef Init;
+    UART_AdvFeatureInitTypeDef AdvancedInit;
+    HAL_LockTypeDef Lock;
+    volatile HAL_UART_StateTypeDef gState;
+    volatile uint32_t ErrorCode;
+};
+
+inline constexpr uint32_t UART_WORDLENGTH_8B = 0U;
+inline constexpr uint32_t UART_STOPBITS_1 = 0U;
+inline constexpr uint32_t UART_PARITY_NONE = 0U;
+inline constexpr uint32_t UART_MODE_TX = 0x8U;  // TE
+inline constexpr uint32_t UART_HWCONTROL_NONE = 0U;
+inline constexpr uint32_t UART_OVERSAMPLING_16 = 0U;
+inline constexpr uint32_t UART_ONE_BIT_SAMPLE_DISABLE = 0U;
+inline constexpr uint32_t UART_ADVFEATURE_NO_INIT = 0U;
+
+extern "C" {
+
+// Calls HAL_UART_MspInit when the handle is in its reset state, programs the frame format and
+// the divider from the kernel clock in force, enables the transmitter and waits, bounded, until
+// it reports itself enabled. HAL_OK; HAL_ERROR for a null handle or a divider outside 16..0xFFFF;
+// HAL_TIMEOUT when the transmitter does not report itself enabled.
+HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart);
+void HAL_UART_MspInit(UART_HandleTypeDef* huart);
+HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData,
+                                    uint16_t Size, uint32_t Timeout);
+// Entry of the USART interrupt; with no interrupt source enabled there is nothing to serve.
+void HAL_UART_IRQHandler(UART_HandleTypeDef* huart);
+
+}  // extern "C"
