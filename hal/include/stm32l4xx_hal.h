@@ -4,7 +4,7 @@
 
 #include "stm32l4xx_hal_conf.h"
 
-#include "hal_core.h"
+#include "hal_core.h"  // the backend's core intrinsics and SCB instance
 #include "hal_cortex.h"
 #include "hal_def.h"
 #include "hal_device.h"
@@ -14,6 +14,7 @@
 #include "hal_pcd.h"
 #include "hal_pwr.h"
 #include "hal_rcc.h"
+#include "hal_scb.h"
 #include "hal_tick.h"
 #include "hal_uart.h"
 #include "system_stm32l4xx.h"
