@@ -33,11 +33,13 @@ std::optional<Picoseconds> Scheduler::next() const {
 
 void Scheduler::run_until(Picoseconds now) {
     while (!queue_.empty() && queue_.begin()->first.first <= now) {
-        auto node = queue_.extract(queue_.begin());
-        const auto [time, id] = node.key();
-        times_.erase(id);
-        waking_ -= node.mapped().wakes ? 1 : 0;
-        node.mapped().action(time);
+        const auto first = queue_.begin();
+        const Picoseconds time = first->first.first;
+        times_.erase(first->first.second);
+        waking_ -= first->second.wakes ? 1 : 0;
+        const Action action = std::move(first->second.action);
+        queue_.erase(first);
+        action(time);
     }
 }
 

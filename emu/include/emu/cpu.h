@@ -84,6 +84,7 @@ public:
     void request_stop() { hook_.stop = true; }
     // Lowers the deadline of the current run.
     void set_deadline(Cycles deadline) { hook_.deadline = deadline; }
+    [[nodiscard]] Cycles deadline() const { return hook_.deadline; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // The address of the instruction executed (or faulting) last.

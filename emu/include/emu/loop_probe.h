@@ -6,6 +6,7 @@
 #include "emu/timebase.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace emu {
