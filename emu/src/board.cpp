@@ -10,6 +10,9 @@ namespace {
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr unsigned PA8 = 8;
+// While the FPU is off, the core runs in short slices so that an FP instruction faults close
+// to where it executed.
+constexpr Cycles NOCP_WATCH = 16;
 
 constexpr Picoseconds to_ps(Nanoseconds t) { return static_cast<Picoseconds>(t) * 1000U; }
 constexpr Nanoseconds to_ns(Picoseconds t) { return static_cast<Nanoseconds>(t / 1000U); }
@@ -161,12 +164,16 @@ void Board::step(Picoseconds end) {
     Cycles limit = deadline(end);
     if (masked_pending()) {
         limit = cpu_.cycles() + 1U;  // watch every instruction for the mask to drop
+    } else if (!scs_.fpu_enabled()) {
+        limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
     const StopInfo stop = cpu_.run(limit);
-    handle(stop);
-    if (!halt_ && (cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !scs_.fpu_enabled()) {
+    if ((cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !scs_.fpu_enabled()) {
+        // The engine does not enforce CPACR; an FP instruction has set FPCA.
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_NOCP, cpu_.last_pc());
+        return;
     }
+    handle(stop);
 }
 
 void Board::take_exceptions() {

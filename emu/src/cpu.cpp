@@ -202,8 +202,8 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
     uint32_t pc = 0;
     uc_reg_read(uc, UC_ARM_REG_PC, &pc);
     switch (number) {
-    case INTNO_EXCEPTION_EXIT:
-        s.cpu->stop_from_hook(Stop::ExceptionReturn, pc);
+    case INTNO_EXCEPTION_EXIT:  // PC holds EXC_RETURN without its bit 0
+        s.cpu->stop_from_hook(Stop::ExceptionReturn, pc | 1U);
         break;
     case INTNO_SVC:
         s.cpu->stop_from_hook(Stop::Svc, pc);
