@@ -14,15 +14,18 @@ constexpr unsigned PA8 = 8;
 // to where it executed.
 constexpr Cycles NOCP_WATCH = 16;
 
-constexpr Picoseconds to_ps(Nanoseconds t) { return static_cast<Picoseconds>(t) * 1000U; }
-constexpr Nanoseconds to_ns(Picoseconds t) { return static_cast<Nanoseconds>(t / 1000U); }
+constexpr Picoseconds to_ps(Nanoseconds t) {
+    return static_cast<Picoseconds>(t) * 1000U;
+}
+constexpr Nanoseconds to_ns(Picoseconds t) {
+    return static_cast<Nanoseconds>(t / 1000U);
+}
 
-}  // namespace
+} // namespace
 
 Board::Board(ElfImage image)
-    : image_(std::move(image)),
-      ctx_{scheduler_, timebase_, cpu_.cycle_counter(), nvic_, warnings_,
-           [this] { cpu_.request_stop(); }} {
+    : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
+                                     nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
     bus_.attach(SCS_BASE, SCS_SIZE, scs_);
     bus_.attach(RCC_BASE, 0x400, rcc_);
     bus_.attach(PWR_BASE, 0x400, pwr_);
@@ -80,7 +83,9 @@ void Board::reset() {
     cpu_.set_reg(UC_ARM_REG_PC, vectors[1] & ~1U);
 }
 
-Nanoseconds Board::now() const { return to_ns(timebase_.ps_at(cpu_.cycles())); }
+Nanoseconds Board::now() const {
+    return to_ns(timebase_.ps_at(cpu_.cycles()));
+}
 
 bool Board::read_global(std::string_view name, void* out, size_t size) const {
     const auto sym = image_.symbol(name);
@@ -163,7 +168,7 @@ void Board::step(Picoseconds end) {
     }
     Cycles limit = deadline(end);
     if (masked_pending()) {
-        limit = cpu_.cycles() + 1U;  // watch every instruction for the mask to drop
+        limit = cpu_.cycles() + 1U; // watch every instruction for the mask to drop
     } else if (!scs_.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
@@ -296,7 +301,7 @@ void Board::on_loop_head() {
 void Board::sleep(Picoseconds end) {
     const int n = nvic_.highest_pending();
     if (n != 0 && nvic_.group_priority(n) < nvic_.execution_priority(Masks{})) {
-        sleeping_ = false;  // WFI wakes for a pending exception even while PRIMASK masks it
+        sleeping_ = false; // WFI wakes for a pending exception even while PRIMASK masks it
         return;
     }
     const Masks unmasked{};
@@ -360,4 +365,4 @@ BoardState Board::state() const {
     };
 }
 
-}  // namespace emu
+} // namespace emu

@@ -15,9 +15,9 @@ const char* region_name(uint32_t address) {
         const char* name;
     };
     static constexpr Region regions[] = {
-        {0x40000000U, 0x40010000U, "APB1"},   {0x40010000U, 0x40020000U, "APB2"},
-        {0x40020000U, 0x48000000U, "AHB1"},   {0x48000000U, 0x50000000U, "AHB2 (GPIO)"},
-        {0x50000000U, 0x60000000U, "AHB2"},   {0xE000E000U, 0xE000F000U, "SCS"},
+        {0x40000000U, 0x40010000U, "APB1"}, {0x40010000U, 0x40020000U, "APB2"},
+        {0x40020000U, 0x48000000U, "AHB1"}, {0x48000000U, 0x50000000U, "AHB2 (GPIO)"},
+        {0x50000000U, 0x60000000U, "AHB2"}, {0xE000E000U, 0xE000F000U, "SCS"},
         {0xE0000000U, 0xE0100000U, "PPB"},
     };
     for (const Region& r : regions) {
@@ -33,7 +33,7 @@ constexpr uint32_t lanes_of(uint32_t address, unsigned size) {
     return width << (8U * (address & 3U));
 }
 
-}  // namespace
+} // namespace
 
 void Bus::attach(uint32_t base, uint32_t size, Peripheral& peripheral) {
     mappings_.push_back({base, size, &peripheral});
@@ -97,4 +97,4 @@ void Bus::write(uint32_t address, unsigned size, uint32_t value) {
     }
 }
 
-}  // namespace emu
+} // namespace emu

@@ -31,7 +31,7 @@ bool is_udf(uint16_t first, uint16_t second) {
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
 }
 
-}  // namespace
+} // namespace
 
 Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     hook_.cpu = this;
@@ -45,9 +45,9 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     check(uc_mem_map_ptr(uc_, SRAM2_ALIAS, SRAM2_SIZE, UC_PROT_ALL,
                          sram_.data() + (SRAM_SIZE - SRAM2_SIZE)),
           "map sram2 alias");
-    check(uc_mmio_map(uc_, PERIPHERAL_BASE, PERIPHERAL_SIZE, on_mmio_read, this, on_mmio_write,
-                      this),
-          "map peripherals");
+    check(
+        uc_mmio_map(uc_, PERIPHERAL_BASE, PERIPHERAL_SIZE, on_mmio_read, this, on_mmio_write, this),
+        "map peripherals");
     check(uc_mmio_map(uc_, PPB_BASE, PPB_SIZE, on_ppb_read, this, on_ppb_write, this), "map ppb");
 
     uc_hook h = 0;
@@ -61,12 +61,14 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
           "write hook");
     check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &hook_, 1, 0),
           "interrupt hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid), &hook_,
-                      1, 0),
+    check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid), &hook_, 1,
+                      0),
           "invalid instruction hook");
 }
 
-Cpu::~Cpu() { uc_close(uc_); }
+Cpu::~Cpu() {
+    uc_close(uc_);
+}
 
 bool Cpu::load(uint32_t address, const std::vector<uint8_t>& bytes) {
     const auto fits = [&](uint32_t base, uint32_t size) {
@@ -126,7 +128,9 @@ uint32_t Cpu::reg(int id) const {
     return value;
 }
 
-void Cpu::set_reg(int id, uint32_t value) { uc_reg_write(uc_, id, &value); }
+void Cpu::set_reg(int id, uint32_t value) {
+    uc_reg_write(uc_, id, &value);
+}
 
 CoreRegisters Cpu::registers() const {
     CoreRegisters regs;
@@ -185,8 +189,8 @@ bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, in
     if (s.probe.state() != LoopProbe::State::Probing || s.memory_changed) {
         return true;
     }
-    const uint8_t* p = s.cpu->host_address(static_cast<uint32_t>(address),
-                                           static_cast<size_t>(size));
+    const uint8_t* p =
+        s.cpu->host_address(static_cast<uint32_t>(address), static_cast<size_t>(size));
     auto v = static_cast<uint64_t>(value);
     for (int i = 0; p != nullptr && i < size; ++i, v >>= 8U) {
         if (p[i] != static_cast<uint8_t>(v)) {
@@ -202,7 +206,7 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
     uint32_t pc = 0;
     uc_reg_read(uc, UC_ARM_REG_PC, &pc);
     switch (number) {
-    case INTNO_EXCEPTION_EXIT:  // PC holds EXC_RETURN without its bit 0
+    case INTNO_EXCEPTION_EXIT: // PC holds EXC_RETURN without its bit 0
         s.cpu->stop_from_hook(Stop::ExceptionReturn, pc | 1U);
         break;
     case INTNO_SVC:
@@ -267,7 +271,7 @@ StopInfo Cpu::run(Cycles deadline) {
     hook_.next_sequential = pc & ~1U;
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
     if (hook_.stopped_by_hook) {
-        --hook_.cycles;  // the last hooked instruction did not execute
+        --hook_.cycles; // the last hooked instruction did not execute
         return {hook_.reason, 0};
     }
     switch (err) {
@@ -288,4 +292,4 @@ StopInfo Cpu::run(Cycles deadline) {
     return {before == WFI ? Stop::Wfi : Stop::Unknown, 0};
 }
 
-}  // namespace emu
+} // namespace emu

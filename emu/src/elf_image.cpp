@@ -15,7 +15,7 @@ namespace {
 
 // An open file descriptor and the libelf handle over it, both released on scope exit.
 class ElfFile {
-public:
+  public:
     explicit ElfFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         if (fd_ < 0) {
@@ -41,7 +41,7 @@ public:
     }
     [[nodiscard]] Elf* get() const { return elf_; }
 
-private:
+  private:
     int fd_;
     Elf* elf_ = nullptr;
 };
@@ -91,7 +91,7 @@ int bind_rank(unsigned bind) {
     return bind == STB_WEAK ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 ElfImage ElfImage::load(const std::filesystem::path& path) {
     const ElfFile file(path);
@@ -170,4 +170,4 @@ std::string ElfImage::describe(uint32_t address) const {
     return f->name + buffer;
 }
 
-}  // namespace emu
+} // namespace emu

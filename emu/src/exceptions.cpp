@@ -11,7 +11,7 @@ constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_ALIGNED = 1U << 9;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr uint32_t XPSR_IPSR = 0x1FFU;
-constexpr uint32_t XPSR_FLAGS = 0xF80F0000U;  // N Z C V Q and GE
+constexpr uint32_t XPSR_FLAGS = 0xF80F0000U; // N Z C V Q and GE
 constexpr uint32_t BASIC_FRAME = 8;
 constexpr uint32_t FP_FRAME = 26;
 constexpr uint32_t EXC_RETURN_BASE = 0xFFFFFFE1U;
@@ -19,8 +19,8 @@ constexpr uint32_t EXC_RETURN_BASIC = 1U << 4;
 constexpr uint32_t EXC_RETURN_THREAD = 1U << 3;
 constexpr uint32_t EXC_RETURN_PSP = 1U << 2;
 
-constexpr int CALLER_SAVED[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,
-                                UC_ARM_REG_R12, UC_ARM_REG_LR};
+constexpr int CALLER_SAVED[] = {UC_ARM_REG_R0, UC_ARM_REG_R1,  UC_ARM_REG_R2,
+                                UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
 
 bool valid_exc_return(uint32_t value) {
     const uint32_t low = value & 0x1FU;
@@ -28,7 +28,7 @@ bool valid_exc_return(uint32_t value) {
            ((value & EXC_RETURN_THREAD) != 0 || (value & EXC_RETURN_PSP) == 0);
 }
 
-}  // namespace
+} // namespace
 
 Masks ExceptionUnit::masks() const {
     return {cpu_.reg(UC_ARM_REG_PRIMASK) != 0, cpu_.reg(UC_ARM_REG_FAULTMASK) != 0,
@@ -77,8 +77,7 @@ bool ExceptionUnit::enter(int number, uint32_t return_address) {
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
     cpu_.refresh_mode();
     const uint32_t exc_return = EXC_RETURN_BASE | (fp ? 0U : EXC_RETURN_BASIC) |
-                                (handler ? 0U : EXC_RETURN_THREAD) |
-                                (on_psp ? EXC_RETURN_PSP : 0U);
+                                (handler ? 0U : EXC_RETURN_THREAD) | (on_psp ? EXC_RETURN_PSP : 0U);
     cpu_.set_reg(UC_ARM_REG_LR, exc_return);
     cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
 
@@ -108,7 +107,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     }
     const uint32_t stacked_xpsr = f[7];
     if (to_thread != ((stacked_xpsr & XPSR_IPSR) == 0)) {
-        return false;  // the frame's mode does not match EXC_RETURN
+        return false; // the frame's mode does not match EXC_RETURN
     }
 
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, stacked_xpsr & ~XPSR_ALIGNED);
@@ -116,8 +115,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     const uint32_t control = cpu_.reg(UC_ARM_REG_CONTROL) & ~(CONTROL_FPCA | CONTROL_SPSEL);
     cpu_.set_reg(UC_ARM_REG_CONTROL,
                  control | (fp ? CONTROL_FPCA : 0U) | (on_psp ? CONTROL_SPSEL : 0U));
-    const uint32_t sp =
-        frame + words * 4U + ((stacked_xpsr & XPSR_ALIGNED) != 0 ? 4U : 0U);
+    const uint32_t sp = frame + words * 4U + ((stacked_xpsr & XPSR_ALIGNED) != 0 ? 4U : 0U);
     cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, sp);
     for (size_t i = 0; i < 6; ++i) {
         cpu_.set_reg(CALLER_SAVED[i], f.at(i));
@@ -132,4 +130,4 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     return true;
 }
 
-}  // namespace emu
+} // namespace emu

@@ -9,9 +9,9 @@ std::optional<uint32_t> FlashInterface::read(uint32_t offset) {
     case 0x00:
         return acr_;
     case 0x10:
-        return 0U;  // SR: no operation, no error
+        return 0U; // SR: no operation, no error
     case 0x14:
-        return 0xC0000000U;  // CR: locked
+        return 0xC0000000U; // CR: locked
     default:
         return std::nullopt;
     }
@@ -41,4 +41,4 @@ uint32_t FlashInterface::required_latency(uint32_t hclk_hz, uint32_t vos) {
     return vos == 2 ? pick(range2) : pick(range1);
 }
 
-}  // namespace emu
+} // namespace emu

@@ -9,8 +9,12 @@ GpioPort::GpioPort(Context& context, const Rcc& rcc, char letter, ClockEnable cl
 
 PinConfig GpioPort::pin(unsigned n) const {
     const uint32_t af = n < 8 ? (afrl_ >> (4U * n)) & 0xFU : (afrh_ >> (4U * (n - 8))) & 0xFU;
-    return {(moder_ >> (2U * n)) & 3U, (otyper_ >> n) & 1U, (ospeedr_ >> (2U * n)) & 3U,
-            (pupdr_ >> (2U * n)) & 3U, af, ((odr_ >> n) & 1U) != 0};
+    return {(moder_ >> (2U * n)) & 3U,
+            (otyper_ >> n) & 1U,
+            (ospeedr_ >> (2U * n)) & 3U,
+            (pupdr_ >> (2U * n)) & 3U,
+            af,
+            ((odr_ >> n) & 1U) != 0};
 }
 
 std::optional<bool> GpioPort::driven(unsigned n) const {
@@ -31,7 +35,7 @@ uint32_t GpioPort::idr() const {
             level = p.odr;
             break;
         case 2:
-            level = true;  // the lines in use idle high (UART) or are pulled up (I2C)
+            level = true; // the lines in use idle high (UART) or are pulled up (I2C)
             break;
         case 0:
             level = p.pull == 1;
@@ -60,7 +64,7 @@ std::optional<uint32_t> GpioPort::read(uint32_t offset) {
         return odr_;
     case 0x18:
     case 0x28:
-        return 0U;  // BSRR and BRR read as zero
+        return 0U; // BSRR and BRR read as zero
     case 0x20:
         return afrl_;
     case 0x24:
@@ -89,7 +93,7 @@ bool GpioPort::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         break;
     case 0x18: {
         const uint32_t v = value & lanes;
-        odr_ = (odr_ & ~(v >> 16)) | (v & 0xFFFFU);  // set wins over reset
+        odr_ = (odr_ & ~(v >> 16)) | (v & 0xFFFFU); // set wins over reset
         break;
     }
     case 0x20:
@@ -125,4 +129,4 @@ void GpioPort::outputs_changed() {
     last_driven_ = now;
 }
 
-}  // namespace emu
+} // namespace emu

@@ -13,17 +13,17 @@ constexpr uint32_t NACKF = 1U << 4;
 constexpr uint32_t STOPF = 1U << 5;
 constexpr uint32_t TC = 1U << 6;
 constexpr uint32_t TCR = 1U << 7;
-constexpr uint32_t ERRORS = 0x3F00U;  // BERR ARLO OVR PECERR TIMEOUT ALERT
+constexpr uint32_t ERRORS = 0x3F00U; // BERR ARLO OVR PECERR TIMEOUT ALERT
 constexpr uint32_t ICR_MASK = 0x3F38U;
 
 // CR1 and CR2 bits.
 constexpr uint32_t PE = 1U << 0;
-constexpr uint32_t CR1_FILTERS = 0x1F00U;  // DNF and ANFOFF
+constexpr uint32_t CR1_FILTERS = 0x1F00U; // DNF and ANFOFF
 constexpr uint32_t START = 1U << 13;
 constexpr uint32_t STOP = 1U << 14;
 constexpr uint32_t RELOAD = 1U << 24;
 constexpr uint32_t AUTOEND = 1U << 25;
-constexpr uint32_t CR2_LOCKED_WHILE_START = 0x00FF0FFFU;  // SADD RD_WRN ADD10 HEAD10R NBYTES
+constexpr uint32_t CR2_LOCKED_WHILE_START = 0x00FF0FFFU; // SADD RD_WRN ADD10 HEAD10R NBYTES
 
 constexpr int EV_IRQ = 31;
 constexpr int ER_IRQ = 32;
@@ -32,7 +32,7 @@ constexpr devices::Nanoseconds ns(Picoseconds t) {
     return static_cast<devices::Nanoseconds>(t / 1000U);
 }
 
-}  // namespace
+} // namespace
 
 I2cMaster::I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults)
     : ctx_(context), rcc_(rcc), faults_(faults) {}
@@ -59,7 +59,7 @@ std::optional<uint32_t> I2cMaster::read(uint32_t offset) {
     case 0x18:
         return isr();
     case 0x20:
-        return 0U;  // PECR: no PEC in use
+        return 0U; // PECR: no PEC in use
     case 0x24: {
         const uint8_t value = rxdr_;
         if ((flags_ & RXNE) != 0) {
@@ -110,7 +110,7 @@ bool I2cMaster::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         break;
     case 0x18:
         if ((v & 1U) != 0) {
-            txe_ = true;  // flush TXDR
+            txe_ = true; // flush TXDR
         }
         break;
     case 0x1C:
@@ -174,7 +174,7 @@ void I2cMaster::write_cr2(uint32_t value) {
     const Picoseconds now = ctx_.now();
     if ((cr2_ & START) != 0 && (phase_ == Phase::Idle || phase_ == Phase::Complete)) {
         if (faults_.i2c_bus_stuck) {
-            return;  // the bus never becomes free
+            return; // the bus never becomes free
         }
         if (scl_period() == 0) {
             ctx_.warnings.report("I2C1 started without a kernel clock");
@@ -225,7 +225,8 @@ void I2cMaster::start(Picoseconds t) {
     phase_ = Phase::Address;
     emit(trace::I2cEvent::Kind::Start, t);
     const Picoseconds first_bit = t + scl_period() / 2U;
-    after(first_bit + 9U * scl_period(), [this, first_bit](Picoseconds) { address_done(first_bit); });
+    after(first_bit + 9U * scl_period(),
+          [this, first_bit](Picoseconds) { address_done(first_bit); });
 }
 
 void I2cMaster::address_done(Picoseconds start_time) {
@@ -239,7 +240,7 @@ void I2cMaster::address_done(Picoseconds start_time) {
          static_cast<uint8_t>((address7 << 1) | (reading() ? 1U : 0U)), ack);
     if (!ack) {
         if (target_ != nullptr) {
-            target_->stop(ns(end));  // a repeated start that nobody answered ends the last one
+            target_->stop(ns(end)); // a repeated start that nobody answered ends the last one
             target_ = nullptr;
         }
         flags_ |= NACKF;
@@ -302,7 +303,7 @@ void I2cMaster::received(Picoseconds start_time, uint8_t byte) {
     emit(trace::I2cEvent::Kind::Byte, start_time, byte, !last);
     if ((flags_ & RXNE) != 0) {
         held_ = byte;
-        phase_ = Phase::WaitRx;  // SCL stretched until RXDR is read
+        phase_ = Phase::WaitRx; // SCL stretched until RXDR is read
         return;
     }
     deliver(byte);
@@ -363,4 +364,4 @@ void I2cMaster::update_irq() {
     ctx_.set_irq_level(ER_IRQ, er);
 }
 
-}  // namespace emu
+} // namespace emu

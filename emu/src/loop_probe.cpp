@@ -10,8 +10,7 @@ bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
     }
     if (address == candidate_ && cycles - candidate_seen_ <= MAX_ROUND) {
         candidate_seen_ = cycles;
-        return ++rounds_ >= ROUNDS_BEFORE_PROBE &&
-               (address != busy_head_ || cycles >= busy_until_);
+        return ++rounds_ >= ROUNDS_BEFORE_PROBE && (address != busy_head_ || cycles >= busy_until_);
     }
     if (std::find(recent_.begin(), recent_.end(), address) != recent_.end()) {
         candidate_ = address;
@@ -35,4 +34,4 @@ void LoopProbe::reset() {
     rounds_ = 0;
 }
 
-}  // namespace emu
+} // namespace emu

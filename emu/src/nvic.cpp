@@ -22,7 +22,7 @@ void Nvic::set_level(int irq, bool high) {
 
 int Nvic::group_priority(int number) const {
     if (number <= exc::HARD_FAULT) {
-        return number - 4;  // NMI -2, HardFault -1 (reset -3 is never taken here)
+        return number - 4; // NMI -2, HardFault -1 (reset -3 is never taken here)
     }
     return group_of_byte(priority_byte(number));
 }
@@ -74,4 +74,4 @@ int Nvic::active_count() const {
     return static_cast<int>(std::count(active_.begin(), active_.end(), true));
 }
 
-}  // namespace emu
+} // namespace emu

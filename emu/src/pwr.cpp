@@ -7,7 +7,7 @@ constexpr uint32_t VOSF = 1U << 10;
 constexpr uint32_t VOS_MASK = 3U << 9;
 // Time for the regulator to reach a new range: not given in the sources at hand; tens of µs.
 constexpr Picoseconds VOS_SETTLE = 20'000'000;
-}  // namespace
+} // namespace
 
 std::optional<uint32_t> Pwr::read(uint32_t offset) {
     switch (offset) {
@@ -58,10 +58,10 @@ bool Pwr::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         cr4_ = merge(cr4_, value, lanes);
         return true;
     case 0x18:
-        return true;  // SCR: no wake-up flags are ever set
+        return true; // SCR: no wake-up flags are ever set
     default:
         return false;
     }
 }
 
-}  // namespace emu
+} // namespace emu

@@ -30,7 +30,7 @@ constexpr uint32_t HSI48RDY = 1U << 1;
 
 constexpr uint32_t CR_WRITABLE =
     MSION | MSIPLLEN | HSION | HSIKERON | HSIASFS | HSEON | HSEBYP | PLLON | PLLSAI1ON;
-constexpr uint32_t CFGR_WRITABLE = 0x7F00FFF3U;  // all but SWS and reserved bits
+constexpr uint32_t CFGR_WRITABLE = 0x7F00FFF3U; // all but SWS and reserved bits
 
 // CIFR flag per ready bit: MSI 2, HSI 3, HSE 4, PLL 5, PLLSAI1 6, HSI48 10.
 constexpr uint32_t CIER_MASK = 0x0000067FU;
@@ -51,18 +51,22 @@ constexpr Picoseconds PLL_LOCK = 20'000'000;
 constexpr Picoseconds STOP_DELAY = 500'000;
 constexpr Picoseconds SWITCH_DELAY = 250'000;
 
-constexpr std::array<uint32_t, 12> MSI_RANGES_HZ = {
-    100'000,   200'000,   400'000,    800'000,    1'000'000,  2'000'000,
-    4'000'000, 8'000'000, 16'000'000, 24'000'000, 32'000'000, 48'000'000};
+constexpr std::array<uint32_t, 12> MSI_RANGES_HZ = {100'000,    200'000,    400'000,    800'000,
+                                                    1'000'000,  2'000'000,  4'000'000,  8'000'000,
+                                                    16'000'000, 24'000'000, 32'000'000, 48'000'000};
 
 uint32_t ahb_divider(uint32_t hpre) {
     constexpr std::array<uint32_t, 8> high = {2, 4, 8, 16, 64, 128, 256, 512};
     return hpre < 8 ? 1U : high.at(hpre - 8);
 }
 
-uint32_t apb_divider(uint32_t ppre) { return ppre < 4 ? 1U : 1U << (ppre - 3); }
+uint32_t apb_divider(uint32_t ppre) {
+    return ppre < 4 ? 1U : 1U << (ppre - 3);
+}
 
-constexpr uint32_t pq_r_divider(uint32_t field) { return 2U * (field + 1U); }
+constexpr uint32_t pq_r_divider(uint32_t field) {
+    return 2U * (field + 1U);
+}
 
 PllSettings decode(uint32_t value, uint32_t m_source) {
     const uint32_t pdiv = value >> 27;
@@ -78,13 +82,14 @@ PllSettings decode(uint32_t value, uint32_t m_source) {
             (value & (1U << 16)) != 0};
 }
 
-}  // namespace
+} // namespace
 
 Rcc::Rcc(Context& context, const ChipFaults& faults)
     : ctx_(context), faults_(faults), msi_{MSION, MSIRDY, MSI_STARTUP, false},
-      hsi_{HSION, HSIRDY, HSI_STARTUP, false}, hse_{HSEON, HSERDY, 0, false},
-      pll_{PLLON, PLLRDY, PLL_LOCK, false}, pllsai1_{PLLSAI1ON, PLLSAI1RDY, PLL_LOCK, false},
-      hsi48_{HSI48ON, HSI48RDY, HSI48_STARTUP, true} {}
+      hsi_{HSION, HSIRDY, HSI_STARTUP, false}, hse_{HSEON, HSERDY, 0, false}, pll_{PLLON, PLLRDY,
+                                                                                   PLL_LOCK, false},
+      pllsai1_{PLLSAI1ON, PLLSAI1RDY, PLL_LOCK, false}, hsi48_{HSI48ON, HSI48RDY, HSI48_STARTUP,
+                                                               true} {}
 
 uint32_t& Rcc::reg_ref(uint32_t offset) {
     switch (offset) {
@@ -111,7 +116,9 @@ uint32_t& Rcc::reg_ref(uint32_t offset) {
     }
 }
 
-uint32_t Rcc::reg_value(uint32_t offset) const { return const_cast<Rcc*>(this)->reg_ref(offset); }
+uint32_t Rcc::reg_value(uint32_t offset) const {
+    return const_cast<Rcc*>(this)->reg_ref(offset);
+}
 
 std::optional<uint32_t> Rcc::read(uint32_t offset) {
     switch (offset) {
@@ -185,7 +192,7 @@ bool Rcc::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         return true;
     case 0x94:
         if ((value & lanes & (1U << 23)) != 0) {
-            csr_ &= 0x00FFFFFFU;  // RMVF clears the reset flags
+            csr_ &= 0x00FFFFFFU; // RMVF clears the reset flags
         }
         csr_ = (csr_ & ~0xF00U) | (merge(csr_, value, lanes) & 0xF00U);
         return true;
@@ -225,9 +232,10 @@ bool Rcc::write(uint32_t offset, uint32_t value, uint32_t lanes) {
 
 void Rcc::write_cr(uint32_t value) {
     const uint32_t old = cr_;
-    uint32_t next = (old & (MSIRDY | HSIRDY | HSERDY | PLLRDY | PLLSAI1RDY)) | (value & CR_WRITABLE);
+    uint32_t next =
+        (old & (MSIRDY | HSIRDY | HSERDY | PLLRDY | PLLSAI1RDY)) | (value & CR_WRITABLE);
     next |= old & (MSIRGSEL | CSSON);
-    next |= value & (MSIRGSEL | CSSON);  // set-only bits
+    next |= value & (MSIRGSEL | CSSON); // set-only bits
     const bool range_writable = (old & MSION) == 0 || (old & MSIRDY) != 0;
     next |= range_writable ? (value & MSIRANGE) : (old & MSIRANGE);
     if ((value & MSIRANGE) >> 4 > 11 && range_writable) {
@@ -270,7 +278,7 @@ void Rcc::write_cfgr(uint32_t value) {
 
 bool Rcc::can_lock(const Source& source) const {
     if (&source == &hse_) {
-        return false;  // no crystal or external clock on the board
+        return false; // no crystal or external clock on the board
     }
     if (&source == &pll_ || &source == &pllsai1_) {
         const bool fault = &source == &pll_ ? faults_.pll_never_locks : faults_.pllsai1_never_locks;
@@ -306,9 +314,11 @@ void Rcc::switch_on_off(Source& source, bool on) {
 
 void Rcc::became_ready(Source& source) {
     (source.crrcr ? crrcr_ : cr_) |= source.ready_bit;
-    constexpr std::array<std::pair<uint32_t, uint32_t>, 5> flags = {
-        {{MSIRDY, 1U << 2}, {HSIRDY, 1U << 3}, {HSERDY, 1U << 4}, {PLLRDY, 1U << 5},
-         {PLLSAI1RDY, 1U << 6}}};
+    constexpr std::array<std::pair<uint32_t, uint32_t>, 5> flags = {{{MSIRDY, 1U << 2},
+                                                                     {HSIRDY, 1U << 3},
+                                                                     {HSERDY, 1U << 4},
+                                                                     {PLLRDY, 1U << 5},
+                                                                     {PLLSAI1RDY, 1U << 6}}};
     for (const auto& [ready, flag] : flags) {
         if (!source.crrcr && source.ready_bit == ready) {
             cifr_ |= flag;
@@ -378,9 +388,13 @@ uint32_t Rcc::pll_input_hz() const {
     return 0;
 }
 
-PllSettings Rcc::pll() const { return decode(pllcfgr_, pllcfgr_); }
+PllSettings Rcc::pll() const {
+    return decode(pllcfgr_, pllcfgr_);
+}
 
-PllSettings Rcc::pllsai1() const { return decode(pllsai1cfgr_, pllcfgr_); }
+PllSettings Rcc::pllsai1() const {
+    return decode(pllsai1cfgr_, pllcfgr_);
+}
 
 uint32_t Rcc::pll_r_hz() const {
     const PllSettings p = pll();
@@ -407,13 +421,21 @@ void Rcc::check_pll(const PllSettings& p, uint32_t n, const char* which) {
     (void)p;
 }
 
-uint32_t Rcc::sysclk_hz() const { return source_hz(sysclk_source()); }
+uint32_t Rcc::sysclk_hz() const {
+    return source_hz(sysclk_source());
+}
 
-uint32_t Rcc::hclk_hz() const { return sysclk_hz() / ahb_divider((cfgr_ >> 4) & 0xFU); }
+uint32_t Rcc::hclk_hz() const {
+    return sysclk_hz() / ahb_divider((cfgr_ >> 4) & 0xFU);
+}
 
-uint32_t Rcc::pclk1_hz() const { return hclk_hz() / apb_divider((cfgr_ >> 8) & 7U); }
+uint32_t Rcc::pclk1_hz() const {
+    return hclk_hz() / apb_divider((cfgr_ >> 8) & 7U);
+}
 
-uint32_t Rcc::pclk2_hz() const { return hclk_hz() / apb_divider((cfgr_ >> 11) & 7U); }
+uint32_t Rcc::pclk2_hz() const {
+    return hclk_hz() / apb_divider((cfgr_ >> 11) & 7U);
+}
 
 uint32_t Rcc::i2c1_kernel_hz() const {
     switch ((ccipr_ >> 12) & 3U) {
@@ -437,7 +459,7 @@ uint32_t Rcc::usart2_kernel_hz() const {
     case 2:
         return (cr_ & HSIRDY) != 0 ? HSI16_HZ : 0U;
     default:
-        return 0;  // LSE is not running
+        return 0; // LSE is not running
     }
 }
 
@@ -475,4 +497,4 @@ void Rcc::update_irq() {
     ctx_.set_irq_level(RCC_IRQ, (cier_ & cifr_) != 0);
 }
 
-}  // namespace emu
+} // namespace emu

@@ -43,4 +43,4 @@ void Scheduler::run_until(Picoseconds now) {
     }
 }
 
-}  // namespace emu
+} // namespace emu

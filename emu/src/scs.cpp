@@ -9,7 +9,7 @@ constexpr uint32_t AIRCR_VECTKEY = 0x05FAU;
 constexpr uint32_t AIRCR_VECTKEYSTAT = 0xFA050000U;
 constexpr uint32_t COUNTFLAG = 1U << 16;
 constexpr uint32_t RELOAD_MASK = 0x00FFFFFFU;
-constexpr uint32_t VTOR_MASK = 0x3FFFFE00U;  // 512-byte aligned table on this part
+constexpr uint32_t VTOR_MASK = 0x3FFFFE00U; // 512-byte aligned table on this part
 constexpr uint32_t NVIC_WORDS = (exc::IRQ_LINES + 31) / 32;
 
 // SHCSR bit -> exception, for the active and pended bits.
@@ -19,13 +19,13 @@ struct ShcsrBit {
     bool pended;
 };
 constexpr ShcsrBit SHCSR_BITS[] = {
-    {0, exc::MEM_MANAGE, false},  {1, exc::BUS_FAULT, false}, {3, exc::USAGE_FAULT, false},
-    {7, exc::SVCALL, false},      {8, exc::DEBUG_MONITOR, false}, {10, exc::PENDSV, false},
-    {11, exc::SYSTICK, false},    {12, exc::USAGE_FAULT, true}, {13, exc::MEM_MANAGE, true},
-    {14, exc::BUS_FAULT, true},   {15, exc::SVCALL, true},
+    {0, exc::MEM_MANAGE, false}, {1, exc::BUS_FAULT, false},     {3, exc::USAGE_FAULT, false},
+    {7, exc::SVCALL, false},     {8, exc::DEBUG_MONITOR, false}, {10, exc::PENDSV, false},
+    {11, exc::SYSTICK, false},   {12, exc::USAGE_FAULT, true},   {13, exc::MEM_MANAGE, true},
+    {14, exc::BUS_FAULT, true},  {15, exc::SVCALL, true},
 };
 
-}  // namespace
+} // namespace
 
 std::optional<uint32_t> Scs::read(uint32_t offset) {
     if (offset >= 0x010 && offset < 0x020) {
@@ -90,7 +90,8 @@ void Scs::schedule_wrap() {
         return;
     }
     const Picoseconds at = ctx_.timebase.ps_at(wrap_tick_ * divider());
-    wrap_event_ = ctx_.scheduler.at(at, [this](Picoseconds) { on_wrap(); }, false);
+    wrap_event_ = ctx_.scheduler.at(
+        at, [this](Picoseconds) { on_wrap(); }, false);
 }
 
 void Scs::on_wrap() {
@@ -104,7 +105,9 @@ void Scs::on_wrap() {
     schedule_wrap();
 }
 
-void Scs::core_clock_changed() { schedule_wrap(); }
+void Scs::core_clock_changed() {
+    schedule_wrap();
+}
 
 std::optional<uint32_t> Scs::read_systick(uint32_t offset) {
     switch (offset) {
@@ -118,7 +121,7 @@ std::optional<uint32_t> Scs::read_systick(uint32_t offset) {
     case 0x018:
         return current_value();
     default:
-        return 0x00000000U;  // CALIB: no reference calibration given
+        return 0x00000000U; // CALIB: no reference calibration given
     }
 }
 
@@ -154,8 +157,8 @@ std::optional<uint32_t> Scs::read_nvic(uint32_t offset) const {
         for (uint32_t b = 0; b < 4; ++b) {
             const uint32_t irq = offset - 0x400 + b;
             if (irq < exc::IRQ_LINES) {
-                word |= static_cast<uint32_t>(nvic.priority_byte(exc::FIRST_IRQ +
-                                                                 static_cast<int>(irq)))
+                word |= static_cast<uint32_t>(
+                            nvic.priority_byte(exc::FIRST_IRQ + static_cast<int>(irq)))
                         << (8U * b);
             }
         }
@@ -195,7 +198,7 @@ std::optional<uint32_t> Scs::read_nvic(uint32_t offset) const {
 
 bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
     Nvic& nvic = ctx_.nvic;
-    if (offset == 0xF00) {  // STIR
+    if (offset == 0xF00) { // STIR
         if ((value & 0x1FFU) < exc::IRQ_LINES) {
             ctx_.pend(exc::FIRST_IRQ + static_cast<int>(value & 0x1FFU));
         }
@@ -213,7 +216,7 @@ bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
         return true;
     }
     if ((offset & 0x780U) == 0x300) {
-        return true;  // IABR is read-only
+        return true; // IABR is read-only
     }
     const uint32_t group = (offset & 0x7FU) / 4U;
     for (uint32_t bit = 0; bit < 32 && group < NVIC_WORDS; ++bit) {
@@ -232,7 +235,7 @@ bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
         case 0x200:
             nvic.set_pending(n, true);
             break;
-        default:  // 0x280
+        default: // 0x280
             nvic.set_pending(n, nvic.level(static_cast<int>(irq)));
             break;
         }
@@ -248,16 +251,16 @@ uint32_t Scs::icsr() const {
     uint32_t value = 0;
     for (int n = exc::NMI; n < exc::COUNT; ++n) {
         if (nvic.active(n)) {
-            value = static_cast<uint32_t>(n);  // VECTACTIVE: the highest numbered is reported
+            value = static_cast<uint32_t>(n); // VECTACTIVE: the highest numbered is reported
         }
     }
     if (nvic.active_count() <= 1) {
-        value |= 1U << 11;  // RETTOBASE
+        value |= 1U << 11; // RETTOBASE
     }
     value |= static_cast<uint32_t>(nvic.highest_pending()) << 12;
     for (int n = exc::FIRST_IRQ; n < exc::COUNT; ++n) {
         if (nvic.pending(n)) {
-            value |= 1U << 22;  // ISRPENDING
+            value |= 1U << 22; // ISRPENDING
             break;
         }
     }
@@ -328,9 +331,9 @@ std::optional<uint32_t> Scs::read_scb(uint32_t offset) const {
     }
     switch (offset) {
     case 0x004:
-        return 2U;  // ICTR: 96 interrupt lines implemented in groups of 32
+        return 2U; // ICTR: 96 interrupt lines implemented in groups of 32
     case 0x008:
-        return 0U;  // ACTLR
+        return 0U; // ACTLR
     case 0xD00:
         return CPUID_CORTEX_M4_R0P1;
     case 0xD04:
@@ -436,4 +439,4 @@ void Scs::record_fault(uint32_t cfsr_bits, bool forced, std::optional<uint32_t> 
     }
 }
 
-}  // namespace emu
+} // namespace emu

@@ -23,7 +23,7 @@ constexpr int USART2_IRQ = 38;
 // TE is taken into account after a few kernel clocks.
 constexpr uint64_t TEACK_KERNEL_CLOCKS = 4;
 
-}  // namespace
+} // namespace
 
 Picoseconds Usart::bit_period() const {
     const uint32_t hz = rcc_.usart2_kernel_hz();
@@ -44,7 +44,9 @@ Picoseconds Usart::frame_time() const {
     return bit_period() * half_bits / 2U;
 }
 
-bool Usart::transmitting() const { return (cr1_ & (UE | TE)) == (UE | TE); }
+bool Usart::transmitting() const {
+    return (cr1_ & (UE | TE)) == (UE | TE);
+}
 
 std::optional<uint32_t> Usart::read(uint32_t offset) {
     switch (offset) {
@@ -63,7 +65,7 @@ std::optional<uint32_t> Usart::read(uint32_t offset) {
     case 0x1C:
         return isr_;
     case 0x24:
-        return 0U;  // RDR: nothing is ever received
+        return 0U; // RDR: nothing is ever received
     case 0x28:
         return tdr_;
     default:
@@ -121,7 +123,7 @@ bool Usart::write(uint32_t offset, uint32_t value, uint32_t lanes) {
 void Usart::write_cr1(uint32_t value) {
     const bool was_on = transmitting();
     const bool was_enabled = (cr1_ & UE) != 0;
-    const uint32_t locked = 0x1000FE00U | (0x1FFFU << 16);  // M, OVER8, parity, DEDT, DEAT
+    const uint32_t locked = 0x1000FE00U | (0x1FFFU << 16); // M, OVER8, parity, DEDT, DEAT
     if (was_enabled && ((value ^ cr1_) & locked) != 0) {
         ctx_.warnings.report("USART2 frame format changed while UE=1");
     }
@@ -146,11 +148,11 @@ void Usart::transmitter_on(Picoseconds now) {
     }
     const uint32_t hz = rcc_.usart2_kernel_hz();
     ctx_.scheduler.cancel(teack_event_);
-    teack_event_ = ctx_.scheduler.at(now + TEACK_KERNEL_CLOCKS * PS_PER_SECOND / hz,
-                                     [this](Picoseconds) {
-                                         teack_event_ = 0;
-                                         isr_ |= TEACK;
-                                     });
+    teack_event_ =
+        ctx_.scheduler.at(now + TEACK_KERNEL_CLOCKS * PS_PER_SECOND / hz, [this](Picoseconds) {
+            teack_event_ = 0;
+            isr_ |= TEACK;
+        });
     // Setting TE sends one idle frame before the first data frame.
     shifter_free_ = std::max(shifter_free_, now) + frame_time();
     if ((isr_ & TXE) == 0 && !shifter_busy_) {
@@ -168,9 +170,8 @@ void Usart::load_shifter(Picoseconds t) {
             listener_(start, byte, bit_period());
         }
         shifter_free_ = start + frame_time();
-        shifter_event_ = ctx_.scheduler.at(shifter_free_, [this](Picoseconds end) {
-            frame_done(end);
-        });
+        shifter_event_ =
+            ctx_.scheduler.at(shifter_free_, [this](Picoseconds end) { frame_done(end); });
     });
 }
 
@@ -201,4 +202,4 @@ void Usart::update_irq() {
     ctx_.set_irq_level(USART2_IRQ, high);
 }
 
-}  // namespace emu
+} // namespace emu

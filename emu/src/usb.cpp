@@ -5,11 +5,11 @@ namespace emu {
 namespace {
 constexpr uint32_t FRES = 1U << 0;
 constexpr uint32_t RESET = 1U << 10;
-constexpr uint32_t ISTR_CLEARABLE = 0x7F80U;  // L1REQ ... PMAOVR (CTR is read-only)
+constexpr uint32_t ISTR_CLEARABLE = 0x7F80U; // L1REQ ... PMAOVR (CTR is read-only)
 constexpr uint32_t PMA_OFFSET = 0x400U;
 constexpr uint32_t DPPU = 1U << 15;
 constexpr int USB_IRQ = 67;
-}  // namespace
+} // namespace
 
 std::optional<uint32_t> UsbDevice::read(uint32_t offset) {
     if (offset >= PMA_OFFSET) {
@@ -24,7 +24,7 @@ std::optional<uint32_t> UsbDevice::read(uint32_t offset) {
     case 0x44:
         return istr_;
     case 0x48:
-        return 0U;  // FNR: no frames, the bus is idle
+        return 0U; // FNR: no frames, the bus is idle
     case 0x4C:
         return daddr_;
     case 0x50:
@@ -54,7 +54,7 @@ bool UsbDevice::write(uint32_t offset, uint32_t value, uint32_t lanes) {
     case 0x40:
         cntr_ = merge(cntr_, value, lanes) & 0xFFBFU;
         if ((cntr_ & FRES) != 0) {
-            istr_ |= RESET;  // a forced reset is seen as a USB reset
+            istr_ |= RESET; // a forced reset is seen as a USB reset
         }
         break;
     case 0x44:
@@ -89,4 +89,4 @@ void UsbDevice::update_irq() {
     ctx_.set_irq_level(USB_IRQ, (cntr_ & istr_ & 0xFF80U) != 0);
 }
 
-}  // namespace emu
+} // namespace emu

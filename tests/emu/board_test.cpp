@@ -38,13 +38,13 @@ TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
     EXPECT_EQ(result.halt->function, "finish");
     ASSERT_EQ(recorder.bytes.size(), 1U);
     EXPECT_EQ(recorder.bytes[0].value, 0x68);
-    EXPECT_EQ(recorder.bytes[0].bit, 8333ULL * 12'500ULL);  // 8333 clocks of 12.5 ns
+    EXPECT_EQ(recorder.bytes[0].bit, 8333ULL * 12'500ULL); // 8333 clocks of 12.5 ns
     ASSERT_EQ(recorder.pa8_levels.size(), 2U);
     EXPECT_TRUE(recorder.pa8_levels[0].level);
     EXPECT_FALSE(recorder.pa8_levels[1].level);
     EXPECT_LT(recorder.pa8_levels[0].time, recorder.bytes[0].time);
     EXPECT_GT(recorder.pa8_levels[1].time, recorder.bytes[0].time + 10 * 104'000);
-    EXPECT_EQ(recorder.bus.size(), 7U);  // S, address, register, Sr, address, data, P
+    EXPECT_EQ(recorder.bus.size(), 7U); // S, address, register, Sr, address, data, P
     EXPECT_TRUE(board.warnings().empty()) << board.warnings().front();
 
     const emu::BoardState s = board.state();
@@ -91,4 +91,4 @@ TEST(Determinism, TwoRunsGiveTheSameEvents) {
     EXPECT_EQ(recorders[0].pa8_levels, recorders[1].pa8_levels);
 }
 
-}  // namespace
+} // namespace

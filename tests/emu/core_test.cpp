@@ -18,7 +18,7 @@ std::filesystem::path program(const std::string& name) {
 
 struct ContextCase {
     const char* program;
-    uint32_t exc_return;  // what the handler finds in LR
+    uint32_t exc_return; // what the handler finds in LR
 };
 
 class ExceptionContext : public testing::TestWithParam<ContextCase> {};
@@ -73,17 +73,19 @@ TEST_P(Halts, RunEndsInTheExpectedSpin) {
     const emu::RunResult result = board.run(100 * MS);
     ASSERT_TRUE(result.halt.has_value());
     EXPECT_EQ(result.halt->function, GetParam().function) << result.halt->location;
-    EXPECT_LT(result.time, 10 * MS);  // found at once, not at the end of the run
+    EXPECT_LT(result.time, 10 * MS); // found at once, not at the end of the run
     ASSERT_EQ(recorder.halts.size(), 1U);
     EXPECT_EQ(recorder.halts[0], GetParam().function);
     EXPECT_EQ(recorder.ends, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Halts,
-    testing::Values(HaltCase{"fault_1", "HardFault_Handler"}, HaltCase{"fault_2", "HardFault_Handler"},
-                    HaltCase{"fault_3", "HardFault_Handler"}, HaltCase{"fault_4", "Default_Handler"},
-                    HaltCase{"fault_5", "main"}, HaltCase{"fault_6", "finish"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Halts,
+                         testing::Values(HaltCase{"fault_1", "HardFault_Handler"},
+                                         HaltCase{"fault_2", "HardFault_Handler"},
+                                         HaltCase{"fault_3", "HardFault_Handler"},
+                                         HaltCase{"fault_4", "Default_Handler"},
+                                         HaltCase{"fault_5", "main"},
+                                         HaltCase{"fault_6", "finish"}));
 
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.
@@ -104,9 +106,9 @@ TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
             EXPECT_GT(result.skipped_cycles * 10, result.cycles * 9);
         }
     }
-    ASSERT_EQ(levels[0].size(), 42U);  // first drive and 41 toggles
+    ASSERT_EQ(levels[0].size(), 42U); // first drive and 41 toggles
     EXPECT_EQ(levels[0], levels[1]);
     EXPECT_LT(skipped[0], skipped[1]);
 }
 
-}  // namespace
+} // namespace

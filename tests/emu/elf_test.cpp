@@ -37,7 +37,7 @@ TEST(ElfImage, StrongNameWinsOverWeakAliases) {
 
 struct BadFile {
     const char* name;
-    const char* content;  // nullptr: the file does not exist; "" : this test binary
+    const char* content; // nullptr: the file does not exist; "" : this test binary
     const char* message_part;
 };
 
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadFiles,
                                          BadFile{"host", "", "32-bit"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 void run_idle_program(benchmark::State& state) {
-    constexpr trace::Nanoseconds emulated = 10'000'000'000;  // 10 s
+    constexpr trace::Nanoseconds emulated = 10'000'000'000; // 10 s
     for (auto _ : state) {
         emu::Board board(std::filesystem::path(PROGRAMS_DIR) / "idle_forever.elf");
         board.set_idle_skipping(state.range(0) != 0);
@@ -19,6 +19,6 @@ void run_idle_program(benchmark::State& state) {
 }
 BENCHMARK(run_idle_program)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -94,7 +94,7 @@ TEST_F(I2cTest, RegisterReadSequenceRunsInBusTime) {
 
     i2c.write(CR2, (0x68U << 1) | RD_WRN | (2U << 16) | AUTOEND | START, ALL);
     EXPECT_EQ(isr() & TC, 0U) << "START must clear TC";
-    ASSERT_TRUE(wait_for(RXNE, 20 * t_scl));  // address and one data byte
+    ASSERT_TRUE(wait_for(RXNE, 20 * t_scl)); // address and one data byte
     EXPECT_EQ(isr() & RXNE, RXNE);
     EXPECT_EQ(i2c.read(RXDR).value(), 0x40U);
     ASSERT_TRUE(wait_for(RXNE, 10 * t_scl));
@@ -162,4 +162,4 @@ TEST_F(I2cTest, DisablingThePeripheralResetsTheTransfer) {
     EXPECT_EQ(device.log, "Sw P");
 }
 
-}  // namespace
+} // namespace

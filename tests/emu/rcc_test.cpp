@@ -39,7 +39,7 @@ TEST_P(ReadyDelay, ReadyFlagRisesOnlyAfterStartUp) {
     EXPECT_EQ(reg(CR) & GetParam().ready, 0U);
     advance(GetParam().startup - 1);
     EXPECT_EQ(reg(CR) & GetParam().ready, 0U);
-    advance(1 + 300'000);  // a few core cycles of rounding
+    advance(1 + 300'000); // a few core cycles of rounding
     EXPECT_NE(reg(CR) & GetParam().ready, 0U);
     clear(CR, GetParam().on);
     advance(US);
@@ -100,12 +100,12 @@ TEST_P(LockFaults, PllNeverLocksWhenTheFaultIsOn) {
     EXPECT_EQ(reg(CR) & GetParam().ready, 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, LockFaults,
-    testing::Values(LockFault{"pll", &emu::ChipFaults::pll_never_locks, 1U << 24, 1U << 25},
-                    LockFault{"pllsai1", &emu::ChipFaults::pllsai1_never_locks, 1U << 26,
-                              1U << 27}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, LockFaults,
+                         testing::Values(LockFault{"pll", &emu::ChipFaults::pll_never_locks,
+                                                   1U << 24, 1U << 25},
+                                         LockFault{"pllsai1", &emu::ChipFaults::pllsai1_never_locks,
+                                                   1U << 26, 1U << 27}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct DividerCase {
     uint32_t cfgr;
@@ -142,4 +142,4 @@ TEST_F(RccTest, Pllsai1GivesTheUsbClockFromTheMainPllInput) {
     EXPECT_EQ(rcc.clk48_hz(), 48'000'000U);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ constexpr uint32_t TC = 1U << 6;
 constexpr uint32_t TXE = 1U << 7;
 constexpr uint32_t TEACK = 1U << 21;
 constexpr uint32_t BRR_9600_AT_4MHZ = 417;
-constexpr emu::Picoseconds BIT = 417ULL * 250'000ULL;  // 417 kernel clocks of 250 ns
+constexpr emu::Picoseconds BIT = 417ULL * 250'000ULL; // 417 kernel clocks of 250 ns
 constexpr emu::Picoseconds FRAME = 10 * BIT;
 
 struct Sent {
@@ -38,7 +38,7 @@ struct UsartTest : ChipFixture, testing::Test {
             sent.push_back({t, b, bit});
         });
         usart.write(BRR, BRR_9600_AT_4MHZ, ALL);
-        usart.write(CR1, 0x9U, ALL);  // UE, TE
+        usart.write(CR1, 0x9U, ALL); // UE, TE
         enabled_at = now();
     }
     uint32_t isr() { return usart.read(ISR).value(); }
@@ -82,4 +82,4 @@ TEST_F(UsartTest, SecondByteFollowsBackToBack) {
     EXPECT_NE(isr() & TC, 0U);
 }
 
-}  // namespace
+} // namespace

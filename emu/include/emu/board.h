@@ -32,22 +32,22 @@ using trace::Nanoseconds;
 
 // Where and when the firmware stopped for good.
 struct Halt {
-    std::string function;  // the function holding the spin, or "" when no symbol covers it
-    std::string location;  // function+offset, or the address
+    std::string function; // the function holding the spin, or "" when no symbol covers it
+    std::string location; // function+offset, or the address
     uint32_t pc;
     Nanoseconds time;
 };
 
 struct RunResult {
-    Nanoseconds time;  // emulated time reached
+    Nanoseconds time; // emulated time reached
     std::optional<Halt> halt;
-    Cycles cycles;          // core cycles since reset, executed or skipped
-    Cycles skipped_cycles;  // of those, skipped while the core waited
+    Cycles cycles;         // core cycles since reset, executed or skipped
+    Cycles skipped_cycles; // of those, skipped while the core waited
 };
 
 // The chip's configuration after bring-up, as the models hold it.
 struct BoardState {
-    uint32_t sysclk_source;  // SWS: 0 MSI, 1 HSI16, 2 HSE, 3 PLL
+    uint32_t sysclk_source; // SWS: 0 MSI, 1 HSI16, 2 HSE, 3 PLL
     uint32_t sysclk_hz;
     uint32_t hclk_hz;
     uint32_t pclk1_hz;
@@ -56,11 +56,11 @@ struct BoardState {
     bool pll_ready;
     PllSettings pllsai1;
     bool pllsai1_ready;
-    bool pllsai1_48m_on;  // PLLSAI1 locked with its Q (48 MHz) output enabled
+    bool pllsai1_48m_on; // PLLSAI1 locked with its Q (48 MHz) output enabled
     uint32_t clk48_hz;
     uint32_t flash_latency;
     uint32_t vos;
-    uint32_t usart2_clock_selection;  // CCIPR fields
+    uint32_t usart2_clock_selection; // CCIPR fields
     uint32_t i2c1_clock_selection;
     uint32_t clk48_selection;
     uint32_t usart2_brr;
@@ -70,10 +70,10 @@ struct BoardState {
     bool i2c1_analog_filter_on;
     uint32_t i2c1_digital_filter;
     bool irq38_enabled;
-    uint8_t irq38_priority;  // the priority byte (level << 4)
+    uint8_t irq38_priority; // the priority byte (level << 4)
     uint32_t systick_ctrl;
     uint32_t systick_reload;
-    uint8_t systick_priority;  // SHPR byte of exception 15
+    uint8_t systick_priority; // SHPR byte of exception 15
     uint32_t prigroup;
     bool usb_pull_up;
     uint32_t cpacr;
@@ -81,7 +81,7 @@ struct BoardState {
 };
 
 class Board {
-public:
+  public:
     explicit Board(ElfImage image);
     explicit Board(const std::filesystem::path& elf) : Board(ElfImage::load(elf)) {}
     Board(const Board&) = delete;
@@ -91,9 +91,7 @@ public:
     ~Board() = default;
 
     // Set up before running.
-    void attach_i2c(uint8_t address7, devices::I2cTarget& target) {
-        i2c_.attach(address7, target);
-    }
+    void attach_i2c(uint8_t address7, devices::I2cTarget& target) { i2c_.attach(address7, target); }
     void set_faults(const ChipFaults& faults) { faults_ = faults; }
     void add_sink(trace::Sink& sink) { sinks_.push_back(&sink); }
     // Skip the cycles of loops that wait for an event (on by default; the events come out the
@@ -117,7 +115,7 @@ public:
     }
     [[nodiscard]] const GpioPort& gpioa() const { return gpioa_; }
 
-private:
+  private:
     void reset();
     void step(Picoseconds end);
     void handle(const StopInfo& stop);
@@ -163,4 +161,4 @@ private:
     Cycles skipped_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -11,7 +11,7 @@
 namespace emu {
 
 class Bus {
-public:
+  public:
     explicit Bus(Warnings& warnings) : warnings_(warnings) {}
 
     void attach(uint32_t base, uint32_t size, Peripheral& peripheral);
@@ -22,7 +22,7 @@ public:
     [[nodiscard]] bool side_effect() const { return side_effect_; }
     void clear_side_effect() { side_effect_ = false; }
 
-private:
+  private:
     struct Mapping {
         uint32_t base;
         uint32_t size;
@@ -36,4 +36,4 @@ private:
     bool side_effect_ = false;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -14,7 +14,7 @@ namespace emu {
 struct Context {
     Scheduler& scheduler;
     Timebase& timebase;
-    const Cycles& cycles;  // core cycles executed since reset
+    const Cycles& cycles; // core cycles executed since reset
     Nvic& nvic;
     Warnings& warnings;
     // Told when the exception state changed, so that the core looks at it before the next
@@ -38,4 +38,4 @@ struct Context {
     }
 };
 
-}  // namespace emu
+} // namespace emu

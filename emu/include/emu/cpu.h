@@ -24,22 +24,22 @@ inline constexpr uint32_t SRAM2_SIZE = 32U * 1024U;
 
 // Why a run of the core ended.
 enum class Stop {
-    Deadline,         // the cycle deadline was reached
-    Requested,        // the exception state changed
-    LoopHead,         // the loop probe stopped at a loop head
-    ExceptionReturn,  // a handler branched to an EXC_RETURN value
+    Deadline,        // the cycle deadline was reached
+    Requested,       // the exception state changed
+    LoopHead,        // the loop probe stopped at a loop head
+    ExceptionReturn, // a handler branched to an EXC_RETURN value
     Svc,
     Breakpoint,
     Wfi,
     Wfe,
     UndefinedInstruction,
-    BusFault,  // an access outside the memory map
+    BusFault, // an access outside the memory map
     Unknown,
 };
 
 struct StopInfo {
     Stop reason;
-    uint32_t value = 0;  // EXC_RETURN value, or the faulting address
+    uint32_t value = 0; // EXC_RETURN value, or the faulting address
 };
 
 // The core registers that an exception frame and a loop probe are made of.
@@ -59,7 +59,7 @@ struct CoreRegisters {
 };
 
 class Cpu {
-public:
+  public:
     explicit Cpu(Bus& bus);
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
@@ -96,7 +96,7 @@ public:
     [[nodiscard]] bool memory_changed() const { return hook_.memory_changed; }
     void clear_memory_changed() { hook_.memory_changed = false; }
 
-private:
+  private:
     struct HookState {
         Cycles cycles = 0;
         Cycles deadline = 0;
@@ -111,8 +111,8 @@ private:
         Cpu* cpu = nullptr;
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
-    static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
-                         int64_t value, void* user);
+    static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                         void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
     static bool on_invalid(uc_engine* uc, void* user);
     static uint64_t on_mmio_read(uc_engine* uc, uint64_t offset, unsigned size, void* user);
@@ -131,4 +131,4 @@ private:
     HookState hook_;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -15,7 +15,7 @@ namespace emu {
 
 // An ELF file that cannot be used as an image; the message is one line.
 class ElfError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,13 +28,13 @@ struct Segment {
 
 struct Symbol {
     std::string name;
-    uint32_t address;  // Thumb bit cleared for functions
+    uint32_t address; // Thumb bit cleared for functions
     uint32_t size;
     bool function;
 };
 
 class ElfImage {
-public:
+  public:
     // Reads a 32-bit little-endian ARM executable; throws ElfError.
     static ElfImage load(const std::filesystem::path& path);
 
@@ -45,14 +45,14 @@ public:
     // "name+0xoff" for an address inside a function, otherwise the address in hex.
     [[nodiscard]] std::string describe(uint32_t address) const;
 
-private:
+  private:
     std::vector<Segment> segments_;
     std::map<std::string, Symbol, std::less<>> by_name_;
     struct Ranked {
         Symbol symbol;
-        int rank;  // strong global 2, weak 1, local 0
+        int rank; // strong global 2, weak 1, local 0
     };
-    std::map<uint32_t, Ranked> functions_;  // by start address
+    std::map<uint32_t, Ranked> functions_; // by start address
 };
 
-}  // namespace emu
+} // namespace emu

@@ -12,7 +12,7 @@
 namespace emu {
 
 class ExceptionUnit {
-public:
+  public:
     ExceptionUnit(Cpu& cpu, Nvic& nvic, Scs& scs) : cpu_(cpu), nvic_(nvic), scs_(scs) {}
 
     [[nodiscard]] Masks masks() const;
@@ -25,10 +25,10 @@ public:
     // The exception number in IPSR (0 in thread mode).
     [[nodiscard]] int current() const;
 
-private:
+  private:
     Cpu& cpu_;
     Nvic& nvic_;
     Scs& scs_;
 };
 
-}  // namespace emu
+} // namespace emu

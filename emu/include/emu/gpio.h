@@ -26,16 +26,16 @@ inline constexpr GpioResetValues GPIOH_RESET{0x0000000FU, 0, 0};
 
 // One pin's configuration, decoded.
 struct PinConfig {
-    uint32_t mode;   // 0 input, 1 output, 2 alternate, 3 analog
-    uint32_t otype;  // 0 push-pull, 1 open-drain
+    uint32_t mode;  // 0 input, 1 output, 2 alternate, 3 analog
+    uint32_t otype; // 0 push-pull, 1 open-drain
     uint32_t speed;
-    uint32_t pull;  // 0 none, 1 up, 2 down
+    uint32_t pull; // 0 none, 1 up, 2 down
     uint32_t af;
     bool odr;
 };
 
 class GpioPort final : public Peripheral {
-public:
+  public:
     using Listener = std::function<void(Picoseconds, bool)>;
 
     GpioPort(Context& context, const Rcc& rcc, char letter, ClockEnable clock,
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] std::optional<bool> driven(unsigned n) const;
     void watch(unsigned n, Listener listener);
 
-private:
+  private:
     [[nodiscard]] uint32_t idr() const;
     void outputs_changed();
 
@@ -71,4 +71,4 @@ private:
     Listener listener_;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -19,7 +19,7 @@ namespace emu {
 inline constexpr uint32_t I2C1_BASE = 0x40005400U;
 
 class I2cMaster final : public Peripheral {
-public:
+  public:
     using Listener = std::function<void(const trace::I2cEvent&)>;
 
     I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults);
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] uint32_t timingr() const { return timingr_; }
     [[nodiscard]] uint32_t isr() const;
 
-private:
+  private:
     enum class Phase { Idle, Address, WaitTx, Sending, Receiving, WaitRx, Complete, Reload, Stop };
 
     void write_cr1(uint32_t value);
@@ -72,12 +72,12 @@ private:
     uint32_t oar2_ = 0;
     uint32_t timingr_ = 0;
     uint32_t timeoutr_ = 0;
-    uint32_t flags_ = 0;  // ISR without TXE and BUSY
+    uint32_t flags_ = 0; // ISR without TXE and BUSY
     bool txe_ = true;
     bool busy_ = false;
     uint8_t txdr_ = 0;
     uint8_t rxdr_ = 0;
-    uint8_t held_ = 0;  // a received byte waiting for RXDR to empty
+    uint8_t held_ = 0; // a received byte waiting for RXDR to empty
     bool stop_requested_ = false;
     Phase phase_ = Phase::Idle;
     devices::I2cTarget* target_ = nullptr;
@@ -85,4 +85,4 @@ private:
     Scheduler::Id event_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -12,7 +12,7 @@
 namespace emu {
 
 class LoopProbe {
-public:
+  public:
     enum class State { Watching, Probing };
 
     // A jump arrived at `address` after `cycles` cycles.
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] uint32_t head() const { return candidate_; }
     [[nodiscard]] Cycles start() const { return start_; }
 
-private:
+  private:
     static constexpr int ROUNDS_BEFORE_PROBE = 3;
     static constexpr Cycles MAX_ROUND = 4096;
     static constexpr Cycles BUSY_HOLD_OFF = 200'000;
@@ -48,4 +48,4 @@ private:
     Cycles busy_until_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -22,7 +22,7 @@ inline constexpr int SYSTICK = 15;
 inline constexpr int FIRST_IRQ = 16;
 inline constexpr int IRQ_LINES = 85;
 inline constexpr int COUNT = FIRST_IRQ + IRQ_LINES;
-}  // namespace exc
+} // namespace exc
 
 // Priority of thread mode with nothing active and no mask.
 inline constexpr int THREAD_PRIORITY = 256;
@@ -35,7 +35,7 @@ struct Masks {
 };
 
 class Nvic {
-public:
+  public:
     static constexpr uint8_t PRIORITY_BITS_MASK = 0xF0;
 
     void set_pending(int number, bool pending) { pending_.at(index(number)) = pending; }
@@ -70,7 +70,7 @@ public:
     // Number of active exceptions (RETTOBASE in ICSR is "exactly one").
     [[nodiscard]] int active_count() const;
 
-private:
+  private:
     static size_t index(int number) { return static_cast<size_t>(number); }
     [[nodiscard]] int group_of_byte(uint8_t value) const {
         return static_cast<int>(value & (0xFFU << (prigroup_ + 1U)) & 0xFFU);
@@ -84,4 +84,4 @@ private:
     uint32_t prigroup_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

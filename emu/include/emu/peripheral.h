@@ -8,7 +8,7 @@
 namespace emu {
 
 class Peripheral {
-public:
+  public:
     Peripheral() = default;
     Peripheral(const Peripheral&) = delete;
     Peripheral& operator=(const Peripheral&) = delete;
@@ -34,4 +34,4 @@ constexpr uint32_t merge(uint32_t old, uint32_t value, uint32_t lanes) {
     return (old & ~lanes) | (value & lanes);
 }
 
-}  // namespace emu
+} // namespace emu

@@ -10,7 +10,7 @@ namespace emu {
 inline constexpr uint32_t PWR_BASE = 0x40007000U;
 
 class Pwr final : public Peripheral {
-public:
+  public:
     Pwr(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {}
 
     [[nodiscard]] std::string_view name() const override { return "PWR"; }
@@ -22,7 +22,7 @@ public:
     [[nodiscard]] uint32_t vos() const { return (cr1_ >> 9) & 3U; }
     [[nodiscard]] bool usb_supply_valid() const { return (cr2_ & (1U << 10)) != 0; }
 
-private:
+  private:
     Context& ctx_;
     const Rcc& rcc_;
     uint32_t cr1_ = 0x00000200U;
@@ -33,4 +33,4 @@ private:
     Scheduler::Id settle_event_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -29,23 +29,23 @@ inline constexpr ClockEnable I2C1{0x58, 21};
 inline constexpr ClockEnable USBFS{0x58, 26};
 inline constexpr ClockEnable PWR{0x58, 28};
 inline constexpr ClockEnable SYSCFG{0x60, 0};
-}  // namespace enable
+} // namespace enable
 
 // The PLL fields as the registers hold them, decoded.
 struct PllSettings {
-    uint32_t source;  // PLLSRC: 0 none, 1 MSI, 2 HSI16, 3 HSE
-    uint32_t m;       // divider, 1..8
-    uint32_t n;       // main PLL multiplier
-    uint32_t r;       // 2, 4, 6, 8
+    uint32_t source; // PLLSRC: 0 none, 1 MSI, 2 HSI16, 3 HSE
+    uint32_t m;      // divider, 1..8
+    uint32_t n;      // main PLL multiplier
+    uint32_t r;      // 2, 4, 6, 8
     uint32_t q;
-    uint32_t p;  // 7, 17 or PLLPDIV
+    uint32_t p; // 7, 17 or PLLPDIV
     bool r_enabled;
     bool q_enabled;
     bool p_enabled;
 };
 
 class Rcc final : public Peripheral {
-public:
+  public:
     Rcc(Context& context, const ChipFaults& faults);
 
     [[nodiscard]] std::string_view name() const override { return "RCC"; }
@@ -67,7 +67,7 @@ public:
     [[nodiscard]] PllSettings pll() const;
     [[nodiscard]] PllSettings pllsai1() const;
     [[nodiscard]] uint32_t pll_r_hz() const;
-    [[nodiscard]] uint32_t pllsai1_q_hz() const;  // 0 unless locked with its Q output on
+    [[nodiscard]] uint32_t pllsai1_q_hz() const; // 0 unless locked with its Q output on
     [[nodiscard]] uint32_t i2c1_kernel_hz() const;
     [[nodiscard]] uint32_t usart2_kernel_hz() const;
     [[nodiscard]] uint32_t clk48_hz() const;
@@ -75,7 +75,7 @@ public:
     [[nodiscard]] uint32_t cr() const { return cr_; }
     [[nodiscard]] uint32_t cfgr() const { return cfgr_; }
 
-private:
+  private:
     // One oscillator or PLL: its ON bit and RDY bit in CR (or CRRCR) and its start-up time.
     struct Source {
         uint32_t on_bit;
@@ -114,7 +114,7 @@ private:
     uint32_t apb1enr1_ = 0;
     uint32_t apb1enr2_ = 0;
     uint32_t apb2enr_ = 0;
-    std::array<uint32_t, 6> resets_{};  // AHB1/2/3RSTR, APB1RSTR1/2, APB2RSTR
+    std::array<uint32_t, 6> resets_{}; // AHB1/2/3RSTR, APB1RSTR1/2, APB2RSTR
     uint32_t ccipr_ = 0;
     uint32_t bdcr_ = 0;
     uint32_t csr_ = 0x0C000600U;
@@ -130,4 +130,4 @@ private:
     std::function<void(uint32_t)> core_clock_listener_;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -13,7 +13,7 @@
 namespace emu {
 
 class Scheduler {
-public:
+  public:
     using Id = uint64_t;
     using Action = std::function<void(Picoseconds)>;
 
@@ -29,7 +29,7 @@ public:
     // Told whenever the earliest event may have moved earlier.
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
-private:
+  private:
     struct Entry {
         Action action;
         bool wakes;
@@ -41,4 +41,4 @@ private:
     std::function<void()> listener_;
 };
 
-}  // namespace emu
+} // namespace emu

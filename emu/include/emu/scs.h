@@ -20,10 +20,10 @@ inline constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 inline constexpr uint32_t CFSR_INVSTATE = 1U << 17;
 inline constexpr uint32_t CFSR_NOCP = 1U << 19;
 inline constexpr uint32_t HFSR_FORCED = 1U << 30;
-}  // namespace fault_status
+} // namespace fault_status
 
 class Scs final : public Peripheral {
-public:
+  public:
     explicit Scs(Context& context) : ctx_(context) {}
 
     [[nodiscard]] std::string_view name() const override { return "SCS"; }
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] bool systick_interrupting() const { return (csr_ & 3U) == 3U; }
     [[nodiscard]] bool reset_requested() const { return reset_requested_; }
 
-private:
+  private:
     std::optional<uint32_t> read_systick(uint32_t offset);
     bool write_systick(uint32_t offset, uint32_t value);
     std::optional<uint32_t> read_nvic(uint32_t offset) const;
@@ -76,15 +76,15 @@ private:
 
     uint32_t vtor_ = 0;
     uint32_t scr_ = 0;
-    uint32_t ccr_ = 0x200;  // STKALIGN
+    uint32_t ccr_ = 0x200; // STKALIGN
     uint32_t cfsr_ = 0;
     uint32_t hfsr_ = 0;
     uint32_t bfar_ = 0;
     uint32_t cpacr_ = 0;
-    uint32_t fpccr_ = 0xC0000000U;  // ASPEN, LSPEN
+    uint32_t fpccr_ = 0xC0000000U; // ASPEN, LSPEN
     uint32_t fpcar_ = 0;
     uint32_t fpdscr_ = 0;
     bool reset_requested_ = false;
 };
 
-}  // namespace emu
+} // namespace emu

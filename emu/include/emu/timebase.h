@@ -13,7 +13,7 @@ using Cycles = uint64_t;
 inline constexpr Picoseconds PS_PER_SECOND = 1'000'000'000'000ULL;
 
 class Timebase {
-public:
+  public:
     explicit Timebase(uint32_t core_hz) : hz_(core_hz) {}
 
     [[nodiscard]] uint32_t core_hz() const { return hz_; }
@@ -39,7 +39,7 @@ public:
         hz_ = hz;
     }
 
-private:
+  private:
     static uint64_t mul_div(uint64_t a, uint64_t b, uint64_t c) {
         __extension__ using Wide = unsigned __int128;
         return static_cast<uint64_t>(static_cast<Wide>(a) * b / c);
@@ -50,4 +50,4 @@ private:
     Cycles epoch_cycles_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

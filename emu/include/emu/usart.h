@@ -14,7 +14,7 @@ namespace emu {
 inline constexpr uint32_t USART2_BASE = 0x40004400U;
 
 class Usart final : public Peripheral {
-public:
+  public:
     // A byte's start bit leaves the pin at `time`; each bit lasts `bit_period`.
     using Listener = std::function<void(Picoseconds time, uint8_t byte, Picoseconds bit_period)>;
 
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] Picoseconds bit_period() const;
     [[nodiscard]] Picoseconds frame_time() const;
 
-private:
+  private:
     void write_cr1(uint32_t value);
     void transmitter_on(Picoseconds now);
     void load_shifter(Picoseconds t);
@@ -59,4 +59,4 @@ private:
     Scheduler::Id teack_event_ = 0;
 };
 
-}  // namespace emu
+} // namespace emu

@@ -12,10 +12,10 @@
 namespace emu {
 
 inline constexpr uint32_t USB_BASE = 0x40006800U;
-inline constexpr uint32_t USB_SIZE = 0x800U;  // registers and the 1 KiB packet memory
+inline constexpr uint32_t USB_SIZE = 0x800U; // registers and the 1 KiB packet memory
 
 class UsbDevice final : public Peripheral {
-public:
+  public:
     UsbDevice(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {}
 
     [[nodiscard]] std::string_view name() const override { return "USB"; }
@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool pull_up() const { return (bcdr_ & (1U << 15)) != 0; }
     [[nodiscard]] uint32_t cntr() const { return cntr_; }
 
-private:
+  private:
     void update_irq();
 
     Context& ctx_;
@@ -41,4 +41,4 @@ private:
     std::array<uint32_t, 256> pma_{};
 };
 
-}  // namespace emu
+} // namespace emu

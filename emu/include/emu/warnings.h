@@ -9,7 +9,7 @@
 namespace emu {
 
 class Warnings {
-public:
+  public:
     void report(const std::string& text) {
         if (seen_.insert(text).second) {
             list_.push_back(text);
@@ -17,9 +17,9 @@ public:
     }
     [[nodiscard]] const std::vector<std::string>& list() const { return list_; }
 
-private:
+  private:
     std::set<std::string> seen_;
     std::vector<std::string> list_;
 };
 
-}  // namespace emu
+} // namespace emu

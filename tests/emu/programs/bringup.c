@@ -26,7 +26,9 @@
 volatile uint32_t ticks;
 volatile uint32_t value_read;
 
-void SysTick_Handler(void) { ticks = ticks + 1; }
+void SysTick_Handler(void) {
+    ticks = ticks + 1;
+}
 
 static void wait_set(volatile uint32_t* reg, uint32_t bits) {
     while ((*reg & bits) != bits) {
@@ -47,8 +49,8 @@ static void clocks(void) {
 static void pins(void) {
     RCC_AHB2ENR |= 1u;
     GPIOA_BSRR = 1u << 8;
-    GPIOA_MODER = (GPIOA_MODER & ~((3u << 4) | (3u << 16) | (3u << 18) | (3u << 20))) |
-                  (2u << 4) | (1u << 16) | (2u << 18) | (2u << 20);
+    GPIOA_MODER = (GPIOA_MODER & ~((3u << 4) | (3u << 16) | (3u << 18) | (3u << 20))) | (2u << 4) |
+                  (1u << 16) | (2u << 18) | (2u << 20);
     GPIOA_OTYPER |= (1u << 9) | (1u << 10);
     GPIOA_AFRL = (GPIOA_AFRL & ~(0xFu << 8)) | (7u << 8);
     GPIOA_AFRH = (GPIOA_AFRH & ~0xFF0u) | (4u << 4) | (4u << 8);

@@ -16,10 +16,10 @@ static Value work(uint32_t i) {
     }
     return x;
 }
-#define CLOBBER_FP                                                                   \
-    "mov r0, #0x55\n vmov s0, r0\n vmov s1, r0\n vmov s2, r0\n vmov s3, r0\n"        \
-    "vmov s4, r0\n vmov s5, r0\n vmov s6, r0\n vmov s7, r0\n vmov s8, r0\n"          \
-    "vmov s9, r0\n vmov s10, r0\n vmov s11, r0\n vmov s12, r0\n vmov s13, r0\n"      \
+#define CLOBBER_FP                                                                                 \
+    "mov r0, #0x55\n vmov s0, r0\n vmov s1, r0\n vmov s2, r0\n vmov s3, r0\n"                      \
+    "vmov s4, r0\n vmov s5, r0\n vmov s6, r0\n vmov s7, r0\n vmov s8, r0\n"                        \
+    "vmov s9, r0\n vmov s10, r0\n vmov s11, r0\n vmov s12, r0\n vmov s13, r0\n"                    \
     "vmov s14, r0\n vmov s15, r0\n mov r1, #0x03C00000\n vmsr fpscr, r1\n"
 #else
 typedef uint32_t Value;

@@ -29,4 +29,6 @@ int main(void) {
     return 0;
 }
 
-void SVC_Handler(void) { reached = 2; }
+void SVC_Handler(void) {
+    reached = 2;
+}

@@ -4,7 +4,9 @@
 
 volatile uint32_t ticks;
 
-void SysTick_Handler(void) { ticks = ticks + 1; }
+void SysTick_Handler(void) {
+    ticks = ticks + 1;
+}
 
 static void delay(uint32_t ms) {
     const uint32_t start = ticks;

@@ -10,7 +10,9 @@ volatile uint32_t ticks_after_unmask;
 volatile uint32_t aircr_after_bad_key;
 volatile uint32_t phase;
 
-static void mark(char c) { order[length++] = c; }
+static void mark(char c) {
+    order[length++] = c;
+}
 
 void SysTick_Handler(void) {
     mark('S');
@@ -26,15 +28,19 @@ void SysTick_Handler(void) {
 void IRQ1_Handler(void) {
     mark('A');
     if (phase == 2) {
-        SCB_ICSR = 1u << 26; /* SysTick is lower: it waits */
+        SCB_ICSR = 1u << 26;  /* SysTick is lower: it waits */
         NVIC_ISPR0 = 1u << 3; /* line 3 has the same priority as line 1: it waits too */
     }
     mark('a');
 }
 
-void IRQ2_Handler(void) { mark('B'); }
+void IRQ2_Handler(void) {
+    mark('B');
+}
 
-void IRQ3_Handler(void) { mark('C'); }
+void IRQ3_Handler(void) {
+    mark('C');
+}
 
 int main(void) {
     SCB_SHPR_SYSTICK = 0xF0;
