@@ -64,7 +64,7 @@ bool ExceptionUnit::enter(int number, uint32_t return_address) {
         f[24] = cpu_.reg(UC_ARM_REG_FPSCR);
     }
     uint32_t vector = 0;
-    if (!cpu_.write_memory(frame, f.data(), words * 4U) ||
+    if (!cpu_.write_memory(frame, f.data(), size_t{words} * 4U) ||
         !cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,
                           sizeof vector) ||
         (vector & 1U) == 0) {
@@ -102,7 +102,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     const uint32_t words = fp ? FP_FRAME : BASIC_FRAME;
     const uint32_t frame = cpu_.reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP);
     std::array<uint32_t, FP_FRAME> f{};
-    if (!cpu_.read_memory(frame, f.data(), words * 4U)) {
+    if (!cpu_.read_memory(frame, f.data(), size_t{words} * 4U)) {
         return false;
     }
     const uint32_t stacked_xpsr = f[7];

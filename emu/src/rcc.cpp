@@ -199,7 +199,7 @@ bool Rcc::write(uint32_t offset, uint32_t value, uint32_t lanes) {
     case 0x98: {
         const uint32_t old = crrcr_;
         crrcr_ = (crrcr_ & ~HSI48ON) | (value & lanes & HSI48ON);
-        if ((old ^ crrcr_) & HSI48ON) {
+        if (((old ^ crrcr_) & HSI48ON) != 0) {
             switch_on_off(hsi48_, (crrcr_ & HSI48ON) != 0);
         }
         return true;

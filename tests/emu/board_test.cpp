@@ -43,7 +43,7 @@ TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
     EXPECT_TRUE(recorder.pa8_levels[0].level);
     EXPECT_FALSE(recorder.pa8_levels[1].level);
     EXPECT_LT(recorder.pa8_levels[0].time, recorder.bytes[0].time);
-    EXPECT_GT(recorder.pa8_levels[1].time, recorder.bytes[0].time + 10 * 104'000);
+    EXPECT_GT(recorder.pa8_levels[1].time, recorder.bytes[0].time + 1'040'000);
     EXPECT_EQ(recorder.bus.size(), 7U); // S, address, register, Sr, address, data, P
     EXPECT_TRUE(board.warnings().empty()) << board.warnings().front();
 

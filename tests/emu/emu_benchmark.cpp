@@ -8,7 +8,7 @@ namespace {
 
 void run_idle_program(benchmark::State& state) {
     constexpr trace::Nanoseconds emulated = 10'000'000'000; // 10 s
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         emu::Board board(std::filesystem::path(PROGRAMS_DIR) / "idle_forever.elf");
         board.set_idle_skipping(state.range(0) != 0);
         const emu::RunResult result = board.run(emulated);

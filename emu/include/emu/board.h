@@ -109,7 +109,7 @@ class Board {
     [[nodiscard]] Nanoseconds now() const;
     // Reads `size` bytes of the global `name`; false when there is no such symbol.
     bool read_global(std::string_view name, void* out, size_t size) const;
-    template <typename T> std::optional<T> global(std::string_view name) const {
+    template <typename T> [[nodiscard]] std::optional<T> global(std::string_view name) const {
         T value{};
         return read_global(name, &value, sizeof value) ? std::optional<T>(value) : std::nullopt;
     }

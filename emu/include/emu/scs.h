@@ -49,13 +49,13 @@ class Scs final : public Peripheral {
   private:
     std::optional<uint32_t> read_systick(uint32_t offset);
     bool write_systick(uint32_t offset, uint32_t value);
-    std::optional<uint32_t> read_nvic(uint32_t offset) const;
+    [[nodiscard]] std::optional<uint32_t> read_nvic(uint32_t offset) const;
     bool write_nvic(uint32_t offset, uint32_t value, uint32_t lanes);
-    std::optional<uint32_t> read_scb(uint32_t offset) const;
+    [[nodiscard]] std::optional<uint32_t> read_scb(uint32_t offset) const;
     bool write_scb(uint32_t offset, uint32_t value, uint32_t lanes);
-    uint32_t icsr() const;
+    [[nodiscard]] uint32_t icsr() const;
     void write_icsr(uint32_t value);
-    uint32_t shcsr() const;
+    [[nodiscard]] uint32_t shcsr() const;
     void write_shcsr(uint32_t value);
 
     // SysTick: the counter is `base_value_` at tick `base_tick_` and counts down from there.
