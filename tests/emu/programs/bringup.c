@@ -61,6 +61,14 @@ static void send(uint8_t byte) {
     wait_set(&USART2_ISR, 1u << 6);
 }
 
+#ifdef CONTROL_LOOP
+static void delay(uint32_t ms) {
+    const uint32_t start = ticks;
+    while (ticks - start < ms + 1) {
+    }
+}
+#endif
+
 static uint8_t read_register(uint8_t reg) {
     I2C1_CR2 = (0x68u << 1) | (1u << 16) | (1u << 13);
     wait_set(&I2C1_ISR, 1u << 1);
@@ -86,5 +94,14 @@ int main(void) {
     value_read = read_register(0x75);
     send((uint8_t)value_read);
     GPIOA_BSRR = 1u << 24;
+#ifdef CONTROL_LOOP
+    /* The shape of the firmware's control loop: a sensor read, 10 ms, a byte, 25 ms. */
+    for (;;) {
+        value_read = read_register(0x43);
+        delay(10);
+        send((uint8_t)value_read);
+        delay(25);
+    }
+#endif
     return 0;
 }
