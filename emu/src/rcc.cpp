@@ -91,33 +91,35 @@ Rcc::Rcc(Context& context, const ChipFaults& faults)
       pllsai1_{PLLSAI1ON, PLLSAI1RDY, PLL_LOCK, false}, hsi48_{HSI48ON, HSI48RDY, HSI48_STARTUP,
                                                                true} {}
 
-uint32_t& Rcc::reg_ref(uint32_t offset) {
+uint32_t* Rcc::plain_register(uint32_t offset) {
     switch (offset) {
+    case 0x28:
+    case 0x2C:
+    case 0x30:
+        return &resets_.at((offset - 0x28) / 4U);
+    case 0x38:
+    case 0x3C:
+    case 0x40:
+        return &resets_.at((offset - 0x38) / 4U + 3U);
     case 0x48:
-        return ahb1enr_;
+        return &ahb1enr_;
     case 0x4C:
-        return ahb2enr_;
+        return &ahb2enr_;
     case 0x50:
-        return ahb3enr_;
+        return &ahb3enr_;
     case 0x58:
-        return apb1enr1_;
+        return &apb1enr1_;
     case 0x5C:
-        return apb1enr2_;
+        return &apb1enr2_;
     case 0x60:
-        return apb2enr_;
+        return &apb2enr_;
     case 0x88:
-        return ccipr_;
+        return &ccipr_;
     case 0x90:
-        return bdcr_;
-    default: {
-        const uint32_t index = (offset - 0x28) / 4U;
-        return resets_.at(index >= 4 ? index - 1 : index);
+        return &bdcr_;
+    default:
+        return nullptr;
     }
-    }
-}
-
-uint32_t Rcc::reg_value(uint32_t offset) const {
-    return const_cast<Rcc*>(this)->reg_ref(offset);
 }
 
 std::optional<uint32_t> Rcc::read(uint32_t offset) {
@@ -140,23 +142,10 @@ std::optional<uint32_t> Rcc::read(uint32_t offset) {
         return csr_;
     case 0x98:
         return crrcr_;
-    case 0x28:
-    case 0x2C:
-    case 0x30:
-    case 0x38:
-    case 0x3C:
-    case 0x40:
-    case 0x48:
-    case 0x4C:
-    case 0x50:
-    case 0x58:
-    case 0x5C:
-    case 0x60:
-    case 0x88:
-    case 0x90:
-        return reg_ref(offset);
-    default:
-        return std::nullopt;
+    default: {
+        const uint32_t* reg = plain_register(offset);
+        return reg != nullptr ? std::optional<uint32_t>(*reg) : std::nullopt;
+    }
     }
 }
 
@@ -204,29 +193,17 @@ bool Rcc::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         }
         return true;
     }
-    case 0x28:
-    case 0x2C:
-    case 0x30:
-    case 0x38:
-    case 0x3C:
-    case 0x40:
-        if ((value & lanes) != 0) {
+    default: {
+        uint32_t* reg = plain_register(offset);
+        if (reg == nullptr) {
+            return false;
+        }
+        if (offset < 0x48 && (value & lanes) != 0) {
             ctx_.warnings.report("RCC peripheral resets are not modelled");
         }
-        reg_ref(offset) = merge(reg_ref(offset), value, lanes);
+        *reg = merge(*reg, value, lanes);
         return true;
-    case 0x48:
-    case 0x4C:
-    case 0x50:
-    case 0x58:
-    case 0x5C:
-    case 0x60:
-    case 0x88:
-    case 0x90:
-        reg_ref(offset) = merge(reg_ref(offset), value, lanes);
-        return true;
-    default:
-        return false;
+    }
     }
 }
 
@@ -437,8 +414,10 @@ uint32_t Rcc::pclk2_hz() const {
     return hclk_hz() / apb_divider((cfgr_ >> 11) & 7U);
 }
 
-uint32_t Rcc::i2c1_kernel_hz() const {
-    switch ((ccipr_ >> 12) & 3U) {
+// CCIPR's two-bit kernel clock choice shared by I2C1SEL and USART2SEL: PCLK1, SYSCLK, HSI16;
+// the fourth is reserved (I2C1) or LSE, which does not run here (USART2).
+uint32_t Rcc::kernel_hz(uint32_t selection) const {
+    switch (selection) {
     case 0:
         return pclk1_hz();
     case 1:
@@ -450,17 +429,12 @@ uint32_t Rcc::i2c1_kernel_hz() const {
     }
 }
 
+uint32_t Rcc::i2c1_kernel_hz() const {
+    return kernel_hz((ccipr_ >> 12) & 3U);
+}
+
 uint32_t Rcc::usart2_kernel_hz() const {
-    switch ((ccipr_ >> 2) & 3U) {
-    case 0:
-        return pclk1_hz();
-    case 1:
-        return sysclk_hz();
-    case 2:
-        return (cr_ & HSIRDY) != 0 ? HSI16_HZ : 0U;
-    default:
-        return 0; // LSE is not running
-    }
+    return kernel_hz((ccipr_ >> 2) & 3U);
 }
 
 uint32_t Rcc::clk48_hz() const {
@@ -479,7 +453,8 @@ uint32_t Rcc::clk48_hz() const {
 }
 
 bool Rcc::enabled(ClockEnable e) const {
-    return ((reg_value(e.offset) >> e.bit) & 1U) != 0;
+    const uint32_t* reg = const_cast<Rcc*>(this)->plain_register(e.offset);
+    return reg != nullptr && ((*reg >> e.bit) & 1U) != 0;
 }
 
 void Rcc::core_clock_may_have_changed() {

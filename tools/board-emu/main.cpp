@@ -65,11 +65,10 @@ void run(const tools::RunOptions& options, const BoardOptions& board_options) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs the motion transmitter's firmware image on an emulated board.",
-                 "board-emu"};
+    CLI::App app{"Runs the motion transmitter's firmware image on an emulated board.", "board-emu"};
     BoardOptions board_options;
     app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
         ->required()

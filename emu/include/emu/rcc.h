@@ -92,12 +92,13 @@ class Rcc final : public Peripheral {
     [[nodiscard]] bool is_ready(uint32_t sw) const;
     [[nodiscard]] uint32_t source_hz(uint32_t sw) const;
     [[nodiscard]] uint32_t pll_input_hz() const;
+    [[nodiscard]] uint32_t kernel_hz(uint32_t selection) const;
     void complete_switch();
     void check_pll(const PllSettings& pll, uint32_t n, const char* which);
     void core_clock_may_have_changed();
     void update_irq();
-    uint32_t& reg_ref(uint32_t offset);
-    [[nodiscard]] uint32_t reg_value(uint32_t offset) const;
+    // The registers without side effects (resets, enables, CCIPR, BDCR), or nullptr.
+    uint32_t* plain_register(uint32_t offset);
 
     Context& ctx_;
     const ChipFaults& faults_;
