@@ -212,7 +212,7 @@ bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
                                   static_cast<uint8_t>(value >> (8U * b)));
             }
         }
-        ctx_.exceptions_changed();
+        ctx_.notify();
         return true;
     }
     if ((offset & 0x780U) == 0x300) {
@@ -240,7 +240,7 @@ bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
             break;
         }
     }
-    ctx_.exceptions_changed();
+    ctx_.notify();
     return true;
 }
 
@@ -287,7 +287,7 @@ void Scs::write_icsr(uint32_t value) {
     if ((value & (1U << 31)) != 0) {
         nvic.set_pending(exc::NMI, true);
     }
-    ctx_.exceptions_changed();
+    ctx_.notify();
 }
 
 uint32_t Scs::shcsr() const {
@@ -316,7 +316,7 @@ void Scs::write_shcsr(uint32_t value) {
     nvic.set_enabled(exc::MEM_MANAGE, (value & (1U << 16)) != 0);
     nvic.set_enabled(exc::BUS_FAULT, (value & (1U << 17)) != 0);
     nvic.set_enabled(exc::USAGE_FAULT, (value & (1U << 18)) != 0);
-    ctx_.exceptions_changed();
+    ctx_.notify();
 }
 
 std::optional<uint32_t> Scs::read_scb(uint32_t offset) const {
@@ -376,7 +376,7 @@ bool Scs::write_scb(uint32_t offset, uint32_t value, uint32_t lanes) {
                 nvic.set_priority(n, static_cast<uint8_t>(value >> (8U * b)));
             }
         }
-        ctx_.exceptions_changed();
+        ctx_.notify();
         return true;
     }
     switch (offset) {
@@ -390,7 +390,7 @@ bool Scs::write_scb(uint32_t offset, uint32_t value, uint32_t lanes) {
         if ((value >> 16) == AIRCR_VECTKEY) {
             nvic.set_prigroup((value >> 8) & 7U);
             reset_requested_ = reset_requested_ || (value & 4U) != 0;
-            ctx_.exceptions_changed();
+            ctx_.notify();
         }
         return true;
     case 0xD10:

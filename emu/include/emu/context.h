@@ -22,19 +22,22 @@ struct Context {
     std::function<void()> exceptions_changed;
 
     [[nodiscard]] Picoseconds now() const { return timebase.ps_at(cycles); }
+    void notify() const {
+        if (exceptions_changed) {
+            exceptions_changed();
+        }
+    }
     void set_irq_level(int irq, bool high) {
         if (nvic.level(irq) != high || high) {
             nvic.set_level(irq, high);
-            if (high && exceptions_changed) {
-                exceptions_changed();
+            if (high) {
+                notify();
             }
         }
     }
     void pend(int number) {
         nvic.set_pending(number, true);
-        if (exceptions_changed) {
-            exceptions_changed();
-        }
+        notify();
     }
 };
 
