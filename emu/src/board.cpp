@@ -133,7 +133,7 @@ RunResult Board::run(Nanoseconds duration) {
 
 RunResult Board::run_until(Nanoseconds until) {
     const Picoseconds end = to_ps(until);
-    started_ = true;
+    run_end_ = end;
     while (!halt_ && timebase_.ps_at(cpu_.cycles()) < end) {
         step(end);
     }
@@ -291,7 +291,7 @@ void Board::on_loop_head() {
         return;
     }
     // Whole rounds up to the next event: the state after them is the state now.
-    const Cycles target = deadline(timebase_.ps_at(cpu_.cycles()) + PS_PER_SECOND * 3600U);
+    const Cycles target = deadline(run_end_);
     const Cycles rounds = (target - cpu_.cycles()) / period;
     cpu_.skip(rounds * period);
     skipped_ += rounds * period;

@@ -8,7 +8,11 @@ bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
     if (state_ == State::Probing) {
         return address == candidate_;
     }
-    if (address == candidate_ && cycles - candidate_seen_ <= MAX_ROUND) {
+    if (rounds_ > 0 && cycles - candidate_seen_ <= MAX_ROUND) {
+        // A loop is being watched: only its head counts, the other jumps are its body.
+        if (address != candidate_) {
+            return false;
+        }
         candidate_seen_ = cycles;
         return ++rounds_ >= ROUNDS_BEFORE_PROBE && (address != busy_head_ || cycles >= busy_until_);
     }
@@ -18,6 +22,7 @@ bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
         rounds_ = 1;
         return false;
     }
+    rounds_ = 0;
     recent_.at(next_slot_) = address;
     next_slot_ = (next_slot_ + 1) % recent_.size();
     return false;

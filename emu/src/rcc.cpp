@@ -36,6 +36,8 @@ constexpr uint32_t CFGR_WRITABLE = 0x7F00FFF3U; // all but SWS and reserved bits
 constexpr uint32_t CIER_MASK = 0x0000067FU;
 
 constexpr uint32_t SW_PLL = 3;
+// The P, Q and R output enables may change while a PLL runs; its dividers and source may not.
+constexpr uint32_t PLL_OUTPUT_ENABLES = (1U << 16) | (1U << 20) | (1U << 24);
 constexpr uint32_t PLLSRC_MSI = 1;
 constexpr uint32_t PLLSRC_HSI16 = 2;
 constexpr uint32_t HSI16_HZ = 16'000'000U;
@@ -164,7 +166,8 @@ bool Rcc::write(uint32_t offset, uint32_t value, uint32_t lanes) {
     case 0x10: {
         uint32_t& reg = offset == 0x0C ? pllcfgr_ : pllsai1cfgr_;
         const Source& pll = offset == 0x0C ? pll_ : pllsai1_;
-        if ((cr_ & (pll.on_bit | pll.ready_bit)) != 0) {
+        const uint32_t changed = (reg ^ merge(reg, value, lanes)) & ~PLL_OUTPUT_ENABLES;
+        if (changed != 0 && (cr_ & (pll.on_bit | pll.ready_bit)) != 0) {
             ctx_.warnings.report(std::string(offset == 0x0C ? "PLLCFGR" : "PLLSAI1CFGR") +
                                  " written while that PLL is on");
         }

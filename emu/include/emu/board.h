@@ -154,7 +154,7 @@ class Board {
 
     std::vector<trace::Sink*> sinks_;
     bool idle_skipping_ = true;
-    bool started_ = false;
+    Picoseconds run_end_ = 0;
     bool sleeping_ = false;
     std::optional<Halt> halt_;
     CoreRegisters probe_snapshot_;

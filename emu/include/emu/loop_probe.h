@@ -38,7 +38,7 @@ class LoopProbe {
     static constexpr Cycles BUSY_HOLD_OFF = 200'000;
 
     State state_ = State::Watching;
-    std::array<uint32_t, 4> recent_{};
+    std::array<uint32_t, 8> recent_{};
     size_t next_slot_ = 0;
     uint32_t candidate_ = 0;
     Cycles candidate_seen_ = 0;

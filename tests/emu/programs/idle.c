@@ -8,9 +8,15 @@ void SysTick_Handler(void) {
     ticks = ticks + 1;
 }
 
+/* A call in the loop, as the HAL's delay makes one: a round has several jumps. */
+__attribute__((noinline)) static void wait_for_tick(void) {
+    __asm volatile("nop");
+}
+
 static void delay(uint32_t ms) {
     const uint32_t start = ticks;
     while (ticks - start < ms + 1) {
+        wait_for_tick();
     }
 }
 
