@@ -153,7 +153,9 @@ bool Board::masked_pending() const {
 }
 
 void Board::step(Picoseconds end) {
-    scheduler_.run_until(timebase_.ps_at(cpu_.cycles()));
+    if (scheduler_.run_until(timebase_.ps_at(cpu_.cycles())) != 0) {
+        cpu_.probe().reset(); // a round that straddles an event proves nothing
+    }
     if (scs_.reset_requested()) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC), "system reset request at ");
         return;
@@ -198,7 +200,7 @@ void Board::handle(const StopInfo& stop) {
     case Stop::Deadline:
     case Stop::Requested:
     case Stop::Wfe:
-        break;
+        return;
     case Stop::LoopHead:
         on_loop_head();
         return;
@@ -314,6 +316,7 @@ void Board::sleep(Picoseconds end) {
     const Cycles target = deadline(end);
     skipped_ += target - cpu_.cycles();
     cpu_.skip(target - cpu_.cycles());
+    cpu_.probe().reset();
 }
 
 void Board::stop_for_good(uint32_t pc, const std::string& prefix) {

@@ -5,20 +5,28 @@
 namespace emu {
 
 bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
+    // A loop is left when a round takes far longer than the last one did.
+    const bool live = cycles - candidate_seen_ <= std::min(2U * round_ + SLACK, MAX_ROUND);
     if (state_ == State::Probing) {
+        if (!live) {
+            reset(); // the loop was left: this round proves nothing
+            return false;
+        }
         return address == candidate_;
     }
-    if (rounds_ > 0 && cycles - candidate_seen_ <= MAX_ROUND) {
+    if (rounds_ > 0 && live) {
         // A loop is being watched: only its head counts, the other jumps are its body.
         if (address != candidate_) {
             return false;
         }
+        round_ = cycles - candidate_seen_;
         candidate_seen_ = cycles;
         return ++rounds_ >= ROUNDS_BEFORE_PROBE && (address != busy_head_ || cycles >= busy_until_);
     }
     if (std::find(recent_.begin(), recent_.end(), address) != recent_.end()) {
         candidate_ = address;
         candidate_seen_ = cycles;
+        round_ = FIRST_ROUND;
         rounds_ = 1;
         return false;
     }

@@ -31,7 +31,8 @@ std::optional<Picoseconds> Scheduler::next() const {
     return queue_.begin()->first.first;
 }
 
-void Scheduler::run_until(Picoseconds now) {
+int Scheduler::run_until(Picoseconds now) {
+    int count = 0;
     while (!queue_.empty() && queue_.begin()->first.first <= now) {
         const auto first = queue_.begin();
         const Picoseconds time = first->first.first;
@@ -40,7 +41,9 @@ void Scheduler::run_until(Picoseconds now) {
         const Action action = std::move(first->second.action);
         queue_.erase(first);
         action(time);
+        ++count;
     }
+    return count;
 }
 
 } // namespace emu

@@ -34,14 +34,19 @@ class LoopProbe {
 
   private:
     static constexpr int ROUNDS_BEFORE_PROBE = 3;
-    static constexpr Cycles MAX_ROUND = 4096;
-    static constexpr Cycles BUSY_HOLD_OFF = 200'000;
+    static constexpr Cycles MAX_ROUND = 4096; // the longest round looked for
+    static constexpr Cycles SLACK = 16;
+    // How long a new candidate waits for its second round: a jump target that only looked like
+    // a loop head must not keep the real one from being seen.
+    static constexpr Cycles FIRST_ROUND = 256;
+    static constexpr Cycles BUSY_HOLD_OFF = 50'000;
 
     State state_ = State::Watching;
     std::array<uint32_t, 8> recent_{};
     size_t next_slot_ = 0;
     uint32_t candidate_ = 0;
     Cycles candidate_seen_ = 0;
+    Cycles round_ = 0; // the last round's length
     int rounds_ = 0;
     Cycles start_ = 0;
     uint32_t busy_head_ = 0;

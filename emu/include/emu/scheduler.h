@@ -23,8 +23,9 @@ class Scheduler {
     void cancel(Id id);
     [[nodiscard]] std::optional<Picoseconds> next() const;
     [[nodiscard]] bool has_waking_event() const { return waking_ > 0; }
-    // Runs every event due at or before `now`, including those that due events schedule.
-    void run_until(Picoseconds now);
+    // Runs every event due at or before `now`, including those that due events schedule;
+    // returns how many ran.
+    int run_until(Picoseconds now);
 
     // Told whenever the earliest event may have moved earlier.
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
