@@ -21,7 +21,7 @@ bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
         }
         round_ = cycles - candidate_seen_;
         candidate_seen_ = cycles;
-        return ++rounds_ >= ROUNDS_BEFORE_PROBE && (address != busy_head_ || cycles >= busy_until_);
+        return ++rounds_ >= ROUNDS_BEFORE_PROBE && cycles >= busy_until_;
     }
     if (std::find(recent_.begin(), recent_.end(), address) != recent_.end()) {
         candidate_ = address;
@@ -37,7 +37,6 @@ bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
 }
 
 void LoopProbe::busy(Cycles cycles) {
-    busy_head_ = candidate_;
     busy_until_ = cycles + BUSY_HOLD_OFF;
     reset();
 }

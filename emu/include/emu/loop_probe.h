@@ -23,7 +23,8 @@ class LoopProbe {
         state_ = State::Probing;
         start_ = cycles;
     }
-    // The round showed a change: leave this head alone for a while.
+    // The round showed a change: probe no loop for a while (the heads of one loop take turns,
+    // so the hold-off is for all of them).
     void busy(Cycles cycles);
     // Back to watching (after a skip, an exception or an event).
     void reset();
@@ -39,7 +40,7 @@ class LoopProbe {
     // How long a new candidate waits for its second round: a jump target that only looked like
     // a loop head must not keep the real one from being seen.
     static constexpr Cycles FIRST_ROUND = 256;
-    static constexpr Cycles BUSY_HOLD_OFF = 50'000;
+    static constexpr Cycles BUSY_HOLD_OFF = 20'000;
 
     State state_ = State::Watching;
     std::array<uint32_t, 8> recent_{};
@@ -49,7 +50,6 @@ class LoopProbe {
     Cycles round_ = 0; // the last round's length
     int rounds_ = 0;
     Cycles start_ = 0;
-    uint32_t busy_head_ = 0;
     Cycles busy_until_ = 0;
 };
 
