@@ -1,0 +1,62 @@
+// What the bus does with accesses no model serves, with a block whose clock is off, and the
+// regulator's settling flag.
+#include "chip_fixture.h"
+#include "emu/bus.h"
+#include "emu/pwr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t ALL = 0xFFFFFFFFU;
+
+struct BusTest : ChipFixture, testing::Test {
+    emu::Bus bus{warnings};
+    emu::Pwr pwr{ctx, rcc};
+    BusTest() {
+        bus.attach(emu::RCC_BASE, 0x400, rcc);
+        bus.attach(emu::PWR_BASE, 0x400, pwr);
+    }
+};
+
+// Silently reading 0 from a block the emulator lacks would hide what the firmware expects
+// there: each such place is reported once, by bus and address.
+TEST_F(BusTest, UnmodelledAccessesAreReportedOnceEach) {
+    EXPECT_EQ(bus.read(0x40012C00, 4), 0U);
+    bus.write(0x40012C00, 4, 1);
+    bus.read(0x40012C00, 4);
+    bus.read(emu::RCC_BASE + 0x80, 4);
+    ASSERT_EQ(warnings.list().size(), 2U);
+    EXPECT_EQ(warnings.list()[0], "APB2 peripheral at 0x40012c00 is not modelled");
+    EXPECT_EQ(warnings.list()[1], "RCC register at 0x40021080 is not modelled");
+}
+
+// PWR registers read 0 and ignore writes until PWREN is set.
+TEST_F(BusTest, BlockWithItsClockOffReadsZeroAndIsReported) {
+    EXPECT_EQ(bus.read(emu::PWR_BASE, 4), 0U);
+    bus.write(emu::RCC_BASE + 0x58, 4, 1U << 28);
+    EXPECT_EQ(bus.read(emu::PWR_BASE, 4), 0x200U);
+    ASSERT_EQ(warnings.list().size(), 1U);
+    EXPECT_EQ(warnings.list()[0], "PWR read while its clock is off");
+}
+
+// A change of VOS raises VOSF until the regulator has settled; rewriting the same range does not.
+TEST_F(BusTest, VosfFollowsARangeChange) {
+    bus.write(emu::RCC_BASE + 0x58, 4, 1U << 28);
+    bus.write(emu::PWR_BASE, 4, 0x200U);
+    EXPECT_EQ(bus.read(emu::PWR_BASE + 0x14, 4) & (1U << 10), 0U);
+    bus.write(emu::PWR_BASE, 4, 0x400U);
+    EXPECT_NE(bus.read(emu::PWR_BASE + 0x14, 4) & (1U << 10), 0U);
+    advance(25 * US);
+    EXPECT_EQ(bus.read(emu::PWR_BASE + 0x14, 4) & (1U << 10), 0U);
+    EXPECT_EQ(pwr.vos(), 2U);
+}
+
+// A byte write lands in its lane only.
+TEST_F(BusTest, ByteWritesReachTheirLane) {
+    bus.write(emu::RCC_BASE + 0x88 + 1, 1, 0x30);
+    EXPECT_EQ(rcc.ccipr(), 0x3000U);
+    EXPECT_EQ(bus.read(emu::RCC_BASE + 0x88 + 1, 1), 0x30U);
+}
+
+} // namespace
