@@ -52,8 +52,8 @@ Board::Board(ElfImage image)
     usart_.on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
         const trace::Variables v = variables();
         for (trace::Sink* s : sinks_) {
-            s->tx(to_ns(t), byte, bit);
             s->variables(to_ns(t), v);
+            s->tx(to_ns(t), byte, bit);
         }
     });
     i2c_.on_event([this](const trace::I2cEvent& e) {
