@@ -110,7 +110,7 @@ bool Usart::write(uint32_t offset, uint32_t value, uint32_t lanes) {
         tdr_ = static_cast<uint16_t>(v & 0x1FFU);
         isr_ &= ~TXE;
         if (transmitting() || shifter_busy_) {
-            isr_ &= ~TC;  // with the transmitter off and idle, TC stays set
+            isr_ &= ~TC; // with the transmitter off and idle, TC stays set
         }
         if (transmitting() && !shifter_busy_) {
             load_shifter(std::max(ctx_.now(), shifter_free_));

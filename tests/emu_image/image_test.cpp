@@ -57,7 +57,7 @@ TEST_F(Image, BringUpLeavesTheChipConfigured) {
     EXPECT_TRUE(s.pllsai1_48m_on);
     EXPECT_EQ(s.clk48_hz, 48'000'000U);
     EXPECT_EQ(s.usart2_brr, 8333U);
-    EXPECT_EQ(s.usart2_cr1 & 0xDU, 0x9U);  // UE and TE, RE off
+    EXPECT_EQ(s.usart2_cr1 & 0xDU, 0x9U); // UE and TE, RE off
     EXPECT_EQ(s.i2c1_timingr, 0x10909CECU);
     EXPECT_TRUE(s.i2c1_analog_filter_on);
     EXPECT_EQ(s.i2c1_digital_filter, 0U);
@@ -75,9 +75,9 @@ TEST_F(Image, BringUpLeavesTheChipConfigured) {
         unsigned n;
         uint32_t mode, otype, speed, af;
     };
-    for (const Pin& p : {Pin{2, 2, 0, 3, 7}, Pin{3, 2, 0, 3, 7}, Pin{8, 1, 0, 0, 0},
-                         Pin{9, 2, 1, 3, 4}, Pin{10, 2, 1, 3, 4}, Pin{11, 2, 0, 3, 10},
-                         Pin{12, 2, 0, 3, 10}}) {
+    for (const Pin& p :
+         {Pin{2, 2, 0, 3, 7}, Pin{3, 2, 0, 3, 7}, Pin{8, 1, 0, 0, 0}, Pin{9, 2, 1, 3, 4},
+          Pin{10, 2, 1, 3, 4}, Pin{11, 2, 0, 3, 10}, Pin{12, 2, 0, 3, 10}}) {
         const emu::PinConfig c = board.gpioa().pin(p.n);
         EXPECT_EQ(c.mode, p.mode) << "PA" << p.n;
         EXPECT_EQ(c.otype, p.otype) << "PA" << p.n;
@@ -113,7 +113,7 @@ TEST_F(Image, CalibrationThenOneCommandPerLoop) {
 struct FaultCase {
     const char* name;
     emu::ChipFaults faults;
-    size_t pa8_events;  // Error_Handler leaves PA8 as it was
+    size_t pa8_events; // Error_Handler leaves PA8 as it was
 };
 
 class ImageFaults : public testing::TestWithParam<FaultCase> {};
@@ -162,4 +162,4 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     }
 }
 
-}  // namespace
+} // namespace
