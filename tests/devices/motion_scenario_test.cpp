@@ -18,6 +18,17 @@ MotionScenario parse(const std::string& text) {
     return MotionScenario::parse(in);
 }
 
+// The error a call throws; a failure of the test when it throws none.
+template <typename Call> ScenarioError error_of(Call call) {
+    try {
+        call();
+    } catch (const ScenarioError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "accepted";
+    return {-1, "nothing thrown"};
+}
+
 struct BadInput {
     const char* fault;
     const char* text;
@@ -29,15 +40,11 @@ class ScenarioRejects : public testing::TestWithParam<BadInput> {};
 
 TEST_P(ScenarioRejects, NamesTheLineAndTheFault) {
     const auto& c = GetParam();
-    try {
-        parse(c.text);
-        FAIL() << "accepted: " << c.fault;
-    } catch (const ScenarioError& e) {
-        EXPECT_EQ(e.line(), c.line);
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("line " + std::to_string(c.line) + ": ", 0), 0U) << message;
-        EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    }
+    const auto error = error_of([&] { parse(c.text); });
+    EXPECT_EQ(error.line(), c.line);
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("line " + std::to_string(c.line) + ": ", 0), 0U) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
 }
 
 constexpr const char* header = "t_s,gx_dps,gy_dps,gz_dps\n";
@@ -143,24 +150,16 @@ TEST_F(ScenarioFile, LoadsTheSameAsTheStream) {
 
 TEST_F(ScenarioFile, ErrorNamesTheFileAndLine) {
     write(std::string(header) + "0,1,2,3\n0.5,4,five,6\n");
-    try {
-        MotionScenario::load(path_);
-        FAIL() << "accepted a bad file";
-    } catch (const ScenarioError& e) {
-        EXPECT_EQ(e.line(), 3);
-        EXPECT_EQ(std::string(e.what()),
-                  path_.string() + ": line 3: gy_dps is not a number: 'five'");
-    }
+    const auto error = error_of([&] { MotionScenario::load(path_); });
+    EXPECT_EQ(error.line(), 3);
+    EXPECT_EQ(std::string(error.what()),
+              path_.string() + ": line 3: gy_dps is not a number: 'five'");
 }
 
 TEST_F(ScenarioFile, MissingFileIsRejected) {
-    try {
-        MotionScenario::load(path_);
-        FAIL() << "loaded a missing file";
-    } catch (const ScenarioError& e) {
-        EXPECT_EQ(e.line(), 0);
-        EXPECT_EQ(std::string(e.what()), path_.string() + ": cannot open");
-    }
+    const auto error = error_of([&] { MotionScenario::load(path_); });
+    EXPECT_EQ(error.line(), 0);
+    EXPECT_EQ(std::string(error.what()), path_.string() + ": cannot open");
 }
 
 } // namespace
