@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace {
 constexpr Nanoseconds us = 1'000;
 constexpr Picoseconds bit_9600 = 104'166'667;
 constexpr Picoseconds scl_100k = 10'000'000;
+constexpr Picoseconds scl_400k = 2'500'000;
 
 std::string run(const std::string& command) {
     std::string output;
@@ -35,9 +37,9 @@ class VcdDecode : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(SIGROK_CLI))
             << "sigrok-cli is needed to check the waveform (install sigrok-cli): " << SIGROK_CLI;
-        path_ =
-            std::filesystem::path(testing::TempDir()) /
-            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".vcd");
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path_ = std::filesystem::path(testing::TempDir()) / (name + ".vcd");
         out_.open(path_);
     }
     void TearDown() override { std::filesystem::remove(path_); }
@@ -49,30 +51,42 @@ class VcdDecode : public testing::Test {
                    " 2>&1");
     }
 
+    // Half an SCL period, the gap left before and after each start and stop.
+    [[nodiscard]] Nanoseconds gap() const { return static_cast<Nanoseconds>(scl_period_ / 2'000); }
     // A byte with its acknowledge; returns the time the next one may start.
     Nanoseconds byte(Nanoseconds time, uint8_t value, bool ack) {
-        writer_.i2c({I2cEvent::Kind::Byte, time, value, ack, scl_100k});
-        return time + 90 * us;
+        writer_.i2c({I2cEvent::Kind::Byte, time, value, ack, scl_period_});
+        return time + 18 * gap();
     }
-    void condition(I2cEvent::Kind kind, Nanoseconds time) {
-        writer_.i2c({kind, time, 0, false, scl_100k});
+    // A start or stop; returns the time the next byte may start.
+    Nanoseconds condition(I2cEvent::Kind kind, Nanoseconds time) {
+        writer_.i2c({kind, time, 0, false, scl_period_});
+        return time + gap();
     }
     // The register read of the sensor driver: address write, register, repeated start,
     // address read, data bytes with the last one not acknowledged.
     Nanoseconds register_read(Nanoseconds t, uint8_t address, uint8_t reg,
                               std::initializer_list<uint8_t> data) {
-        condition(I2cEvent::Kind::Start, t);
-        t = byte(t + 5 * us, static_cast<uint8_t>(address << 1U), true);
+        t = condition(I2cEvent::Kind::Start, t);
+        t = byte(t, static_cast<uint8_t>(address << 1U), true);
         t = byte(t, reg, true);
-        condition(I2cEvent::Kind::Start, t + 5 * us);
-        t = byte(t + 10 * us, static_cast<uint8_t>((address << 1U) | 1U), true);
+        t = condition(I2cEvent::Kind::Start, t + gap());
+        t = byte(t, static_cast<uint8_t>((address << 1U) | 1U), true);
         std::size_t left = data.size();
         for (const auto value : data) {
             t = byte(t, value, --left != 0);
         }
-        condition(I2cEvent::Kind::Stop, t + 5 * us);
-        return t + 50 * us;
+        return condition(I2cEvent::Kind::Stop, t + gap());
     }
+    Nanoseconds register_write(Nanoseconds t, uint8_t address, uint8_t reg, uint8_t value) {
+        t = condition(I2cEvent::Kind::Start, t);
+        t = byte(t, static_cast<uint8_t>(address << 1U), true);
+        t = byte(t, reg, true);
+        t = byte(t, value, true);
+        return condition(I2cEvent::Kind::Stop, t + gap());
+    }
+
+    Picoseconds scl_period_ = scl_100k;
 
     std::filesystem::path path_;
     std::ofstream out_;
@@ -96,13 +110,12 @@ TEST_F(VcdDecode, UartBytesDecodeExactlyAtTheFirstByteAndBackToBack) {
               "uart-1: 41\nuart-1: 00\nuart-1: 04\nuart-1: FF\nuart-1: 80\n");
 }
 
-TEST_F(VcdDecode, I2cRegisterReadAndWriteDecodeWithAddressesAndAcks) {
+class VcdDecodeI2c : public VcdDecode, public testing::WithParamInterface<Picoseconds> {};
+
+TEST_P(VcdDecodeI2c, RegisterReadAndWriteDecodeWithAddressesAndAcks) {
+    scl_period_ = GetParam();
     Nanoseconds t = register_read(10 * us, 0x68, 0x75, {0x68});
-    condition(I2cEvent::Kind::Start, t);
-    t = byte(t + 5 * us, 0xD0, true);
-    t = byte(t, 0x6B, true);
-    t = byte(t, 0x00, true);
-    condition(I2cEvent::Kind::Stop, t + 5 * us);
+    t = register_write(t + 100 * us, 0x68, 0x6B, 0x00);
     register_read(t + 100 * us, 0x68, 0x43, {0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80});
     EXPECT_EQ(
         decode("-P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:repeat-start:stop:ack:nack:"
@@ -120,10 +133,14 @@ TEST_F(VcdDecode, I2cRegisterReadAndWriteDecodeWithAddressesAndAcks) {
         "i2c-1: Stop\n");
 }
 
+INSTANTIATE_TEST_SUITE_P(BusSpeeds, VcdDecodeI2c, testing::Values(scl_100k, scl_400k),
+                         [](const testing::TestParamInfo<Picoseconds>& p) {
+                             return p.param == scl_100k ? "Standard100kHz" : "Fast400kHz";
+                         });
+
 TEST_F(VcdDecode, AbsentDeviceShowsANackedAddress) {
-    condition(I2cEvent::Kind::Start, 10 * us);
-    const Nanoseconds t = byte(15 * us, 0xD2, false);
-    condition(I2cEvent::Kind::Stop, t + 5 * us);
+    const Nanoseconds t = byte(condition(I2cEvent::Kind::Start, 10 * us), 0xD2, false);
+    condition(I2cEvent::Kind::Stop, t + gap());
     EXPECT_EQ(decode("-P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:stop:ack:nack:address-write"),
               "i2c-1: Start\ni2c-1: Write\ni2c-1: Address write: 69\ni2c-1: NACK\ni2c-1: Stop\n");
 }
