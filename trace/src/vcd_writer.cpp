@@ -14,6 +14,7 @@ namespace {
 constexpr Picoseconds ps_per_ns = 1'000;
 constexpr Picoseconds ps_per_tick = 100'000;
 constexpr std::size_t flush_size = 1U << 16U;
+// PA8 before its first drive; unequal to every level, so the first drive is always written.
 constexpr float undriven = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::array<std::string_view, 12> names{"USART2_TX", "PA8",   "I2C1_SCL", "I2C1_SDA",
@@ -37,10 +38,6 @@ void append_number(std::string& out, auto value) {
     std::array<char, 32> text{};
     const auto result = std::to_chars(text.begin(), text.end(), value);
     out.append(text.begin(), result.ptr);
-}
-
-bool same(float a, float b) {
-    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 } // namespace
@@ -134,17 +131,13 @@ void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
 void VcdWriter::halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
 
 void VcdWriter::end(Nanoseconds time) {
-    while (!pending_.empty()) {
-        apply(pending_.top());
-        pending_.pop();
-    }
+    write_before(std::numeric_limits<Picoseconds>::max());
     emit_staged();
     const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written_tick_ + 1});
     buffer_ += '#';
     append_number(buffer_, last);
     buffer_ += '\n';
-    out_ << buffer_;
-    buffer_.clear();
+    write_out();
     out_.flush();
 }
 
@@ -188,15 +181,22 @@ void VcdWriter::flush_before(Nanoseconds time) {
     if (now <= max_scl_period_) {
         return;
     }
-    const Picoseconds horizon = now - max_scl_period_;
+    write_before(now - max_scl_period_);
+    if (buffer_.size() > flush_size) {
+        write_out();
+    }
+}
+
+void VcdWriter::write_before(Picoseconds horizon) {
     while (!pending_.empty() && pending_.top().time < horizon) {
         apply(pending_.top());
         pending_.pop();
     }
-    if (buffer_.size() > flush_size) {
-        out_ << buffer_;
-        buffer_.clear();
-    }
+}
+
+void VcdWriter::write_out() {
+    out_ << buffer_;
+    buffer_.clear();
 }
 
 void VcdWriter::apply(const Change& change) {
@@ -215,7 +215,7 @@ void VcdWriter::emit_staged() {
             continue;
         }
         is_staged_.at(s) = false;
-        if (same(staged_.at(s), current_.at(s))) {
+        if (staged_.at(s) == current_.at(s)) {
             continue;
         }
         if (staged_tick_ != written_tick_) {

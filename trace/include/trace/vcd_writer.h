@@ -63,6 +63,8 @@ class VcdWriter final : public Sink {
     void i2c_condition(Picoseconds time, bool sda_before, bool sda_after);
     void i2c_byte(const I2cEvent& event);
     void flush_before(Nanoseconds time);
+    void write_before(Picoseconds horizon);
+    void write_out();
     void apply(const Change& change);
     void emit_staged();
     void write_value(Signal signal, float value);
