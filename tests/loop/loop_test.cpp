@@ -142,6 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
               .apply = [] { sim::faults().uart_line_held = true; },
               .period = 138 * kMs,
               .bytes_sent = false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
