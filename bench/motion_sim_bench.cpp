@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-int firmware_main();  // the firmware's main, renamed for the host build
+int firmware_main(); // the firmware's main, renamed for the host build
 
 namespace {
 
@@ -51,13 +51,12 @@ void OneHourOfMotion(benchmark::State& state) {
         }
         sim::reset();
     }
-    state.counters["sim_s_per_wall_s"] =
-        benchmark::Counter(kHourS * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["sim_s_per_wall_s"] = benchmark::Counter(
+        kHourS * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(OneHourOfMotion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

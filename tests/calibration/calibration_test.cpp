@@ -19,19 +19,21 @@ constexpr int kSamples = 50;
 
 Sample sample(int16_t x, int16_t y, int16_t z) {
     const auto hi = [](int16_t v) { return static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8U); };
-    const auto lo = [](int16_t v) { return static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFFU); };
+    const auto lo = [](int16_t v) {
+        return static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFFU);
+    };
     return {hi(x), lo(x), hi(y), lo(y), hi(z), lo(z)};
 }
 
 struct Case {
     std::string name;
-    std::vector<int16_t> z;  // raw z words, repeated in turn to fill the 50 samples
+    std::vector<int16_t> z; // raw z words, repeated in turn to fill the 50 samples
     std::vector<int16_t> y;
     int16_t min_z, max_z, min_y, max_y;
 };
 
 class Calibration : public support::FirmwareTest, public testing::WithParamInterface<Case> {
-protected:
+  protected:
     void SetUp() override {
         support::FirmwareTest::SetUp();
         set_up_i2c1_and_usart2();
@@ -47,8 +49,8 @@ TEST_P(Calibration, LearnsTheRestBand) {
     std::vector<Sample> samples;
     for (int n = 0; n < kSamples; ++n) {
         const auto un = static_cast<std::size_t>(n);
-        samples.push_back(sample(static_cast<int16_t>(-20000 + n), c.y[un % c.y.size()],
-                                 c.z[un % c.z.size()]));
+        samples.push_back(
+            sample(static_cast<int16_t>(-20000 + n), c.y[un % c.y.size()], c.z[un % c.z.size()]));
     }
     gyro_.script(samples);
     MPU6050_CALIB();
@@ -60,21 +62,20 @@ TEST_P(Calibration, LearnsTheRestBand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Calibration,
-    testing::Values(
-        Case{"AllZero", {0}, {0}, 0, 0, 0, 0},
-        Case{"TruncationTowardZero", {-118, 118}, {118, -118}, 0, 0, 0, 0},
-        Case{"OneOutlierEachWay", {-118, 118, -395, 262, 50}, {0}, -3, 2, 0, 0},
-        Case{"RateEqualToEdge", {-393, -393, 0}, {0}, -3, 0, 0, 0},
-        Case{"AllAbove129", {129 * 131, 150 * 131, 140 * 131}, {0}, 128, 150, 0, 0},
-        Case{"From128ToBelow129", {128 * 131, 129 * 131 - 1}, {0}, 128, 128, 0, 0},
-        Case{"AllBelowMinus129", {-129 * 131, -150 * 131}, {0}, -150, -128, 0, 0},
-        Case{"Alternating200AndHalf", {200 * 131, 66}, {200 * 131, 66}, 0, 200, 0, 200},
-        Case{"Extremes", {-32768, 32767}, {32767, -32768}, -250, 250, -250, 250}),
+    testing::Values(Case{"AllZero", {0}, {0}, 0, 0, 0, 0},
+                    Case{"TruncationTowardZero", {-118, 118}, {118, -118}, 0, 0, 0, 0},
+                    Case{"OneOutlierEachWay", {-118, 118, -395, 262, 50}, {0}, -3, 2, 0, 0},
+                    Case{"RateEqualToEdge", {-393, -393, 0}, {0}, -3, 0, 0, 0},
+                    Case{"AllAbove129", {129 * 131, 150 * 131, 140 * 131}, {0}, 128, 150, 0, 0},
+                    Case{"From128ToBelow129", {128 * 131, 129 * 131 - 1}, {0}, 128, 128, 0, 0},
+                    Case{"AllBelowMinus129", {-129 * 131, -150 * 131}, {0}, -150, -128, 0, 0},
+                    Case{"Alternating200AndHalf", {200 * 131, 66}, {200 * 131, 66}, 0, 200, 0, 200},
+                    Case{"Extremes", {-32768, 32767}, {32767, -32768}, -250, 250, -250, 250}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Records the PA8 edges.
 class Pa8Recorder final : public sim::Listener {
-public:
+  public:
     void pa8(sim::Nanoseconds time, bool level) override { edges.push_back({time, level}); }
     struct Edge {
         sim::Nanoseconds time;
@@ -106,4 +107,4 @@ TEST_F(CalibrationSignal, FallsOnceAfterTheLastDelay) {
     EXPECT_LE(took, kSamples * 102 * sim::NS_PER_MS);
 }
 
-}  // namespace
+} // namespace

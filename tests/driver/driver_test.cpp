@@ -19,7 +19,7 @@ using support::Transaction;
 constexpr uint8_t kAddress = 0x68;
 
 class Driver : public support::FirmwareTest {
-protected:
+  protected:
     void SetUp() override {
         support::FirmwareTest::SetUp();
         set_up_i2c1_and_usart2();
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverForeignIdentity, testing::Values(0x69, 0x0
 
 // Counts the transactions that reached the bus, answered or not.
 class StartCounter final : public sim::Listener {
-public:
+  public:
     void i2c(const sim::I2cEvent& event) override {
         starts += event.kind == sim::I2cEvent::Kind::Start ? 1 : 0;
     }
@@ -112,7 +112,7 @@ TEST_F(Driver, FailedReadGivesRatesOfZero) {
     sim::attach_i2c1_device(kAddress, gyro);
     MPU6050_Read_Gyro();
     ASSERT_EQ(Gz, 1.0F);
-    for (const unsigned nack_at : {0U, 2U}) {  // the write address, the read address
+    for (const unsigned nack_at : {0U, 2U}) { // the write address, the read address
         sim::faults().i2c_nack = sim::I2cNack{.byte = nack_at, .every_transfer = false};
         MPU6050_Read_Gyro();
         EXPECT_EQ(Gyro_X_RAW, 0) << "NACK at byte " << nack_at;
@@ -145,4 +145,4 @@ TEST_F(Driver, ReadTimingAndBusyBus) {
     EXPECT_EQ(Gz, 1.0F);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ TEST(RawToDps, SingleDivisionMatchesDoubleForEveryWord) {
 
 struct Known {
     int16_t raw;
-    uint32_t bits;  // of the expected float
+    uint32_t bits; // of the expected float
 };
 
 class RawToDpsKnown : public testing::TestWithParam<Known> {};
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(
                     Known{1, std::bit_cast<uint32_t>(0.0076335878111422061920166015625F)},
                     Known{0, 0U}));
 
-}  // namespace
+} // namespace

@@ -1,5 +1,7 @@
 // The control loop from reset: nothing before calibration ends, then one byte every 38 ms, the
 // same byte while the code holds, and the loop going on whatever the sensor or the line do.
+#include "devices/motion_scenario.h"
+#include "devices/mpu6050.h"
 #include "main.h"
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,7 @@ using support::Recording;
 using support::Sample;
 
 constexpr sim::Nanoseconds kMs = sim::NS_PER_MS;
-constexpr sim::Nanoseconds kRunEnd = 7000 * kMs;
+constexpr sim::Nanoseconds kRunEnd = 8000 * kMs;
 constexpr int kCalibrationReads = 50;
 
 using Loop = support::FirmwareTest;
@@ -78,70 +81,64 @@ struct Fault {
     bool sensor = true;
     uint8_t identity = 0x68;
     void (*apply)() = [] {};
-    sim::Nanoseconds period = 38 * kMs;  // between bytes, or between sample reads when no byte
+    sim::Nanoseconds period = 38 * kMs; // between bytes, or between sample reads when no byte
     bool bytes_sent = true;
 };
 
 class LoopFault : public Loop, public testing::WithParamInterface<Fault> {};
 
-// Whatever the sensor or the line do, the loop goes on at its pace, sending the code of zero
-// rates (the scripted turn never reaches the mapping) or losing the byte.
+// After calibration the device turns fast about z. Whatever the sensor or the line do, the loop
+// goes on at its pace: a failed read yields rates of zero and so the neutral code (the turn never
+// reaches the mapping), an unconfigured sensor sleeps and reads zero, a held line loses the byte.
 TEST_P(LoopFault, LoopGoesOn) {
     const auto& fault = GetParam();
-    FakeGyro gyro(fault.identity);
-    std::vector<Sample> samples(kCalibrationReads, Sample{});
-    samples.push_back({0, 0, 0, 0, 0x40, 0x00});  // a fast turn, if a read gets through
-    gyro.script(samples);
+    std::istringstream csv("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n5.5,0,0,0\n5.501,0,0,120\n");
+    devices::Mpu6050 sensor(devices::MotionScenario::parse(csv), fault.identity);
     if (fault.sensor) {
-        sim::attach_i2c1_device(0x68, gyro);
+        sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor);
     }
     fault.apply();
     const Recording run = support::run_main_until(kRunEnd);
 
     EXPECT_FALSE(run.halted_in);
     ASSERT_EQ(run.edges.size(), 2U) << "calibration did not end";
+    EXPECT_EQ(sensor.writes().empty(), fault.identity != 0x68 || !fault.sensor);
     if (!fault.bytes_sent) {
         EXPECT_TRUE(run.bytes.empty());
-        std::vector<support::Transaction> reads;
-        for (const auto& t : gyro.transactions()) {
-            if (t.read && t.reg == 0x43) {
-                reads.push_back(t);
-            }
-        }
-        ASSERT_GT(reads.size(), kCalibrationReads + 3U);
-        for (std::size_t n = kCalibrationReads + 1; n < reads.size(); ++n) {
-            EXPECT_NEAR(static_cast<double>(reads[n].start - reads[n - 1].start),
-                        static_cast<double>(fault.period), static_cast<double>(kMs));
+        // Identity read, four writes, 50 calibration reads, then the loop's reads.
+        ASSERT_GT(run.i2c_starts.size(), 60U);
+        for (std::size_t n = 57; n < run.i2c_starts.size(); ++n) {
+            EXPECT_EQ(run.i2c_starts[n] - run.i2c_starts[n - 1], fault.period) << "read " << n;
         }
         return;
     }
-    ASSERT_GT(run.bytes.size(), 10U);
+    ASSERT_GT(run.bytes.size(), 20U);
     for (const auto& byte : run.bytes) {
         EXPECT_EQ(byte.value, MOV_NEUTRAL);
     }
     for (const auto period : periods(run)) {
-        EXPECT_NEAR(static_cast<double>(period), static_cast<double>(fault.period),
-                    static_cast<double>(kMs));
+        EXPECT_EQ(period, fault.period);
     }
-    EXPECT_EQ(gyro.writes().empty(), fault.identity != 0x68 || !fault.sensor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LoopFault,
-    testing::Values(
-        Fault{.name = "NoSensor", .sensor = false},
-        Fault{.name = "Identity69", .identity = 0x69},
-        Fault{.name = "Identity00", .identity = 0x00},
-        Fault{.name = "IdentityFF", .identity = 0xFF},
-        Fault{.name = "NackInEverySampleRead",
-              .apply = [] { sim::faults().i2c_nack = sim::I2cNack{5, true}; }},
-        Fault{.name = "BusHeldBusy",
-              .apply = [] { sim::faults().i2c_bus_busy = true; },
-              .period = 64 * kMs},
-        Fault{.name = "UartLineHeld",
-              .apply = [] { sim::faults().uart_line_held = true; },
-              .period = 138 * kMs,
-              .bytes_sent = false}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, LoopFault,
+                         testing::Values(Fault{.name = "NoSensor", .sensor = false},
+                                         Fault{.name = "Identity69", .identity = 0x69},
+                                         Fault{.name = "Identity00", .identity = 0x00},
+                                         Fault{.name = "IdentityFF", .identity = 0xFF},
+                                         Fault{
+                                             .name = "NackInEverySampleRead",
+                                             .apply =
+                                                 [] {
+                                                     sim::faults().i2c_nack = sim::I2cNack{2, true};
+                                                 }},
+                                         Fault{.name = "BusHeldBusy",
+                                               .apply = [] { sim::faults().i2c_bus_busy = true; },
+                                               .period = 64 * kMs},
+                                         Fault{.name = "UartLineHeld",
+                                               .apply = [] { sim::faults().uart_line_held = true; },
+                                               .period = 138 * kMs,
+                                               .bytes_sent = false}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
-}  // namespace
+} // namespace

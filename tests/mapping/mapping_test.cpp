@@ -30,7 +30,7 @@ class Mapping : public support::FirmwareTest {
         max_yval = 2;
     }
 
-    void expect_calls(const std::vector<Call>& calls) {
+    static void expect_calls(const std::vector<Call>& calls) {
         int n = 0;
         for (const auto& call : calls) {
             ++n;

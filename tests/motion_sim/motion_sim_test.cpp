@@ -31,7 +31,7 @@ std::string read_file(const fs::path& path) {
 }
 
 class MotionSim : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::path(testing::TempDir()) /
                testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -50,9 +50,9 @@ protected:
     Result run(const std::string& args) const {
         const auto out = file("stdout");
         const auto err = file("stderr");
-        const std::string command = std::string(MOTION_SIM) + " " + args + " >" + out.string() +
-                                    " 2>" + err.string();
-        const int raw = std::system(command.c_str());  // NOLINT(cert-env33-c)
+        const std::string command =
+            std::string(MOTION_SIM) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const int raw = std::system(command.c_str()); // NOLINT(cert-env33-c)
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
     }
 
@@ -78,8 +78,8 @@ TEST_F(MotionSim, BadUsageAndInputAreOneLineAndStatusTwo) {
     for (const auto& [args, what] : cases) {
         const Result result = run(args);
         EXPECT_EQ(result.status, 2) << what;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << what << ": "
-                                                                              << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+            << what << ": " << result.err;
         EXPECT_TRUE(result.out.empty()) << what;
     }
     EXPECT_NE(run(bad_row.string()).err.find("line 3"), std::string::npos)
@@ -113,9 +113,9 @@ TEST_F(MotionSim, DefaultMotionShowsEveryCodeDeterministically) {
     const auto bytes = tx_bytes(log);
     EXPECT_EQ(std::set<int>(bytes.begin(), bytes.end()), (std::set<int>{0, 1, 2, 3, 4}));
 
-    for (const char* expected : {"PA8 high", "PA8 low, rest band z 0..0 dps, y 0..0 dps",
-                                 "MOV_NEUTRAL", "MOV_FB_PLUS", "MOV_FB_MINUS", "MOV_LR_PLUS",
-                                 "MOV_LR_MINUS"}) {
+    for (const char* expected :
+         {"PA8 high", "PA8 low, rest band z 0..0 dps, y 0..0 dps", "MOV_NEUTRAL", "MOV_FB_PLUS",
+          "MOV_FB_MINUS", "MOV_LR_PLUS", "MOV_LR_MINUS"}) {
         EXPECT_NE(first.out.find(expected), std::string::npos) << expected << "\n" << first.out;
     }
 }
@@ -128,7 +128,7 @@ TEST_F(MotionSim, WaveformDecodesToTheLoggedBytes) {
     const std::string command = std::string(SIGROK_CLI) + " -i " + file("run.vcd").string() +
                                 " -I vcd -P uart:baudrate=9600:tx=USART2_TX -A uart=tx-data >" +
                                 file("decoded").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c)
+    ASSERT_EQ(std::system(command.c_str()), 0); // NOLINT(cert-env33-c)
     std::vector<int> decoded;
     std::istringstream in(read_file(file("decoded")));
     std::string line;
@@ -140,4 +140,4 @@ TEST_F(MotionSim, WaveformDecodesToTheLoggedBytes) {
     EXPECT_EQ(decoded, logged);
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@ constexpr uint8_t kWhoAmI = 0x75;
 constexpr uint8_t kGyroFirst = 0x43;
 constexpr uint8_t kGyroLast = 0x48;
 
-}  // namespace
+} // namespace
 
 std::vector<Transaction> FakeGyro::writes() const {
     std::vector<Transaction> out;
@@ -67,4 +67,4 @@ void FakeGyro::stop(devices::Nanoseconds now) {
     open_ = false;
 }
 
-}  // namespace support
+} // namespace support

@@ -9,9 +9,12 @@ void FirmwareTest::SetUp() {
     sim::reset();
     restore_firmware_globals();
     ASSERT_EQ(HAL_Init(), HAL_OK);
+    SystemClock_Config();
 }
 
-void FirmwareTest::TearDown() { sim::reset(); }
+void FirmwareTest::TearDown() {
+    sim::reset();
+}
 
 void FirmwareTest::set_up_i2c1_and_usart2() {
     hi2c1.Instance = I2C1;
@@ -24,4 +27,4 @@ void FirmwareTest::set_up_i2c1_and_usart2() {
     ASSERT_EQ(HAL_UART_Init(&huart2), HAL_OK);
 }
 
-}  // namespace support
+} // namespace support

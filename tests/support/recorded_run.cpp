@@ -4,7 +4,7 @@ namespace support {
 namespace {
 
 class Recorder final : public sim::Listener {
-public:
+  public:
     explicit Recorder(Recording& recording) : recording_(recording) {}
 
     void pa8(sim::Nanoseconds time, bool level) override {
@@ -13,15 +13,20 @@ public:
     void uart_tx(sim::Nanoseconds time, uint8_t byte, sim::Picoseconds /*bit_period*/) override {
         recording_.bytes.push_back({time, byte});
     }
+    void i2c(const sim::I2cEvent& event) override {
+        if (event.kind == sim::I2cEvent::Kind::Start) {
+            recording_.i2c_starts.push_back(event.time);
+        }
+    }
     void halt(sim::Nanoseconds /*time*/, std::string_view function) override {
         recording_.halted_in = std::string(function);
     }
 
-private:
+  private:
     Recording& recording_;
 };
 
-}  // namespace
+} // namespace
 
 Recording run_main_until(sim::Nanoseconds end) {
     Recording recording;
@@ -37,4 +42,4 @@ Recording run_main_until(sim::Nanoseconds end) {
     return recording;
 }
 
-}  // namespace support
+} // namespace support

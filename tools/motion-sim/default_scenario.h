@@ -7,4 +7,4 @@ namespace motion_sim {
 
 extern const std::string_view default_scenario;
 
-}  // namespace motion_sim
+} // namespace motion_sim

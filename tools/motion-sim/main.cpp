@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-int firmware_main();  // the firmware's main, renamed for the host build
+int firmware_main(); // the firmware's main, renamed for the host build
 
 namespace {
 
@@ -43,8 +43,7 @@ void run(const tools::RunOptions& options) {
     }
     motion_sim::SimBridge bridge(outputs.sink());
     sim::add_listener(bridge);
-    sim::set_run_end(
-        std::llround(options.duration_s.value_or(kDefaultDurationS) * 1e9));
+    sim::set_run_end(std::llround(options.duration_s.value_or(kDefaultDurationS) * 1e9));
     try {
         firmware_main();
     } catch (const sim::Stopped& stopped) {
@@ -53,7 +52,7 @@ void run(const tools::RunOptions& options) {
     sim::reset();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Runs the motion transmitter's firmware on a simulated board in virtual time.",

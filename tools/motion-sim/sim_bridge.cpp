@@ -5,7 +5,9 @@
 namespace motion_sim {
 namespace {
 
-trace::Band firmware_band() { return {min_zval, max_zval, min_yval, max_yval}; }
+trace::Band firmware_band() {
+    return {min_zval, max_zval, min_yval, max_yval};
+}
 
 trace::Variables firmware_variables() {
     return {.gx = Gx,
@@ -31,9 +33,11 @@ trace::I2cEvent::Kind kind(sim::I2cEvent::Kind kind) {
     return trace::I2cEvent::Kind::Stop;
 }
 
-}  // namespace
+} // namespace
 
-void SimBridge::pa8(sim::Nanoseconds time, bool level) { sink_.pa8(time, level, firmware_band()); }
+void SimBridge::pa8(sim::Nanoseconds time, bool level) {
+    sink_.pa8(time, level, firmware_band());
+}
 
 void SimBridge::uart_tx(sim::Nanoseconds time, uint8_t byte, sim::Picoseconds bit_period) {
     sink_.variables(time, firmware_variables());
@@ -52,4 +56,4 @@ void SimBridge::halt(sim::Nanoseconds time, std::string_view function) {
     sink_.halt(time, function);
 }
 
-}  // namespace motion_sim
+} // namespace motion_sim

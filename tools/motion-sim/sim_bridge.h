@@ -8,7 +8,7 @@
 namespace motion_sim {
 
 class SimBridge final : public sim::Listener {
-public:
+  public:
     explicit SimBridge(trace::Sink& sink) : sink_(sink) {}
 
     void pa8(sim::Nanoseconds time, bool level) override;
@@ -16,8 +16,8 @@ public:
     void i2c(const sim::I2cEvent& event) override;
     void halt(sim::Nanoseconds time, std::string_view function) override;
 
-private:
+  private:
     trace::Sink& sink_;
 };
 
-}  // namespace motion_sim
+} // namespace motion_sim

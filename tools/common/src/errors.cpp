@@ -29,4 +29,4 @@ int run_tool(std::string_view name, CLI::App& app, int argc, char** argv,
     return 0;
 }
 
-}  // namespace tools
+} // namespace tools

@@ -14,7 +14,7 @@ void open(std::ofstream& file, const std::filesystem::path& path) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Outputs::Outputs(const RunOptions& options) : summary_(std::cout) {
     fanout_.add(summary_);
@@ -30,4 +30,4 @@ Outputs::Outputs(const RunOptions& options) : summary_(std::cout) {
     }
 }
 
-}  // namespace tools
+} // namespace tools

@@ -10,11 +10,11 @@
 
 namespace support {
 
-using Sample = std::array<uint8_t, 6>;  // x high, x low, y high, y low, z high, z low
+using Sample = std::array<uint8_t, 6>; // x high, x low, y high, y low, z high, z low
 
 // One transaction as the device saw it: register written first, then the data written or read.
 struct Transaction {
-    bool read = false;  // a repeated start turned it into a read
+    bool read = false; // a repeated start turned it into a read
     uint8_t reg = 0;
     std::vector<uint8_t> data;
     devices::Nanoseconds start = 0;
@@ -26,7 +26,7 @@ struct Transaction {
 };
 
 class FakeGyro final : public devices::I2cTarget {
-public:
+  public:
     explicit FakeGyro(uint8_t identity = 0x68) : identity_(identity) {}
 
     // The samples the gyro output registers give, one per read transaction, the last repeated.
@@ -39,7 +39,7 @@ public:
     uint8_t read(devices::Nanoseconds now) override;
     void stop(devices::Nanoseconds now) override;
 
-private:
+  private:
     uint8_t identity_;
     std::vector<Sample> samples_;
     std::vector<Transaction> transactions_;
@@ -49,4 +49,4 @@ private:
     std::size_t sample_reads_ = 0;
 };
 
-}  // namespace support
+} // namespace support

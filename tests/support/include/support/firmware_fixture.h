@@ -1,6 +1,6 @@
 // Base of the tests that run firmware code on the simulation: each test starts from reset, with
-// the simulation and the firmware's globals in their initial state and the 1 ms tick running as
-// HAL_Init leaves it.
+// the simulation and the firmware's globals in their initial state, the 1 ms tick running and
+// the core at 80 MHz, as HAL_Init and SystemClock_Config leave them.
 #pragma once
 
 #include "sim/sim.h"
@@ -10,7 +10,7 @@
 namespace support {
 
 class FirmwareTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -19,4 +19,4 @@ protected:
     static void set_up_i2c1_and_usart2();
 };
 
-}  // namespace support
+} // namespace support

@@ -1,6 +1,6 @@
 // Runs the firmware from reset, as the board would (the real main), on the simulation until a
-// given virtual time, and keeps what it showed: the PA8 edges, the bytes on the radio line and a
-// halt.
+// given virtual time, and keeps what it showed: the PA8 edges, the bytes on the radio line, the
+// I2C transactions and a halt.
 #pragma once
 
 #include "sim/sim.h"
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-int firmware_main();  // the firmware's main, renamed for the host build
+int firmware_main(); // the firmware's main, renamed for the host build
 
 namespace support {
 
@@ -27,10 +27,11 @@ struct Byte {
 struct Recording {
     std::vector<Edge> edges;
     std::vector<Byte> bytes;
+    std::vector<sim::Nanoseconds> i2c_starts; // each transaction's first start
     std::optional<std::string> halted_in;
 };
 
 // Runs main until `end` or a halt. Devices and faults are set up by the caller beforehand.
 Recording run_main_until(sim::Nanoseconds end);
 
-}  // namespace support
+} // namespace support

@@ -12,7 +12,7 @@ namespace tools {
 
 // Bad input from the user: a scenario, a firmware file, an output that cannot be written.
 class InputError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,4 +24,4 @@ inline constexpr int EXIT_INTERNAL = 1;
 int run_tool(std::string_view name, CLI::App& app, int argc, char** argv,
              const std::function<void()>& body);
 
-}  // namespace tools
+} // namespace tools

@@ -14,13 +14,13 @@
 namespace tools {
 
 class Outputs {
-public:
+  public:
     // Opens the files named in `options`; InputError when one cannot be written.
     explicit Outputs(const RunOptions& options);
 
     trace::Sink& sink() { return fanout_; }
 
-private:
+  private:
     Summary summary_;
     std::ofstream log_file_;
     std::ofstream vcd_file_;
@@ -29,4 +29,4 @@ private:
     Fanout fanout_;
 };
 
-}  // namespace tools
+} // namespace tools
