@@ -83,6 +83,7 @@ struct Fault {
     void (*apply)() = [] {};
     sim::Nanoseconds period = 38 * kMs; // between bytes, or between sample reads when no byte
     bool bytes_sent = true;
+    bool configured = false; // the identity read got through and matched
 };
 
 class LoopFault : public Loop, public testing::WithParamInterface<Fault> {};
@@ -102,7 +103,7 @@ TEST_P(LoopFault, LoopGoesOn) {
 
     EXPECT_FALSE(run.halted_in);
     ASSERT_EQ(run.edges.size(), 2U) << "calibration did not end";
-    EXPECT_EQ(sensor.writes().empty(), fault.identity != 0x68 || !fault.sensor);
+    EXPECT_EQ(sensor.writes().empty(), !fault.configured);
     if (!fault.bytes_sent) {
         EXPECT_TRUE(run.bytes.empty());
         // Identity read, four writes, 50 calibration reads, then the loop's reads.
