@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LoopFault,
                                          Fault{.name = "UartLineHeld",
                                                .apply = [] { sim::faults().uart_line_held = true; },
                                                .period = 138 * kMs,
-                                               .bytes_sent = false}),
+                                               .bytes_sent = false,
+                                               .configured = true}),
                          [](const auto& param_info) { return param_info.param.name; });
 
 } // namespace
