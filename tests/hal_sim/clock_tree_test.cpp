@@ -6,7 +6,7 @@
 namespace sim_test {
 namespace {
 
-using sim_test::PrintTo;  // found by the tables' printing
+using sim_test::PrintTo; // found by the tables' printing
 
 class ClockTreeTest : public SimTest {};
 

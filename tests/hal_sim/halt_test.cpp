@@ -5,7 +5,7 @@
 namespace sim_test {
 namespace {
 
-using sim_test::PrintTo;  // found by the tables' printing
+using sim_test::PrintTo; // found by the tables' printing
 
 class HaltTest : public SimTest {};
 

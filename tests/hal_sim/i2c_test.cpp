@@ -7,7 +7,7 @@
 namespace sim_test {
 namespace {
 
-using sim_test::PrintTo;  // found by the tables' printing
+using sim_test::PrintTo; // found by the tables' printing
 
 constexpr uint16_t DEVICE = 0x68U << 1U;
 constexpr uint16_t ABSENT = 0x50U << 1U;

@@ -6,7 +6,7 @@
 namespace sim_test {
 namespace {
 
-using sim_test::PrintTo;  // found by the tables' printing
+using sim_test::PrintTo; // found by the tables' printing
 
 constexpr sim::Picoseconds BIT_9600 = 104'162'500U; // 8333 kernel clocks at 80 MHz
 constexpr sim::Nanoseconds FRAME_9600 = 1'041'625;  // 10 bits

@@ -27,7 +27,7 @@ class I2cTransaction {
 
   private:
     void clock_bits(unsigned bits);
-    bool fails_here() const { return nack_at_ == bytes_; }
+    [[nodiscard]] bool fails_here() const { return nack_at_ == bytes_; }
     void byte_done(uint8_t value, bool ack, Nanoseconds began);
 
     Picoseconds scl_period_;

@@ -28,7 +28,8 @@ void reset_clock();
 // Listeners.
 const std::vector<Listener*>& listeners();
 template <typename Call> void notify(Call call) {
-    const std::vector<Listener*> current = listeners(); // a callback may remove its listener
+    // A copy: a callback may remove its listener.
+    const std::vector<Listener*> current(listeners().begin(), listeners().end());
     for (Listener* listener : current) {
         call(*listener);
     }

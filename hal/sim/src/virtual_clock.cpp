@@ -164,6 +164,6 @@ void reset_clock() {
 } // namespace sim
 
 // The only waiter of the shared tick code is HAL_Delay.
-void HAL_WaitForTick(void) {
+void HAL_WaitForTick() {
     sim::spin("HAL_Delay");
 }
