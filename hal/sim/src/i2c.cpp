@@ -63,29 +63,21 @@ std::optional<unsigned> take_nack_fault() {
     return byte;
 }
 
-// Runs `sequence` on the wire, which reports an error code (none on success); a stop ends the
-// transaction either way.
-template <typename Sequence>
-HAL_StatusTypeDef on_wire(Operation& op, const char* function, uint32_t tickstart, uint32_t timeout,
-                          Sequence sequence) {
-    if (faults().i2c_bus_busy) {
-        detail::wait_ms_passed(tickstart, I2C_TIMEOUT_BUSY, function);
-        return op.fail(HAL_I2C_ERROR_TIMEOUT);
-    }
-    const Picoseconds scl = hal_math::i2c_scl_period_ps(peripheral.timingr, i2c1_kernel_hz());
-    detail::I2cTransaction wire(scl, take_nack_fault());
-    const auto expired = [tickstart, timeout] { return detail::ms_passed(tickstart, timeout); };
-    const uint32_t error = sequence(wire, expired);
-    wire.stop();
-    return error == HAL_I2C_ERROR_NONE ? HAL_OK : op.fail(error);
-}
+// The time-out of one call, counted in ticks from its entry.
+struct Deadline {
+    uint32_t tickstart;
+    uint32_t timeout;
+    [[nodiscard]] bool passed() const { return detail::ms_passed(tickstart, timeout); }
+};
+
+// A register protocol on the wire, reporting an error code (none on success).
+using Sequence = uint32_t (*)(detail::I2cTransaction&, const Deadline&, const Request&);
 
 // Sends each byte, stopping at the first that is not acknowledged or finds the time out.
-template <typename Expired>
-uint32_t send_all(detail::I2cTransaction& wire, const Expired& expired,
+uint32_t send_all(detail::I2cTransaction& wire, const Deadline& deadline,
                   std::initializer_list<uint8_t> bytes) {
     for (const uint8_t byte : bytes) {
-        if (expired()) {
+        if (deadline.passed()) {
             return HAL_I2C_ERROR_TIMEOUT;
         }
         if (!wire.send(byte)) {
@@ -103,17 +95,16 @@ uint8_t write_address(const Request& r) {
     return static_cast<uint8_t>(low_byte(r.dev_address) & ~READ_BIT);
 }
 
-template <typename Expired>
-uint32_t read_sequence(detail::I2cTransaction& wire, const Expired& expired, const Request& r) {
+uint32_t read_sequence(detail::I2cTransaction& wire, const Deadline& deadline, const Request& r) {
     wire.start();
-    uint32_t error = send_all(wire, expired, {write_address(r), low_byte(r.mem_address)});
+    uint32_t error = send_all(wire, deadline, {write_address(r), low_byte(r.mem_address)});
     if (error != HAL_I2C_ERROR_NONE) {
         return error;
     }
     wire.restart();
-    error = send_all(wire, expired, {low_byte(r.dev_address | READ_BIT)});
+    error = send_all(wire, deadline, {low_byte(r.dev_address | READ_BIT)});
     for (uint16_t i = 0; i < r.size && error == HAL_I2C_ERROR_NONE; ++i) {
-        if (expired()) {
+        if (deadline.passed()) {
             return HAL_I2C_ERROR_TIMEOUT;
         }
         const std::optional<uint8_t> byte = wire.receive(i + 1U == r.size);
@@ -125,12 +116,11 @@ uint32_t read_sequence(detail::I2cTransaction& wire, const Expired& expired, con
     return error;
 }
 
-template <typename Expired>
-uint32_t write_sequence(detail::I2cTransaction& wire, const Expired& expired, const Request& r) {
+uint32_t write_sequence(detail::I2cTransaction& wire, const Deadline& deadline, const Request& r) {
     wire.start();
-    uint32_t error = send_all(wire, expired, {write_address(r), low_byte(r.mem_address)});
+    uint32_t error = send_all(wire, deadline, {write_address(r), low_byte(r.mem_address)});
     for (uint16_t i = 0; i < r.size && error == HAL_I2C_ERROR_NONE; ++i) {
-        error = send_all(wire, expired,
+        error = send_all(wire, deadline,
                          {r.data[i]}); // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     }
     return error;
@@ -153,6 +143,27 @@ std::optional<HAL_StatusTypeDef> refuse(I2C_HandleTypeDef* hi2c, uint16_t MemAdd
         return HAL_BUSY;
     }
     return std::nullopt;
+}
+
+// One memory call: refused, or carried out on the wire and ended by a stop, with the handle
+// ready again afterwards.
+HAL_StatusTypeDef memory_call(const char* function, I2C_HandleTypeDef* hi2c,
+                              HAL_I2C_StateTypeDef busy, uint16_t mem_add_size,
+                              const Request& request, uint32_t timeout, Sequence sequence) {
+    if (const auto refused = refuse(hi2c, mem_add_size, request.data, request.size)) {
+        return *refused;
+    }
+    const Deadline deadline{HAL_GetTick(), timeout};
+    Operation op(*hi2c, busy);
+    if (faults().i2c_bus_busy) {
+        detail::wait_ms_passed(deadline.tickstart, I2C_TIMEOUT_BUSY, function);
+        return op.fail(HAL_I2C_ERROR_TIMEOUT);
+    }
+    const Picoseconds scl = hal_math::i2c_scl_period_ps(peripheral.timingr, i2c1_kernel_hz());
+    detail::I2cTransaction wire(scl, take_nack_fault());
+    const uint32_t error = sequence(wire, deadline, request);
+    wire.stop();
+    return error == HAL_I2C_ERROR_NONE ? HAL_OK : op.fail(error);
 }
 
 // A filter change needs the peripheral idle: the handle ready and unlocked.
@@ -211,31 +222,15 @@ HAL_StatusTypeDef HAL_I2CEx_ConfigDigitalFilter(I2C_HandleTypeDef* hi2c, uint32_
 HAL_StatusTypeDef HAL_I2C_Mem_Read(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
                                    uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
                                    uint16_t Size, uint32_t Timeout) {
-    if (const auto refused = sim::refuse(hi2c, MemAddSize, pData, Size)) {
-        return *refused;
-    }
-    const uint32_t tickstart = HAL_GetTick();
-    sim::Operation op(*hi2c, HAL_I2C_STATE_BUSY_RX);
-    const sim::Request request{DevAddress, MemAddress, pData, Size};
-    return sim::on_wire(op, __func__, tickstart, Timeout,
-                        [&request](auto& wire, const auto& expired) {
-                            return sim::read_sequence(wire, expired, request);
-                        });
+    return sim::memory_call(__func__, hi2c, HAL_I2C_STATE_BUSY_RX, MemAddSize,
+                            {DevAddress, MemAddress, pData, Size}, Timeout, sim::read_sequence);
 }
 
 HAL_StatusTypeDef HAL_I2C_Mem_Write(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
                                     uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
                                     uint16_t Size, uint32_t Timeout) {
-    if (const auto refused = sim::refuse(hi2c, MemAddSize, pData, Size)) {
-        return *refused;
-    }
-    const uint32_t tickstart = HAL_GetTick();
-    sim::Operation op(*hi2c, HAL_I2C_STATE_BUSY_TX);
-    const sim::Request request{DevAddress, MemAddress, pData, Size};
-    return sim::on_wire(op, __func__, tickstart, Timeout,
-                        [&request](auto& wire, const auto& expired) {
-                            return sim::write_sequence(wire, expired, request);
-                        });
+    return sim::memory_call(__func__, hi2c, HAL_I2C_STATE_BUSY_TX, MemAddSize,
+                            {DevAddress, MemAddress, pData, Size}, Timeout, sim::write_sequence);
 }
 
 } // extern "C"
