@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InitTickCase{"largest_reload", 167'772'160U, HAL_TICK_FREQ_10HZ, 15, HAL_OK},
                       InitTickCase{"reload_too_big", 167'772'170U, HAL_TICK_FREQ_10HZ, 15,
                                    HAL_ERROR},
-                      InitTickCase{"clock_below_tick", 999U, HAL_TICK_FREQ_1KHZ, 15, HAL_ERROR}),
+                      InitTickCase{"clock_below_tick", 999U, HAL_TICK_FREQ_1KHZ, 15, HAL_ERROR},
+                      InitTickCase{"no_tick_period", 4'000'000U,
+                                   static_cast<HAL_TickFreqTypeDef>(0), 15, HAL_ERROR}),
     CaseName());
 
 // Catches HAL_Init that skips the priority scheme, leaves the tick at another priority or calls

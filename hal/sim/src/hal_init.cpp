@@ -16,9 +16,9 @@ HAL_StatusTypeDef HAL_Init(void) {
 }
 
 HAL_StatusTypeDef HAL_InitTick(uint32_t TickPriority) {
-    const uint32_t ticks_per_second = 1000U / static_cast<uint32_t>(uwTickFreq);
-    if (ticks_per_second == 0U || SystemCoreClock / ticks_per_second == 0U) {
-        return HAL_ERROR;
+    const auto tick_ms = static_cast<uint32_t>(uwTickFreq);
+    if (tick_ms == 0U || tick_ms > 1000U || SystemCoreClock / (1000U / tick_ms) == 0U) {
+        return HAL_ERROR; // no tick period, or fewer than one count per tick
     }
     const uint32_t reload = hal_math::systick_reload(SystemCoreClock, uwTickFreq);
     if (reload > hal_math::SYSTICK_RELOAD_MAX || TickPriority >= (1U << NVIC_PRIO_BITS)) {
