@@ -36,4 +36,4 @@ void HAL_Delay(uint32_t Delay);
 
 // What the core does while a wait polls the tick: the target spins, the simulation moves its
 // virtual clock on to the next event. Called by the tick code of both backends only.
-void HAL_WaitForTick(void);
+void HAL_WaitForTick();
