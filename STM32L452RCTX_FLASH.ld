@@ -112,8 +112,7 @@ SECTIONS
   ._user_heap_stack (NOLOAD) :
   {
     . = ALIGN(8);
-    PROVIDE(end = .);
-    PROVIDE(_end = .);
+    _end = .;
     . = . + _Min_Heap_Size;
     . = . + _Min_Stack_Size;
     . = ALIGN(8);

@@ -1,5 +1,7 @@
 # The image for the board: stack usage and call graph from the compiler for the stack report,
 # and after every link the .bin and .hex beside the ELF, the size report and the stack report.
+# The stack levels are the interrupts that run: the tick (priority 15) and USART2 (priority 0,
+# which can pre-empt it). A fault halts the core for good, so its frame is left out.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_compile_options(-fstack-usage -fcallgraph-info=su)
@@ -17,7 +19,6 @@ function(add_firmware_image target)
             --thread main
             --level SysTick_Handler
             --level USART2_IRQHandler
-            --level HardFault_Handler,NMI_Handler
     BYPRODUCTS ${base}.bin ${base}.hex ${base}.map ${base}.stack
     VERBATIM)
 endfunction()

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // MPU-6050 register protocol.
-static constexpr uint16_t MPU6050_ADDR = 0xD0; // 7-bit address 0x68, shifted left
+static constexpr uint16_t MPU6050_ADDR = 0xD0;  // 7-bit address 0x68, shifted left
 static constexpr uint16_t WHO_AM_I_REG = 0x75;
 static constexpr uint16_t PWR_MGMT_1_REG = 0x6B;
 static constexpr uint16_t SMPLRT_DIV_REG = 0x19;
@@ -15,17 +15,17 @@ static constexpr uint16_t ACCEL_CONFIG_REG = 0x1C;
 static constexpr uint16_t GYRO_CONFIG_REG = 0x1B;
 static constexpr uint16_t GYRO_XOUT_H_REG = 0x43;
 static constexpr uint8_t MPU6050_IDENTITY = 0x68;
-static constexpr uint32_t MPU6050_TIMEOUT = 1000; // ms
+static constexpr uint32_t MPU6050_TIMEOUT = 1000;  // ms
 
 static constexpr uint16_t BUFFER_LEN = 1;
-static constexpr uint32_t UART_TIMEOUT = 100; // ms
+static constexpr uint32_t UART_TIMEOUT = 100;  // ms
 
 static constexpr int CALIB_SAMPLES = 50;
-static constexpr uint32_t CALIB_PERIOD = 100; // ms
-static constexpr uint32_t MAPPING_DELAY = 10; // ms
-static constexpr uint32_t LINK_DELAY = 25;    // ms
-static constexpr int MOV_DEAD_BAND = 10;      // excess that moves no accumulator
-static constexpr int MOV_BOUND_BACKOFF = 10;  // how far inside the bound a runaway is set back
+static constexpr uint32_t CALIB_PERIOD = 100;  // ms
+static constexpr uint32_t MAPPING_DELAY = 10;  // ms
+static constexpr uint32_t LINK_DELAY = 25;     // ms
+static constexpr int MOV_DEAD_BAND = 10;       // excess that moves no accumulator
+static constexpr int MOV_BOUND_BACKOFF = 10;   // how far inside the bound a runaway is set back
 
 extern "C" {
 
@@ -60,7 +60,7 @@ I2C_HandleTypeDef hi2c1;
 UART_HandleTypeDef huart2;
 PCD_HandleTypeDef hpcd_USB_FS;
 
-} // extern "C"
+}  // extern "C"
 
 // The part of a rate beyond its band, truncated toward zero; 0 inside the band. Of an inverted
 // band both tests hold, and the upper one, made second, decides.
@@ -137,16 +137,16 @@ static void MPU6050_Write(uint16_t reg, uint8_t value) {
 }
 
 void MPU6050_Init(void) {
-    uint8_t check = 0; // stays 0, and so skips the configuration, if the read fails
+    uint8_t check = 0;  // stays 0, and so skips the configuration, if the read fails
     (void)HAL_I2C_Mem_Read(&hi2c1, MPU6050_ADDR, WHO_AM_I_REG, I2C_MEMADD_SIZE_8BIT, &check, 1,
                            MPU6050_TIMEOUT);
     if (check != MPU6050_IDENTITY) {
         return;
     }
-    MPU6050_Write(PWR_MGMT_1_REG, 0x00);   // awake, internal 8 MHz oscillator
-    MPU6050_Write(SMPLRT_DIV_REG, 0x07);   // 8 kHz gyro output / 8 = 1 kHz samples
-    MPU6050_Write(ACCEL_CONFIG_REG, 0x00); // +-2 g
-    MPU6050_Write(GYRO_CONFIG_REG, 0x00);  // +-250 dps, 131 LSB per dps
+    MPU6050_Write(PWR_MGMT_1_REG, 0x00);    // awake, internal 8 MHz oscillator
+    MPU6050_Write(SMPLRT_DIV_REG, 0x07);    // 8 kHz gyro output / 8 = 1 kHz samples
+    MPU6050_Write(ACCEL_CONFIG_REG, 0x00);  // +-2 g
+    MPU6050_Write(GYRO_CONFIG_REG, 0x00);   // +-250 dps, 131 LSB per dps
 }
 
 static int16_t word(uint8_t high, uint8_t low) {
@@ -154,7 +154,7 @@ static int16_t word(uint8_t high, uint8_t low) {
 }
 
 void MPU6050_Read_Gyro(void) {
-    uint8_t Rec_Data[6] = {0}; // a failed read leaves zeros, so rates of zero
+    uint8_t Rec_Data[6] = {0};  // a failed read leaves zeros, so rates of zero
     (void)HAL_I2C_Mem_Read(&hi2c1, MPU6050_ADDR, GYRO_XOUT_H_REG, I2C_MEMADD_SIZE_8BIT, Rec_Data,
                            sizeof Rec_Data, MPU6050_TIMEOUT);
     Gyro_X_RAW = word(Rec_Data[0], Rec_Data[1]);
