@@ -205,10 +205,10 @@ static constexpr uint32_t USB_DEVICE_ENDPOINTS = 8;
 
 extern "C" {
 
-static void MX_GPIO_Init(void);
-static void MX_USB_PCD_Init(void);
-static void MX_USART2_UART_Init(void);
-static void MX_I2C1_Init(void);
+static void MX_GPIO_Init();
+static void MX_USB_PCD_Init();
+static void MX_USART2_UART_Init();
+static void MX_I2C1_Init();
 
 // 80 MHz from the main PLL on the 4 MHz MSI (x40, /2), regulator Range 1, four wait states.
 void SystemClock_Config(void) {
@@ -244,7 +244,7 @@ void SystemClock_Config(void) {
 }
 
 // PA8 latches high before it becomes an output, so the line never drives low on the way.
-static void MX_GPIO_Init(void) {
+static void MX_GPIO_Init() {
     GPIO_InitTypeDef GPIO_InitStruct = {};
 
     __HAL_RCC_GPIOH_CLK_ENABLE();
@@ -258,7 +258,7 @@ static void MX_GPIO_Init(void) {
 }
 
 // Initialised, then never started: a host sees no device.
-static void MX_USB_PCD_Init(void) {
+static void MX_USB_PCD_Init() {
     hpcd_USB_FS.Instance = USB;
     hpcd_USB_FS.Init.dev_endpoints = USB_DEVICE_ENDPOINTS;
     hpcd_USB_FS.Init.speed = PCD_SPEED_FULL;
@@ -273,7 +273,7 @@ static void MX_USB_PCD_Init(void) {
 }
 
 // 9600 baud 8N1, transmitter only.
-static void MX_USART2_UART_Init(void) {
+static void MX_USART2_UART_Init() {
     huart2.Instance = USART2;
     huart2.Init.BaudRate = USART2_BAUD;
     huart2.Init.WordLength = UART_WORDLENGTH_8B;
@@ -290,7 +290,7 @@ static void MX_USART2_UART_Init(void) {
 }
 
 // 100 kHz, 7-bit addressing, analog filter on and digital filter off.
-static void MX_I2C1_Init(void) {
+static void MX_I2C1_Init() {
     hi2c1.Instance = I2C1;
     hi2c1.Init.Timing = I2C1_TIMING;
     hi2c1.Init.OwnAddress1 = 0;
@@ -322,7 +322,7 @@ void Error_Handler(void) {
 } // extern "C"
 
 // Brings the board up in a fixed order and hands over to the application, which never returns.
-int main(void) {
+int main() {
     (void)HAL_Init();
     SystemClock_Config();
     MX_GPIO_Init();

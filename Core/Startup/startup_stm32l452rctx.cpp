@@ -99,7 +99,7 @@ namespace {
 // linker) or a reserved 0.
 union Vector {
     const uint32_t* stack;
-    void (*handler)(void);
+    void (*handler)();
     uint32_t reserved;
 };
 
@@ -222,14 +222,14 @@ extern "C" {
 
 // Word by word, through volatile pointers, so that no library copy or clear runs before the
 // run time is in place.
-__attribute__((used)) static void Reset_CopyData(void) {
+__attribute__((used)) static void Reset_CopyData() {
     const uint32_t* src = _sidata;
     for (volatile uint32_t* dst = _sdata; dst < _edata; ++dst, ++src) {
         *dst = *src;
     }
 }
 
-__attribute__((used)) static void Reset_ClearBss(void) {
+__attribute__((used)) static void Reset_ClearBss() {
     for (volatile uint32_t* dst = _sbss; dst < _ebss; ++dst) {
         *dst = 0U;
     }

@@ -37,6 +37,6 @@ void HAL_NVIC_EnableIRQ(IRQn_Type IRQn) {
 
 } // extern "C"
 
-void HAL_WaitForTick(void) {
+void HAL_WaitForTick() {
     __NOP();
 }

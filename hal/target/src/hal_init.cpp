@@ -31,7 +31,7 @@ static void systick_start(uint32_t reload) {
 extern "C" {
 
 HAL_StatusTypeDef HAL_InitTick(uint32_t TickPriority) {
-    const uint32_t period_ms = static_cast<uint32_t>(uwTickFreq);
+    const auto period_ms = static_cast<uint32_t>(uwTickFreq);
     if (period_ms == 0U || period_ms > 1000U || TickPriority >= (1U << NVIC_PRIO_BITS)) {
         return HAL_ERROR;
     }
