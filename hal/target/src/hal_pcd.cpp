@@ -2,7 +2,7 @@
 #include "hal_pcd.h"
 #include "usb_regs.h"
 
-static constexpr uint16_t USB_ISTR_CLEAR = 0U; // event bits clear on a written 0
+static constexpr uint32_t USB_ISTR_CLEAR = 0U; // event bits clear on a written 0
 
 // Interrupts masked, then a USB reset of the cell; the transceiver keeps its power state.
 static void core_reset(USB_TypeDef* usb) {

@@ -1,4 +1,5 @@
-// USB full-speed device of the STM32L452. Each register is 16 bits wide in a 32-bit slot.
+// USB full-speed device of the STM32L452. Each register holds 16 bits in a 32-bit slot and is
+// accessed as a word; the upper half reads 0.
 #pragma once
 
 #include "reg.h"
@@ -6,31 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
-struct USB_EPR_Slot {
-    volatile uint16_t EPR;
-    uint16_t RESERVED;
-};
-
 struct USB_TypeDef {
-    USB_EPR_Slot EP[8];
+    volatile uint32_t EPR[8];
     uint32_t RESERVED0[8];
-    volatile uint16_t CNTR;
-    uint16_t RESERVED1;
-    volatile uint16_t ISTR;
-    uint16_t RESERVED2;
-    volatile const uint16_t FNR;
-    uint16_t RESERVED3;
-    volatile uint16_t DADDR;
-    uint16_t RESERVED4;
-    volatile uint16_t BTABLE;
-    uint16_t RESERVED5;
-    volatile uint16_t LPMCSR;
-    uint16_t RESERVED6;
-    volatile uint16_t BCDR;
-    uint16_t RESERVED7;
+    volatile uint32_t CNTR;
+    volatile uint32_t ISTR;
+    volatile const uint32_t FNR;
+    volatile uint32_t DADDR;
+    volatile uint32_t BTABLE;
+    volatile uint32_t LPMCSR;
+    volatile uint32_t BCDR;
 };
 
-static_assert(offsetof(USB_TypeDef, EP) == 0x00);
+static_assert(offsetof(USB_TypeDef, EPR) == 0x00);
 static_assert(offsetof(USB_TypeDef, CNTR) == 0x40);
 static_assert(offsetof(USB_TypeDef, ISTR) == 0x44);
 static_assert(offsetof(USB_TypeDef, FNR) == 0x48);
