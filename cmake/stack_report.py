@@ -12,6 +12,8 @@ Prints a report and writes the worst total, in bytes, to the output file.
 import argparse
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 
 FRAME_BASIC = 32 + 4  # r0-r3, r12, lr, pc, xpsr, and up to one word of alignment
@@ -62,6 +64,16 @@ def plain(title):
     return title.split(":")[-1]
 
 
+def readable(titles):
+    """The path with C++ names demangled by binutils' c++filt, when it is there."""
+    names = [plain(t) for t in titles]
+    tool = shutil.which("arm-none-eabi-c++filt") or shutil.which("c++filt")
+    if tool:
+        names = subprocess.run([tool, "--no-params", *names], capture_output=True, text=True,
+                               check=True).stdout.split("\n")[: len(names)]
+    return " > ".join(names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=pathlib.Path, required=True)
@@ -83,13 +95,12 @@ def main():
 
     unknown = set()
     thread, path = graph.deepest(args.thread, unknown)
-    print(f"stack: thread {thread} B via {' > '.join(plain(t) for t in path)}")
+    print(f"stack: thread {thread} B via {readable(path)}")
     total = thread
     for index, level in enumerate(args.level):
         frame = FRAME_FP if index == 0 else FRAME_BASIC
         depth, path = max((graph.deepest(h, unknown) for h in level.split(",")), key=lambda p: p[0])
-        print(f"stack: + level {index + 1} {frame} B frame + {depth} B via "
-              f"{' > '.join(plain(t) for t in path)}")
+        print(f"stack: + level {index + 1} {frame} B frame + {depth} B via {readable(path)}")
         total += frame + depth
     if unknown:
         print(f"stack: no frame size known for {', '.join(sorted(plain(t) for t in unknown))}"

@@ -10,9 +10,9 @@
 
 static constexpr uint32_t UART_TEACK_TIMEOUT = 10U; // ms
 
-static constexpr uint32_t USART_CR1_FRAME_MASK =
-    USART_CR1_M0.mask() | USART_CR1_M1.mask() | USART_CR1_PCE.mask() | USART_CR1_PS.mask() |
-    USART_CR1_TE.mask() | USART_CR1_RE.mask() | USART_CR1_OVER8.mask();
+static constexpr uint32_t USART_CR1_FRAME_MASK = USART_CR1_M0.mask() | USART_CR1_M1.mask() |
+                                                 USART_CR1_PCE.mask() | USART_CR1_PS.mask() |
+                                                 USART_CR1_TE.mask() | USART_CR1_RE.mask();
 static constexpr uint32_t USART_CR3_FLOW_MASK =
     USART_CR3_RTSE.mask() | USART_CR3_CTSE.mask() | USART_CR3_ONEBIT.mask();
 static constexpr uint32_t USART_ICR_ERRORS =
@@ -48,8 +48,7 @@ static uint32_t divider(const UART_HandleTypeDef& huart) {
 // The values of UART_InitTypeDef are register values in place.
 static void frame_set(USART_TypeDef* usart, const UART_InitTypeDef& init, uint32_t brr) {
     reg::modify(usart->CR1, USART_CR1_FRAME_MASK,
-                (init.WordLength | init.Parity | init.Mode | init.OverSampling) &
-                    USART_CR1_FRAME_MASK);
+                (init.WordLength | init.Parity | init.Mode) & USART_CR1_FRAME_MASK);
     reg::modify(usart->CR2, USART_CR2_STOP.mask(), init.StopBits & USART_CR2_STOP.mask());
     reg::modify(usart->CR3, USART_CR3_FLOW_MASK,
                 (init.HwFlowCtl | init.OneBitSampling) & USART_CR3_FLOW_MASK);

@@ -36,7 +36,6 @@ inline constexpr reg::Field USART_CR1_TE = reg::bit(3);
 inline constexpr reg::Field USART_CR1_PS = reg::bit(9);
 inline constexpr reg::Field USART_CR1_PCE = reg::bit(10);
 inline constexpr reg::Field USART_CR1_M0 = reg::bit(12);
-inline constexpr reg::Field USART_CR1_OVER8 = reg::bit(15);
 inline constexpr reg::Field USART_CR1_M1 = reg::bit(28);
 
 // CR2, CR3
