@@ -200,32 +200,34 @@ static HAL_StatusTypeDef release(I2C_HandleTypeDef* hi2c, const Transfer& t, boo
     return done ? HAL_OK : HAL_ERROR;
 }
 
+// Either transfer of the register protocol, with the handle taken for its duration.
+[[gnu::always_inline]] static inline HAL_StatusTypeDef
+mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem, uint16_t mem_size, uint8_t* data,
+             uint16_t size, uint32_t timeout, bool read) {
+    const HAL_StatusTypeDef taken =
+        acquire(hi2c, data, size, read ? HAL_I2C_STATE_BUSY_RX : HAL_I2C_STATE_BUSY_TX);
+    if (taken != HAL_OK) {
+        return taken;
+    }
+    Transfer t{hi2c->Instance, HAL_GetTick(), timeout, HAL_I2C_ERROR_NONE};
+    const uint32_t mem_bytes = address_size(mem_size);
+    const bool done = wait_bus_free(t) && (read ? read_stream(t, dev, mem, mem_bytes, data, size)
+                                                : write_stream(t, dev, mem, mem_bytes, data, size));
+    return release(hi2c, t, done);
+}
+
 extern "C" {
 
 HAL_StatusTypeDef HAL_I2C_Mem_Read(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
                                    uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
                                    uint16_t Size, uint32_t Timeout) {
-    const HAL_StatusTypeDef taken = acquire(hi2c, pData, Size, HAL_I2C_STATE_BUSY_RX);
-    if (taken != HAL_OK) {
-        return taken;
-    }
-    Transfer t{hi2c->Instance, HAL_GetTick(), Timeout, HAL_I2C_ERROR_NONE};
-    const bool done = wait_bus_free(t) &&
-                      read_stream(t, DevAddress, MemAddress, address_size(MemAddSize), pData, Size);
-    return release(hi2c, t, done);
+    return mem_transfer(hi2c, DevAddress, MemAddress, MemAddSize, pData, Size, Timeout, true);
 }
 
 HAL_StatusTypeDef HAL_I2C_Mem_Write(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
                                     uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
                                     uint16_t Size, uint32_t Timeout) {
-    const HAL_StatusTypeDef taken = acquire(hi2c, pData, Size, HAL_I2C_STATE_BUSY_TX);
-    if (taken != HAL_OK) {
-        return taken;
-    }
-    Transfer t{hi2c->Instance, HAL_GetTick(), Timeout, HAL_I2C_ERROR_NONE};
-    const bool done = wait_bus_free(t) && write_stream(t, DevAddress, MemAddress,
-                                                       address_size(MemAddSize), pData, Size);
-    return release(hi2c, t, done);
+    return mem_transfer(hi2c, DevAddress, MemAddress, MemAddSize, pData, Size, Timeout, false);
 }
 
 } // extern "C"
