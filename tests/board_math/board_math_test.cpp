@@ -3,7 +3,6 @@
 #include "hal_clock_math.h"
 #include "hal_nvic_math.h"
 #include "hal_rcc_math.h"
-#include "hal_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +60,19 @@ TEST(BoardMath, I2cSclPeriodFromTimingAndKernelClock) {
 
 struct ReloadCase {
     uint32_t hclk_hz;
-    uint32_t tick_freq;
+    uint32_t tick_ms; // HAL_TickFreqTypeDef: 1 for 1 kHz, 10 for 100 Hz, 100 for 10 Hz
     uint32_t reload;
 };
 
 TEST(BoardMath, SysTickReloadIsCountsPerTickLessOne) {
     const ReloadCase cases[] = {
-        {4'000'000U, HAL_TICK_FREQ_1KHZ, 3999U},
-        {80'000'000U, HAL_TICK_FREQ_1KHZ, 79'999U},
-        {80'000'000U, HAL_TICK_FREQ_100HZ, 799'999U},
-        {80'000'000U, HAL_TICK_FREQ_10HZ, 7'999'999U},
+        {4'000'000U, 1U, 3999U},
+        {80'000'000U, 1U, 79'999U},
+        {80'000'000U, 10U, 799'999U},
+        {80'000'000U, 100U, 7'999'999U},
     };
     for (const ReloadCase& c : cases) {
-        EXPECT_EQ(systick_reload(c.hclk_hz, c.tick_freq), c.reload) << c.hclk_hz;
+        EXPECT_EQ(systick_reload(c.hclk_hz, c.tick_ms), c.reload) << c.hclk_hz;
     }
 }
 
