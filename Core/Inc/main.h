@@ -63,6 +63,7 @@ void App(void);
 void MPU6050_Init(void);
 void MPU6050_Read_Gyro(void);
 void MPU6050_CALIB(void);
+void SystemClock_Config(void);
 void Error_Handler(void);
 
 } // extern "C"

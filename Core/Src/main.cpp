@@ -195,3 +195,140 @@ void App(void) {
         Send2Blu(Mov_value);
     }
 }
+
+// Board bring-up: the clock tree, the pins and the three peripherals the application uses.
+
+static constexpr uint32_t I2C1_TIMING = 0x10909CEC; // 100 kHz at an 80 MHz kernel clock
+static constexpr uint32_t I2C1_DIGITAL_FILTER = 0;  // off
+static constexpr uint32_t USART2_BAUD = 9600;
+static constexpr uint32_t USB_DEVICE_ENDPOINTS = 8;
+
+extern "C" {
+
+static void MX_GPIO_Init();
+static void MX_USB_PCD_Init();
+static void MX_USART2_UART_Init();
+static void MX_I2C1_Init();
+
+// 80 MHz from the main PLL on the 4 MHz MSI (x40, /2), regulator Range 1, four wait states.
+void SystemClock_Config(void) {
+    RCC_OscInitTypeDef RCC_OscInitStruct = {};
+    RCC_ClkInitTypeDef RCC_ClkInitStruct = {};
+
+    if (HAL_PWREx_ControlVoltageScaling(PWR_REGULATOR_VOLTAGE_SCALE1) != HAL_OK) {
+        Error_Handler();
+    }
+    RCC_OscInitStruct.OscillatorType = RCC_OSCILLATORTYPE_MSI;
+    RCC_OscInitStruct.MSIState = RCC_MSI_ON;
+    RCC_OscInitStruct.MSICalibrationValue = RCC_MSICALIBRATION_DEFAULT;
+    RCC_OscInitStruct.MSIClockRange = RCC_MSIRANGE_6;
+    RCC_OscInitStruct.PLL.PLLState = RCC_PLL_ON;
+    RCC_OscInitStruct.PLL.PLLSource = RCC_PLLSOURCE_MSI;
+    RCC_OscInitStruct.PLL.PLLM = 1;
+    RCC_OscInitStruct.PLL.PLLN = 40;
+    RCC_OscInitStruct.PLL.PLLP = RCC_PLLP_DIV7;
+    RCC_OscInitStruct.PLL.PLLQ = RCC_PLLQ_DIV2;
+    RCC_OscInitStruct.PLL.PLLR = RCC_PLLR_DIV2;
+    if (HAL_RCC_OscConfig(&RCC_OscInitStruct) != HAL_OK) {
+        Error_Handler();
+    }
+    RCC_ClkInitStruct.ClockType =
+        RCC_CLOCKTYPE_HCLK | RCC_CLOCKTYPE_SYSCLK | RCC_CLOCKTYPE_PCLK1 | RCC_CLOCKTYPE_PCLK2;
+    RCC_ClkInitStruct.SYSCLKSource = RCC_SYSCLKSOURCE_PLLCLK;
+    RCC_ClkInitStruct.AHBCLKDivider = RCC_SYSCLK_DIV1;
+    RCC_ClkInitStruct.APB1CLKDivider = RCC_HCLK_DIV1;
+    RCC_ClkInitStruct.APB2CLKDivider = RCC_HCLK_DIV1;
+    if (HAL_RCC_ClockConfig(&RCC_ClkInitStruct, FLASH_LATENCY_4) != HAL_OK) {
+        Error_Handler();
+    }
+}
+
+// PA8 latches high before it becomes an output, so the line never drives low on the way.
+static void MX_GPIO_Init() {
+    GPIO_InitTypeDef GPIO_InitStruct = {};
+
+    __HAL_RCC_GPIOH_CLK_ENABLE();
+    __HAL_RCC_GPIOA_CLK_ENABLE();
+    HAL_GPIO_WritePin(CALIB_SIGNAL_GPIO_Port, CALIB_SIGNAL_Pin, GPIO_PIN_SET);
+    GPIO_InitStruct.Pin = CALIB_SIGNAL_Pin;
+    GPIO_InitStruct.Mode = GPIO_MODE_OUTPUT_PP;
+    GPIO_InitStruct.Pull = GPIO_NOPULL;
+    GPIO_InitStruct.Speed = GPIO_SPEED_FREQ_LOW;
+    HAL_GPIO_Init(CALIB_SIGNAL_GPIO_Port, &GPIO_InitStruct);
+}
+
+// Initialised, then never started: a host sees no device.
+static void MX_USB_PCD_Init() {
+    hpcd_USB_FS.Instance = USB;
+    hpcd_USB_FS.Init.dev_endpoints = USB_DEVICE_ENDPOINTS;
+    hpcd_USB_FS.Init.speed = PCD_SPEED_FULL;
+    hpcd_USB_FS.Init.phy_itface = PCD_PHY_EMBEDDED;
+    hpcd_USB_FS.Init.Sof_enable = DISABLE;
+    hpcd_USB_FS.Init.low_power_enable = DISABLE;
+    hpcd_USB_FS.Init.lpm_enable = DISABLE;
+    hpcd_USB_FS.Init.battery_charging_enable = DISABLE;
+    if (HAL_PCD_Init(&hpcd_USB_FS) != HAL_OK) {
+        Error_Handler();
+    }
+}
+
+// 9600 baud 8N1, transmitter only.
+static void MX_USART2_UART_Init() {
+    huart2.Instance = USART2;
+    huart2.Init.BaudRate = USART2_BAUD;
+    huart2.Init.WordLength = UART_WORDLENGTH_8B;
+    huart2.Init.StopBits = UART_STOPBITS_1;
+    huart2.Init.Parity = UART_PARITY_NONE;
+    huart2.Init.Mode = UART_MODE_TX;
+    huart2.Init.HwFlowCtl = UART_HWCONTROL_NONE;
+    huart2.Init.OverSampling = UART_OVERSAMPLING_16;
+    huart2.Init.OneBitSampling = UART_ONE_BIT_SAMPLE_DISABLE;
+    huart2.AdvancedInit.AdvFeatureInit = UART_ADVFEATURE_NO_INIT;
+    if (HAL_UART_Init(&huart2) != HAL_OK) {
+        Error_Handler();
+    }
+}
+
+// 100 kHz, 7-bit addressing, analog filter on and digital filter off.
+static void MX_I2C1_Init() {
+    hi2c1.Instance = I2C1;
+    hi2c1.Init.Timing = I2C1_TIMING;
+    hi2c1.Init.OwnAddress1 = 0;
+    hi2c1.Init.AddressingMode = I2C_ADDRESSINGMODE_7BIT;
+    hi2c1.Init.DualAddressMode = I2C_DUALADDRESS_DISABLE;
+    hi2c1.Init.OwnAddress2 = 0;
+    hi2c1.Init.OwnAddress2Masks = I2C_OA2_NOMASK;
+    hi2c1.Init.GeneralCallMode = I2C_GENERALCALL_DISABLE;
+    hi2c1.Init.NoStretchMode = I2C_NOSTRETCH_DISABLE;
+    if (HAL_I2C_Init(&hi2c1) != HAL_OK) {
+        Error_Handler();
+    }
+    if (HAL_I2CEx_ConfigAnalogFilter(&hi2c1, I2C_ANALOGFILTER_ENABLE) != HAL_OK) {
+        Error_Handler();
+    }
+    if (HAL_I2CEx_ConfigDigitalFilter(&hi2c1, I2C1_DIGITAL_FILTER) != HAL_OK) {
+        Error_Handler();
+    }
+}
+
+// The fatal stop of the bring-up: every configurable interrupt masked, then a halt.
+void Error_Handler(void) {
+    __disable_irq();
+    for (;;) {
+        __NOP();
+    }
+}
+
+} // extern "C"
+
+// Brings the board up in a fixed order and hands over to the application, which never returns.
+int main() {
+    (void)HAL_Init();
+    SystemClock_Config();
+    MX_GPIO_Init();
+    MX_USB_PCD_Init();
+    MX_USART2_UART_Init();
+    MX_I2C1_Init();
+    App();
+    return 0;
+}
