@@ -94,7 +94,7 @@ static int16_t accumulate(int16_t excess, int16_t* step, int16_t acc) {
 }
 
 // Each test that holds overwrites the code, so the y accumulator takes precedence.
-static int16_t select_command(void) {
+static int16_t select_command() {
     int16_t code = BV;
     if (movFB > sens_min) {
         code = MOV_FB_PLUS;

@@ -103,8 +103,8 @@ TEST_F(CalibrationSignal, FallsOnceAfterTheLastDelay) {
     ASSERT_EQ(recorder.edges.size(), 1U);
     EXPECT_FALSE(recorder.edges[0].level);
     const auto took = recorder.edges[0].time - start;
-    EXPECT_GT(took, kSamples * 100 * sim::NS_PER_MS);
-    EXPECT_LE(took, kSamples * 102 * sim::NS_PER_MS);
+    EXPECT_GT(took, sim::NS_PER_MS * kSamples * 100);
+    EXPECT_LE(took, sim::NS_PER_MS * kSamples * 102);
 }
 
 } // namespace

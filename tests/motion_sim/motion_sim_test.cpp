@@ -41,13 +41,13 @@ class MotionSim : public testing::Test {
 
     [[nodiscard]] fs::path file(const std::string& name) const { return dir_ / name; }
 
-    fs::path write(const std::string& name, const std::string& text) const {
+    [[nodiscard]] fs::path write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name)) << text;
         return file(name);
     }
 
     // Runs motion-sim with `args` (fixed test arguments, not user input).
-    Result run(const std::string& args) const {
+    [[nodiscard]] Result run(const std::string& args) const {
         const auto out = file("stdout");
         const auto err = file("stderr");
         const std::string command =

@@ -55,9 +55,10 @@ void run(const tools::RunOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs the motion transmitter's firmware on a simulated board in virtual time.",
-                 "motion-sim"};
     tools::RunOptions options;
-    tools::add_run_options(app, options);
-    return tools::run_tool("motion-sim", app, argc, argv, [&options] { run(options); });
+    return tools::run_tool(
+        "motion-sim",
+        "Runs the motion transmitter's firmware on a simulated board in virtual time.", argc, argv,
+        [&options](CLI::App& app) { tools::add_run_options(app, options); },
+        [&options] { run(options); });
 }

@@ -19,9 +19,10 @@ class InputError : public std::runtime_error {
 inline constexpr int EXIT_BAD_INPUT = 2;
 inline constexpr int EXIT_INTERNAL = 1;
 
-// Parses the command line into `app`, then runs `body`, turning every failure into its one-line
-// message and exit status.
-int run_tool(std::string_view name, CLI::App& app, int argc, char** argv,
-             const std::function<void()>& body);
+// Builds the command line with `add_options`, parses it, then runs `body`, turning every failure
+// into its one-line message and exit status.
+int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
+             const std::function<void(CLI::App&)>& add_options,
+             const std::function<void()>& body) noexcept;
 
 } // namespace tools
