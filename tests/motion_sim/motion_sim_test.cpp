@@ -140,4 +140,20 @@ TEST_F(MotionSim, WaveformDecodesToTheLoggedBytes) {
     EXPECT_EQ(decoded, logged);
 }
 
+// A chip fault stops the firmware in its error handler: the run still ends as asked, with the
+// halt in the log and in the person's report, and no byte sent.
+TEST_F(MotionSim, ReportsAHaltInTheErrorHandler) {
+    for (const char* fault : {"--pll-never-locks", "--pllsai1-never-locks"}) {
+        const Result result = run(std::string(fault) + " --log " + file("log.csv").string());
+        ASSERT_EQ(result.status, 0) << fault << ": " << result.err;
+        EXPECT_NE(result.out.find("halted in Error_Handler"), std::string::npos) << fault;
+        const std::string log = read_file(file("log.csv"));
+        EXPECT_NE(log.find(",halt,Error_Handler\n"), std::string::npos) << fault << "\n" << log;
+        EXPECT_TRUE(tx_bytes(log).empty()) << fault;
+        EXPECT_EQ(log.find(",pa8,1") != std::string::npos,
+                  std::string(fault) == "--pllsai1-never-locks")
+            << fault << ": PA8 is driven only once the clock is up";
+    }
+}
+
 } // namespace

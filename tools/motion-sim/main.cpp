@@ -37,6 +37,8 @@ void run(const tools::RunOptions& options) {
     tools::Outputs outputs(options);
 
     sim::reset();
+    sim::faults().pll_never_locks = options.pll_never_locks;
+    sim::faults().pllsai1_never_locks = options.pllsai1_never_locks;
     devices::Mpu6050 sensor(scenario, options.whoami);
     if (!options.no_sensor) {
         sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor);

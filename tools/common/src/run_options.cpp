@@ -40,6 +40,9 @@ void add_run_options(CLI::App& app, RunOptions& options) {
         },
         "identity byte the sensor answers (default 0x68)");
     app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus");
+    app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
+    app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,
+                 "fault: PLLSAI1 (the USB clock) never locks");
 }
 
 } // namespace tools

@@ -17,9 +17,12 @@ struct RunOptions {
     std::optional<std::filesystem::path> vcd;
     uint8_t whoami = 0x68;
     bool no_sensor = false;
+    bool pll_never_locks = false;
+    bool pllsai1_never_locks = false;
 };
 
-// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor to `app`.
+// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the chip's fault switches
+// --pll-never-locks --pllsai1-never-locks to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 } // namespace tools
