@@ -1,0 +1,134 @@
+// The Cortex-M4 core on Unicorn: memory map, register access, and running up to a cycle
+// deadline with exact instruction counting. Exceptions are not Unicorn's business here: the
+// core stops where one begins or returns, and the board does the rest.
+#pragma once
+
+#include "emu/bus.h"
+#include "emu/loop_probe.h"
+#include "emu/timebase.h"
+
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace emu {
+
+inline constexpr uint32_t FLASH_BASE = 0x08000000U;
+inline constexpr uint32_t FLASH_SIZE = 256U * 1024U;
+inline constexpr uint32_t SRAM_BASE = 0x20000000U;
+inline constexpr uint32_t SRAM_SIZE = 160U * 1024U;
+inline constexpr uint32_t SRAM2_ALIAS = 0x10000000U;
+inline constexpr uint32_t SRAM2_SIZE = 32U * 1024U;
+
+// Why a run of the core ended.
+enum class Stop {
+    Deadline,        // the cycle deadline was reached
+    Requested,       // the exception state changed
+    LoopHead,        // the loop probe stopped at a loop head
+    ExceptionReturn, // a handler branched to an EXC_RETURN value
+    Svc,
+    Breakpoint,
+    Wfi,
+    Wfe,
+    UndefinedInstruction,
+    BusFault, // an access outside the memory map
+    Unknown,
+};
+
+struct StopInfo {
+    Stop reason;
+    uint32_t value = 0; // EXC_RETURN value, or the faulting address
+};
+
+// The core registers that an exception frame and a loop probe are made of.
+struct CoreRegisters {
+    std::array<uint32_t, 13> r{};
+    uint32_t sp = 0;
+    uint32_t lr = 0;
+    uint32_t pc = 0;
+    uint32_t xpsr = 0;
+    std::array<uint32_t, 32> s{};
+    uint32_t fpscr = 0;
+    uint32_t primask = 0;
+    uint32_t basepri = 0;
+    uint32_t faultmask = 0;
+    uint32_t control = 0;
+    bool operator==(const CoreRegisters&) const = default;
+};
+
+class Cpu {
+  public:
+    explicit Cpu(Bus& bus);
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+    Cpu(Cpu&&) = delete;
+    Cpu& operator=(Cpu&&) = delete;
+    ~Cpu();
+
+    // Copies bytes into flash or SRAM; false when they do not fit there.
+    bool load(uint32_t address, const std::vector<uint8_t>& bytes);
+    bool read_memory(uint32_t address, void* out, size_t size) const;
+    bool write_memory(uint32_t address, const void* data, size_t size);
+
+    [[nodiscard]] uint32_t reg(int id) const;
+    void set_reg(int id, uint32_t value);
+    [[nodiscard]] CoreRegisters registers() const;
+    // Makes the engine see a new IPSR (handler or thread mode).
+    void refresh_mode();
+
+    // Runs from PC until `deadline` cycles or another stop.
+    StopInfo run(Cycles deadline);
+    // Asks the running core to stop before its next instruction.
+    void request_stop() { hook_.stop = true; }
+    // Lowers the deadline of the current run.
+    void set_deadline(Cycles deadline) { hook_.deadline = deadline; }
+    [[nodiscard]] Cycles deadline() const { return hook_.deadline; }
+
+    [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
+    // The address of the instruction executed (or faulting) last.
+    [[nodiscard]] uint32_t last_pc() const { return hook_.last_pc; }
+    [[nodiscard]] const Cycles& cycle_counter() const { return hook_.cycles; }
+    void skip(Cycles count) { hook_.cycles += count; }
+    LoopProbe& probe() { return hook_.probe; }
+    // True when a store changed memory since the last clear.
+    [[nodiscard]] bool memory_changed() const { return hook_.memory_changed; }
+    void clear_memory_changed() { hook_.memory_changed = false; }
+
+  private:
+    struct HookState {
+        Cycles cycles = 0;
+        Cycles deadline = 0;
+        bool stop = false;
+        bool stopped_by_hook = false;
+        Stop reason = Stop::Unknown;
+        uint32_t value = 0;
+        uint32_t next_sequential = 0;
+        uint32_t last_pc = 0;
+        bool memory_changed = false;
+        LoopProbe probe;
+        Cpu* cpu = nullptr;
+    };
+    static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                         void* user);
+    static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
+    static bool on_invalid(uc_engine* uc, void* user);
+    static uint64_t on_mmio_read(uc_engine* uc, uint64_t offset, unsigned size, void* user);
+    static void on_mmio_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
+                              void* user);
+    static uint64_t on_ppb_read(uc_engine* uc, uint64_t offset, unsigned size, void* user);
+    static void on_ppb_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
+                             void* user);
+    [[nodiscard]] const uint8_t* host_address(uint32_t address, size_t size) const;
+    void stop_from_hook(Stop reason, uint32_t value);
+
+    Bus& bus_;
+    uc_engine* uc_ = nullptr;
+    std::vector<uint8_t> flash_;
+    std::vector<uint8_t> sram_;
+    HookState hook_;
+};
+
+} // namespace emu

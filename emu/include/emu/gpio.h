@@ -1,0 +1,74 @@
+// A GPIO port: mode, output type, speed, pulls, alternate functions, output latch with its
+// set/reset registers, and the input levels. A watched pin reports every change of the level
+// it drives as an output (its first drive included).
+#pragma once
+
+#include "emu/context.h"
+#include "emu/peripheral.h"
+#include "emu/rcc.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace emu {
+
+inline constexpr uint32_t GPIOA_BASE = 0x48000000U;
+inline constexpr uint32_t GPIOH_BASE = 0x48001C00U;
+
+struct GpioResetValues {
+    uint32_t moder;
+    uint32_t ospeedr;
+    uint32_t pupdr;
+};
+inline constexpr GpioResetValues GPIOA_RESET{0xABFFFFFFU, 0x0C000000U, 0x64000000U};
+inline constexpr GpioResetValues GPIOH_RESET{0x0000000FU, 0, 0};
+
+// One pin's configuration, decoded.
+struct PinConfig {
+    uint32_t mode;  // 0 input, 1 output, 2 alternate, 3 analog
+    uint32_t otype; // 0 push-pull, 1 open-drain
+    uint32_t speed;
+    uint32_t pull; // 0 none, 1 up, 2 down
+    uint32_t af;
+    bool odr;
+};
+
+class GpioPort final : public Peripheral {
+  public:
+    using Listener = std::function<void(Picoseconds, bool)>;
+
+    GpioPort(Context& context, const Rcc& rcc, char letter, ClockEnable clock,
+             const GpioResetValues& reset);
+
+    [[nodiscard]] std::string_view name() const override { return name_; }
+    std::optional<uint32_t> read(uint32_t offset) override;
+    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+    [[nodiscard]] bool clocked() const override { return rcc_.enabled(clock_); }
+
+    [[nodiscard]] PinConfig pin(unsigned n) const;
+    // The level the pin drives as a GPIO output, or nullopt when it does not drive.
+    [[nodiscard]] std::optional<bool> driven(unsigned n) const;
+    void watch(unsigned n, Listener listener);
+
+  private:
+    [[nodiscard]] uint32_t idr() const;
+    void outputs_changed();
+
+    Context& ctx_;
+    const Rcc& rcc_;
+    std::string name_;
+    ClockEnable clock_;
+    uint32_t moder_;
+    uint32_t otyper_ = 0;
+    uint32_t ospeedr_;
+    uint32_t pupdr_;
+    uint32_t odr_ = 0;
+    uint32_t afrl_ = 0;
+    uint32_t afrh_ = 0;
+    unsigned watched_ = 0;
+    std::optional<bool> last_driven_;
+    Listener listener_;
+};
+
+} // namespace emu

@@ -1,0 +1,88 @@
+// I2C1 as a bus master (the v2 cell with TIMINGR): START and repeated START, the address phase
+// with ACK or NACK, NBYTES with AUTOEND or TC, RELOAD, and the flags TXIS, RXNE, TC, TCR,
+// STOPF, NACKF and BUSY as the bus time, derived from TIMINGR and the kernel clock, passes.
+// The devices on the bus are attached by their 7-bit address.
+#pragma once
+
+#include "devices/i2c_target.h"
+#include "emu/context.h"
+#include "emu/faults.h"
+#include "emu/peripheral.h"
+#include "emu/rcc.h"
+#include "trace/sink.h"
+
+#include <functional>
+#include <map>
+
+namespace emu {
+
+inline constexpr uint32_t I2C1_BASE = 0x40005400U;
+
+class I2cMaster final : public Peripheral {
+  public:
+    using Listener = std::function<void(const trace::I2cEvent&)>;
+
+    I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults);
+
+    [[nodiscard]] std::string_view name() const override { return "I2C1"; }
+    std::optional<uint32_t> read(uint32_t offset) override;
+    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+    [[nodiscard]] bool read_is_pure(uint32_t offset) const override { return offset != 0x24; }
+    [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::I2C1); }
+
+    void attach(uint8_t address7, devices::I2cTarget& target) { targets_[address7] = &target; }
+    void on_event(Listener listener) { listener_ = std::move(listener); }
+
+    [[nodiscard]] uint32_t cr1() const { return cr1_; }
+    [[nodiscard]] uint32_t timingr() const { return timingr_; }
+    [[nodiscard]] uint32_t isr() const;
+
+  private:
+    enum class Phase { Idle, Address, WaitTx, Sending, Receiving, WaitRx, Complete, Reload, Stop };
+
+    void write_cr1(uint32_t value);
+    void write_cr2(uint32_t value);
+    void start(Picoseconds t);
+    void address_done(Picoseconds start_time);
+    void need_tx(Picoseconds t);
+    void send(Picoseconds t);
+    void sent(Picoseconds start_time, uint8_t byte);
+    void receive(Picoseconds t);
+    void received(Picoseconds start_time, uint8_t byte);
+    void deliver(uint8_t byte);
+    void transfer_done(Picoseconds t);
+    void stop(Picoseconds t);
+    void software_reset();
+    [[nodiscard]] Picoseconds scl_period() const;
+    [[nodiscard]] uint32_t nbytes() const { return (cr2_ >> 16) & 0xFFU; }
+    [[nodiscard]] bool reading() const { return (cr2_ & (1U << 10)) != 0; }
+    void after(Picoseconds t, std::function<void(Picoseconds)> action);
+    void emit(trace::I2cEvent::Kind kind, Picoseconds t, uint8_t value = 0, bool ack = false);
+    void update_irq();
+
+    Context& ctx_;
+    const Rcc& rcc_;
+    const ChipFaults& faults_;
+    std::map<uint8_t, devices::I2cTarget*> targets_;
+    Listener listener_;
+
+    uint32_t cr1_ = 0;
+    uint32_t cr2_ = 0;
+    uint32_t oar1_ = 0;
+    uint32_t oar2_ = 0;
+    uint32_t timingr_ = 0;
+    uint32_t timeoutr_ = 0;
+    uint32_t flags_ = 0; // ISR without TXE and BUSY
+    bool txe_ = true;
+    bool busy_ = false;
+    uint8_t txdr_ = 0;
+    uint8_t rxdr_ = 0;
+    uint8_t held_ = 0; // a received byte waiting for RXDR to empty
+    bool stop_requested_ = false;
+    Phase phase_ = Phase::Idle;
+    devices::I2cTarget* target_ = nullptr;
+    uint32_t count_ = 0;
+    Scheduler::Id event_ = 0;
+};
+
+} // namespace emu

@@ -1,0 +1,51 @@
+// Spots a loop that the core keeps running round, so that the board can check whether one
+// round changes anything. The core's instruction hook calls on_jump for every non-sequential
+// instruction; a true result stops the core at that instruction, before it executes.
+#pragma once
+
+#include "emu/timebase.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace emu {
+
+class LoopProbe {
+  public:
+    enum class State { Watching, Probing };
+
+    // A jump arrived at `address` after `cycles` cycles.
+    bool on_jump(uint32_t address, Cycles cycles);
+
+    // The board starts checking a round at the loop head.
+    void begin(Cycles cycles) {
+        state_ = State::Probing;
+        start_ = cycles;
+    }
+    // The round showed a change: leave this head alone for a while.
+    void busy(Cycles cycles);
+    // Back to watching (after a skip, an exception or an event).
+    void reset();
+
+    [[nodiscard]] State state() const { return state_; }
+    [[nodiscard]] uint32_t head() const { return candidate_; }
+    [[nodiscard]] Cycles start() const { return start_; }
+
+  private:
+    static constexpr int ROUNDS_BEFORE_PROBE = 3;
+    static constexpr Cycles MAX_ROUND = 4096;
+    static constexpr Cycles BUSY_HOLD_OFF = 200'000;
+
+    State state_ = State::Watching;
+    std::array<uint32_t, 8> recent_{};
+    size_t next_slot_ = 0;
+    uint32_t candidate_ = 0;
+    Cycles candidate_seen_ = 0;
+    int rounds_ = 0;
+    Cycles start_ = 0;
+    uint32_t busy_head_ = 0;
+    Cycles busy_until_ = 0;
+};
+
+} // namespace emu

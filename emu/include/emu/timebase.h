@@ -1,0 +1,53 @@
+// Emulated time. The core executes one instruction per cycle at the core clock in force; time
+// since reset in picoseconds follows from the cycle count and the clock's history, in whole
+// numbers, so that a run repeats bit for bit.
+#pragma once
+
+#include <cstdint>
+
+namespace emu {
+
+using Picoseconds = uint64_t;
+using Cycles = uint64_t;
+
+inline constexpr Picoseconds PS_PER_SECOND = 1'000'000'000'000ULL;
+
+class Timebase {
+  public:
+    explicit Timebase(uint32_t core_hz) : hz_(core_hz) {}
+
+    [[nodiscard]] uint32_t core_hz() const { return hz_; }
+    [[nodiscard]] Picoseconds ps_at(Cycles cycles) const {
+        return epoch_ps_ + mul_div(cycles - epoch_cycles_, PS_PER_SECOND, hz_);
+    }
+    // The first cycle at or after time `ps` (never before the clock's last change).
+    [[nodiscard]] Cycles cycle_at(Picoseconds ps) const {
+        if (ps <= epoch_ps_) {
+            return epoch_cycles_;
+        }
+        const Picoseconds span = ps - epoch_ps_;
+        Cycles c = mul_div(span, hz_, PS_PER_SECOND);
+        if (mul_div(c, PS_PER_SECOND, hz_) < span) {
+            ++c;
+        }
+        return epoch_cycles_ + c;
+    }
+    // The core clock changes at cycle `now`.
+    void set_core_hz(Cycles now, uint32_t hz) {
+        epoch_ps_ = ps_at(now);
+        epoch_cycles_ = now;
+        hz_ = hz;
+    }
+
+  private:
+    static uint64_t mul_div(uint64_t a, uint64_t b, uint64_t c) {
+        __extension__ using Wide = unsigned __int128;
+        return static_cast<uint64_t>(static_cast<Wide>(a) * b / c);
+    }
+
+    uint32_t hz_;
+    Picoseconds epoch_ps_ = 0;
+    Cycles epoch_cycles_ = 0;
+};
+
+} // namespace emu

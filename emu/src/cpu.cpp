@@ -1,0 +1,295 @@
+#include "emu/cpu.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t PERIPHERAL_BASE = 0x40000000U;
+constexpr uint32_t PERIPHERAL_SIZE = 0x20000000U;
+constexpr uint32_t PPB_BASE = 0xE0000000U;
+constexpr uint32_t PPB_SIZE = 0x00100000U;
+
+constexpr uint16_t WFI = 0xBF30;
+constexpr uint16_t WFE = 0xBF20;
+constexpr uint16_t YIELD = 0xBF10;
+constexpr uint32_t INTNO_SVC = 2;
+constexpr uint32_t INTNO_BKPT = 7;
+constexpr uint32_t INTNO_EXCEPTION_EXIT = 8;
+
+void check(uc_err err, const char* what) {
+    if (err != UC_ERR_OK) {
+        throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+    }
+}
+
+bool is_udf(uint16_t first, uint16_t second) {
+    return (first & 0xFF00U) == 0xDE00U ||
+           ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
+}
+
+} // namespace
+
+Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
+    hook_.cpu = this;
+    check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "open");
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M4), "cpu model");
+    check(uc_mem_map_ptr(uc_, FLASH_BASE, FLASH_SIZE, UC_PROT_READ | UC_PROT_EXEC, flash_.data()),
+          "map flash");
+    check(uc_mem_map_ptr(uc_, 0, FLASH_SIZE, UC_PROT_READ | UC_PROT_EXEC, flash_.data()),
+          "map flash alias");
+    check(uc_mem_map_ptr(uc_, SRAM_BASE, SRAM_SIZE, UC_PROT_ALL, sram_.data()), "map sram");
+    check(uc_mem_map_ptr(uc_, SRAM2_ALIAS, SRAM2_SIZE, UC_PROT_ALL,
+                         sram_.data() + (SRAM_SIZE - SRAM2_SIZE)),
+          "map sram2 alias");
+    check(
+        uc_mmio_map(uc_, PERIPHERAL_BASE, PERIPHERAL_SIZE, on_mmio_read, this, on_mmio_write, this),
+        "map peripherals");
+    check(uc_mmio_map(uc_, PPB_BASE, PPB_SIZE, on_ppb_read, this, on_ppb_write, this), "map ppb");
+
+    uc_hook h = 0;
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_code), &hook_, 1, 0),
+          "code hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_,
+                      SRAM_BASE, SRAM_BASE + SRAM_SIZE - 1),
+          "write hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_,
+                      SRAM2_ALIAS, SRAM2_ALIAS + SRAM2_SIZE - 1),
+          "write hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &hook_, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid), &hook_, 1,
+                      0),
+          "invalid instruction hook");
+}
+
+Cpu::~Cpu() {
+    uc_close(uc_);
+}
+
+bool Cpu::load(uint32_t address, const std::vector<uint8_t>& bytes) {
+    const auto fits = [&](uint32_t base, uint32_t size) {
+        return address >= base && address - base + bytes.size() <= size;
+    };
+    if (fits(FLASH_BASE, FLASH_SIZE)) {
+        std::memcpy(flash_.data() + (address - FLASH_BASE), bytes.data(), bytes.size());
+        return true;
+    }
+    if (fits(SRAM_BASE, SRAM_SIZE)) {
+        std::memcpy(sram_.data() + (address - SRAM_BASE), bytes.data(), bytes.size());
+        return true;
+    }
+    return false;
+}
+
+const uint8_t* Cpu::host_address(uint32_t address, size_t size) const {
+    const auto inside = [&](uint32_t base, uint32_t region) {
+        return address >= base && address - base + size <= region;
+    };
+    if (inside(SRAM_BASE, SRAM_SIZE)) {
+        return sram_.data() + (address - SRAM_BASE);
+    }
+    if (inside(SRAM2_ALIAS, SRAM2_SIZE)) {
+        return sram_.data() + (SRAM_SIZE - SRAM2_SIZE) + (address - SRAM2_ALIAS);
+    }
+    if (inside(FLASH_BASE, FLASH_SIZE)) {
+        return flash_.data() + (address - FLASH_BASE);
+    }
+    if (inside(0, FLASH_SIZE)) {
+        return flash_.data() + address;
+    }
+    return nullptr;
+}
+
+bool Cpu::read_memory(uint32_t address, void* out, size_t size) const {
+    const uint8_t* p = host_address(address, size);
+    if (p == nullptr) {
+        return false;
+    }
+    std::memcpy(out, p, size);
+    return true;
+}
+
+bool Cpu::write_memory(uint32_t address, const void* data, size_t size) {
+    auto* p = const_cast<uint8_t*>(host_address(address, size));
+    if (p == nullptr || p < sram_.data() || p >= sram_.data() + sram_.size()) {
+        return false;
+    }
+    std::memcpy(p, data, size);
+    return true;
+}
+
+uint32_t Cpu::reg(int id) const {
+    uint32_t value = 0;
+    uc_reg_read(uc_, id, &value);
+    return value;
+}
+
+void Cpu::set_reg(int id, uint32_t value) {
+    uc_reg_write(uc_, id, &value);
+}
+
+CoreRegisters Cpu::registers() const {
+    CoreRegisters regs;
+    for (int i = 0; i < 13; ++i) {
+        regs.r.at(static_cast<size_t>(i)) = reg(UC_ARM_REG_R0 + i);
+    }
+    regs.sp = reg(UC_ARM_REG_SP);
+    regs.lr = reg(UC_ARM_REG_LR);
+    regs.pc = reg(UC_ARM_REG_PC);
+    regs.xpsr = reg(UC_ARM_REG_XPSR);
+    for (int i = 0; i < 32; ++i) {
+        regs.s.at(static_cast<size_t>(i)) = reg(UC_ARM_REG_S0 + i);
+    }
+    regs.fpscr = reg(UC_ARM_REG_FPSCR);
+    regs.primask = reg(UC_ARM_REG_PRIMASK);
+    regs.basepri = reg(UC_ARM_REG_BASEPRI);
+    regs.faultmask = reg(UC_ARM_REG_FAULTMASK);
+    regs.control = reg(UC_ARM_REG_CONTROL);
+    return regs;
+}
+
+void Cpu::refresh_mode() {
+    // The engine caches handler mode; writing the flags back makes it read IPSR again.
+    set_reg(UC_ARM_REG_APSR_NZCV, reg(UC_ARM_REG_APSR_NZCV));
+}
+
+void Cpu::stop_from_hook(Stop reason, uint32_t value) {
+    hook_.reason = reason;
+    hook_.value = value;
+    uc_emu_stop(uc_);
+}
+
+void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    ++s.cycles;
+    const auto pc = static_cast<uint32_t>(address);
+    s.last_pc = pc;
+    const bool jumped = pc != s.next_sequential;
+    s.next_sequential = pc + size;
+    if (jumped && s.probe.on_jump(pc, s.cycles - 1)) {
+        s.stopped_by_hook = true;
+        s.reason = Stop::LoopHead;
+        uc_emu_stop(uc);
+        return;
+    }
+    if (s.cycles > s.deadline || s.stop) {
+        s.stopped_by_hook = true;
+        s.reason = s.stop ? Stop::Requested : Stop::Deadline;
+        uc_emu_stop(uc);
+    }
+}
+
+bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
+                   int64_t value, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    if (s.probe.state() != LoopProbe::State::Probing || s.memory_changed) {
+        return true;
+    }
+    const uint8_t* p =
+        s.cpu->host_address(static_cast<uint32_t>(address), static_cast<size_t>(size));
+    auto v = static_cast<uint64_t>(value);
+    for (int i = 0; p != nullptr && i < size; ++i, v >>= 8U) {
+        if (p[i] != static_cast<uint8_t>(v)) {
+            s.memory_changed = true;
+            break;
+        }
+    }
+    return true;
+}
+
+void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    uint32_t pc = 0;
+    uc_reg_read(uc, UC_ARM_REG_PC, &pc);
+    switch (number) {
+    case INTNO_EXCEPTION_EXIT: // PC holds EXC_RETURN without its bit 0
+        s.cpu->stop_from_hook(Stop::ExceptionReturn, pc | 1U);
+        break;
+    case INTNO_SVC:
+        s.cpu->stop_from_hook(Stop::Svc, pc);
+        break;
+    case INTNO_BKPT:
+        s.cpu->stop_from_hook(Stop::Breakpoint, pc);
+        break;
+    default:
+        s.cpu->stop_from_hook(Stop::Unknown, number);
+        break;
+    }
+}
+
+bool Cpu::on_invalid(uc_engine* uc, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    uint32_t pc = 0;
+    uc_reg_read(uc, UC_ARM_REG_PC, &pc);
+    uint16_t at[2] = {0, 0};
+    uint16_t before = 0;
+    s.cpu->read_memory(pc, at, sizeof at);
+    s.cpu->read_memory(pc - 2, &before, sizeof before);
+    if (!is_udf(at[0], at[1]) && (before == WFE || before == YIELD)) {
+        s.reason = Stop::Wfe;
+        return true;
+    }
+    s.reason = Stop::UndefinedInstruction;
+    s.value = pc;
+    return false;
+}
+
+uint64_t Cpu::on_mmio_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
+    auto* cpu = static_cast<Cpu*>(user);
+    return cpu->bus_.read(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size);
+}
+
+void Cpu::on_mmio_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
+                        void* user) {
+    auto* cpu = static_cast<Cpu*>(user);
+    cpu->bus_.write(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size,
+                    static_cast<uint32_t>(value));
+}
+
+uint64_t Cpu::on_ppb_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
+    auto* cpu = static_cast<Cpu*>(user);
+    return cpu->bus_.read(PPB_BASE + static_cast<uint32_t>(offset), size);
+}
+
+void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
+                       void* user) {
+    auto* cpu = static_cast<Cpu*>(user);
+    cpu->bus_.write(PPB_BASE + static_cast<uint32_t>(offset), size, static_cast<uint32_t>(value));
+}
+
+StopInfo Cpu::run(Cycles deadline) {
+    hook_.deadline = deadline;
+    hook_.stop = false;
+    hook_.stopped_by_hook = false;
+    hook_.reason = Stop::Unknown;
+    hook_.value = 0;
+    const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
+    hook_.next_sequential = pc & ~1U;
+    const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
+    if (hook_.stopped_by_hook) {
+        --hook_.cycles; // the last hooked instruction did not execute
+        return {hook_.reason, 0};
+    }
+    switch (err) {
+    case UC_ERR_OK:
+        break;
+    case UC_ERR_INSN_INVALID:
+        return {Stop::UndefinedInstruction, reg(UC_ARM_REG_PC)};
+    case UC_ERR_EXCEPTION:
+        return {hook_.reason, hook_.value};
+    default:
+        return {Stop::BusFault, reg(UC_ARM_REG_PC)};
+    }
+    if (hook_.reason != Stop::Unknown) {
+        return {hook_.reason, hook_.value};
+    }
+    uint16_t before = 0;
+    read_memory(reg(UC_ARM_REG_PC) - 2, &before, sizeof before);
+    return {before == WFI ? Stop::Wfi : Stop::Unknown, 0};
+}
+
+} // namespace emu

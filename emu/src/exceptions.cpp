@@ -1,0 +1,133 @@
+#include "emu/exceptions.h"
+
+#include <array>
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t CONTROL_SPSEL = 1U << 1;
+constexpr uint32_t CONTROL_FPCA = 1U << 2;
+constexpr uint32_t XPSR_ALIGNED = 1U << 9;
+constexpr uint32_t XPSR_THUMB = 1U << 24;
+constexpr uint32_t XPSR_IPSR = 0x1FFU;
+constexpr uint32_t XPSR_FLAGS = 0xF80F0000U; // N Z C V Q and GE
+constexpr uint32_t BASIC_FRAME = 8;
+constexpr uint32_t FP_FRAME = 26;
+constexpr uint32_t EXC_RETURN_BASE = 0xFFFFFFE1U;
+constexpr uint32_t EXC_RETURN_BASIC = 1U << 4;
+constexpr uint32_t EXC_RETURN_THREAD = 1U << 3;
+constexpr uint32_t EXC_RETURN_PSP = 1U << 2;
+
+constexpr int CALLER_SAVED[] = {UC_ARM_REG_R0, UC_ARM_REG_R1,  UC_ARM_REG_R2,
+                                UC_ARM_REG_R3, UC_ARM_REG_R12, UC_ARM_REG_LR};
+
+bool valid_exc_return(uint32_t value) {
+    const uint32_t low = value & 0x1FU;
+    return (value | 0x1CU) == 0xFFFFFFFDU && (low & 3U) == 1U &&
+           ((value & EXC_RETURN_THREAD) != 0 || (value & EXC_RETURN_PSP) == 0);
+}
+
+} // namespace
+
+Masks ExceptionUnit::masks() const {
+    return {cpu_.reg(UC_ARM_REG_PRIMASK) != 0, cpu_.reg(UC_ARM_REG_FAULTMASK) != 0,
+            static_cast<uint8_t>(cpu_.reg(UC_ARM_REG_BASEPRI))};
+}
+
+int ExceptionUnit::current() const {
+    return static_cast<int>(cpu_.reg(UC_ARM_REG_XPSR) & XPSR_IPSR);
+}
+
+bool ExceptionUnit::enter(int number, uint32_t return_address) {
+    const uint32_t control = cpu_.reg(UC_ARM_REG_CONTROL);
+    const uint32_t xpsr = cpu_.reg(UC_ARM_REG_XPSR);
+    const bool handler = (xpsr & XPSR_IPSR) != 0;
+    const bool on_psp = !handler && (control & CONTROL_SPSEL) != 0;
+    const bool fp = (control & CONTROL_FPCA) != 0;
+    const uint32_t words = fp ? FP_FRAME : BASIC_FRAME;
+
+    const uint32_t sp = cpu_.reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP);
+    const bool realign = (sp & 4U) != 0;
+    const uint32_t frame = (sp - words * 4U) & ~7U;
+
+    std::array<uint32_t, FP_FRAME> f{};
+    for (size_t i = 0; i < 6; ++i) {
+        f.at(i) = cpu_.reg(CALLER_SAVED[i]);
+    }
+    f[6] = return_address & ~1U;
+    f[7] = (xpsr & ~XPSR_ALIGNED) | (realign ? XPSR_ALIGNED : 0U);
+    if (fp) {
+        for (size_t i = 0; i < 16; ++i) {
+            f.at(8 + i) = cpu_.reg(UC_ARM_REG_S0 + static_cast<int>(i));
+        }
+        f[24] = cpu_.reg(UC_ARM_REG_FPSCR);
+    }
+    uint32_t vector = 0;
+    if (!cpu_.write_memory(frame, f.data(), size_t{words} * 4U) ||
+        !cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,
+                          sizeof vector) ||
+        (vector & 1U) == 0) {
+        return false;
+    }
+
+    cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, frame);
+    cpu_.set_reg(UC_ARM_REG_CONTROL, control & ~(CONTROL_FPCA | CONTROL_SPSEL));
+    cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
+                 (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
+    cpu_.refresh_mode();
+    const uint32_t exc_return = EXC_RETURN_BASE | (fp ? 0U : EXC_RETURN_BASIC) |
+                                (handler ? 0U : EXC_RETURN_THREAD) | (on_psp ? EXC_RETURN_PSP : 0U);
+    cpu_.set_reg(UC_ARM_REG_LR, exc_return);
+    cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
+
+    nvic_.set_pending(number, false);
+    nvic_.set_active(number, true);
+    return true;
+}
+
+bool ExceptionUnit::exit(uint32_t exc_return) {
+    const int number = current();
+    if (!valid_exc_return(exc_return) || number == 0) {
+        return false;
+    }
+    nvic_.set_active(number, false);
+    if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
+        nvic_.set_pending(number, true);
+    }
+
+    const bool to_thread = (exc_return & EXC_RETURN_THREAD) != 0;
+    const bool on_psp = (exc_return & EXC_RETURN_PSP) != 0;
+    const bool fp = (exc_return & EXC_RETURN_BASIC) == 0;
+    const uint32_t words = fp ? FP_FRAME : BASIC_FRAME;
+    const uint32_t frame = cpu_.reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP);
+    std::array<uint32_t, FP_FRAME> f{};
+    if (!cpu_.read_memory(frame, f.data(), size_t{words} * 4U)) {
+        return false;
+    }
+    const uint32_t stacked_xpsr = f[7];
+    if (to_thread != ((stacked_xpsr & XPSR_IPSR) == 0)) {
+        return false; // the frame's mode does not match EXC_RETURN
+    }
+
+    cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, stacked_xpsr & ~XPSR_ALIGNED);
+    cpu_.refresh_mode();
+    const uint32_t control = cpu_.reg(UC_ARM_REG_CONTROL) & ~(CONTROL_FPCA | CONTROL_SPSEL);
+    cpu_.set_reg(UC_ARM_REG_CONTROL,
+                 control | (fp ? CONTROL_FPCA : 0U) | (on_psp ? CONTROL_SPSEL : 0U));
+    const uint32_t sp = frame + words * 4U + ((stacked_xpsr & XPSR_ALIGNED) != 0 ? 4U : 0U);
+    cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, sp);
+    for (size_t i = 0; i < 6; ++i) {
+        cpu_.set_reg(CALLER_SAVED[i], f.at(i));
+    }
+    if (fp) {
+        for (size_t i = 0; i < 16; ++i) {
+            cpu_.set_reg(UC_ARM_REG_S0 + static_cast<int>(i), f.at(8 + i));
+        }
+        cpu_.set_reg(UC_ARM_REG_FPSCR, f[24]);
+    }
+    cpu_.set_reg(UC_ARM_REG_PC, f[6] & ~1U);
+    return true;
+}
+
+} // namespace emu

@@ -1,0 +1,42 @@
+#include "emu/loop_probe.h"
+
+#include <algorithm>
+
+namespace emu {
+
+bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
+    if (state_ == State::Probing) {
+        return address == candidate_;
+    }
+    if (rounds_ > 0 && cycles - candidate_seen_ <= MAX_ROUND) {
+        // A loop is being watched: only its head counts, the other jumps are its body.
+        if (address != candidate_) {
+            return false;
+        }
+        candidate_seen_ = cycles;
+        return ++rounds_ >= ROUNDS_BEFORE_PROBE && (address != busy_head_ || cycles >= busy_until_);
+    }
+    if (std::find(recent_.begin(), recent_.end(), address) != recent_.end()) {
+        candidate_ = address;
+        candidate_seen_ = cycles;
+        rounds_ = 1;
+        return false;
+    }
+    rounds_ = 0;
+    recent_.at(next_slot_) = address;
+    next_slot_ = (next_slot_ + 1) % recent_.size();
+    return false;
+}
+
+void LoopProbe::busy(Cycles cycles) {
+    busy_head_ = candidate_;
+    busy_until_ = cycles + BUSY_HOLD_OFF;
+    reset();
+}
+
+void LoopProbe::reset() {
+    state_ = State::Watching;
+    rounds_ = 0;
+}
+
+} // namespace emu

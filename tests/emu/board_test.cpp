@@ -1,0 +1,94 @@
+// The whole board on a register-level bring-up: clocks, pins, USART2 and I2C1 driven by the
+// core, the device behind I2C1, and the events and model state the run API reports.
+#include "emu/board.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr trace::Nanoseconds MS = 1'000'000;
+
+struct WhoAmI final : devices::I2cTarget {
+    uint8_t pointer = 0;
+    bool start(bool /*read*/, devices::Nanoseconds /*now*/) override { return true; }
+    bool write(uint8_t byte, devices::Nanoseconds /*now*/) override {
+        pointer = byte;
+        return true;
+    }
+    uint8_t read(devices::Nanoseconds /*now*/) override { return pointer == 0x75 ? 0x68 : 0; }
+    void stop(devices::Nanoseconds /*now*/) override {}
+};
+
+struct BringUp : testing::Test {
+    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
+    WhoAmI device;
+    Recorder recorder;
+    BringUp() {
+        board.attach_i2c(0x68, device);
+        board.add_sink(recorder);
+    }
+};
+
+// The byte read over I2C1 must come out of USART2 at 9600 baud from the 80 MHz kernel clock,
+// with PA8 high first and low after; the model state must show the configuration made.
+TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
+    const emu::RunResult result = board.run(100 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->function, "finish");
+    ASSERT_EQ(recorder.bytes.size(), 1U);
+    EXPECT_EQ(recorder.bytes[0].value, 0x68);
+    EXPECT_EQ(recorder.bytes[0].bit, 8333ULL * 12'500ULL); // 8333 clocks of 12.5 ns
+    ASSERT_EQ(recorder.pa8_levels.size(), 2U);
+    EXPECT_TRUE(recorder.pa8_levels[0].level);
+    EXPECT_FALSE(recorder.pa8_levels[1].level);
+    EXPECT_LT(recorder.pa8_levels[0].time, recorder.bytes[0].time);
+    EXPECT_GT(recorder.pa8_levels[1].time, recorder.bytes[0].time + 1'040'000);
+    EXPECT_EQ(recorder.bus.size(), 7U); // S, address, register, Sr, address, data, P
+    EXPECT_TRUE(board.warnings().empty()) << board.warnings().front();
+
+    const emu::BoardState s = board.state();
+    EXPECT_EQ(s.sysclk_source, 3U);
+    EXPECT_EQ(s.sysclk_hz, 80'000'000U);
+    EXPECT_EQ(s.pclk1_hz, 80'000'000U);
+    EXPECT_EQ(s.pll.n, 40U);
+    EXPECT_EQ(s.pll.m, 1U);
+    EXPECT_EQ(s.pll.r, 2U);
+    EXPECT_TRUE(s.pll_ready);
+    EXPECT_EQ(s.flash_latency, 4U);
+    EXPECT_EQ(s.vos, 1U);
+    EXPECT_EQ(s.usart2_brr, 8333U);
+    EXPECT_EQ(s.i2c1_timingr, 0x10909CECU);
+    EXPECT_TRUE(s.i2c1_analog_filter_on);
+    EXPECT_EQ(s.systick_reload, 79'999U);
+    const emu::PinConfig pa9 = board.gpioa().pin(9);
+    EXPECT_EQ(pa9.mode, 2U);
+    EXPECT_EQ(pa9.otype, 1U);
+    EXPECT_EQ(pa9.af, 4U);
+}
+
+// An absent device: the read is NACKed and the bring-up's unbounded wait for RXNE never ends;
+// the run must still finish at its duration, not hang.
+TEST(BringUpWithoutDevice, UnboundedWaitOnADeadBusRunsToTheEnd) {
+    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
+    const emu::RunResult result = board.run(50 * MS);
+    EXPECT_FALSE(result.halt.has_value());
+    EXPECT_EQ(result.time, 50 * MS);
+    EXPECT_GT(result.skipped_cycles, result.cycles / 2);
+}
+
+// The same image gives the same events, bit for bit.
+TEST(Determinism, TwoRunsGiveTheSameEvents) {
+    Recorder recorders[2];
+    for (Recorder& r : recorders) {
+        emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
+        WhoAmI device;
+        board.attach_i2c(0x68, device);
+        board.add_sink(r);
+        board.run(100 * MS);
+    }
+    EXPECT_EQ(recorders[0].bytes, recorders[1].bytes);
+    EXPECT_EQ(recorders[0].pa8_levels, recorders[1].pa8_levels);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The core and exception model, on small programs built for the target.
+#include "emu/board.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr trace::Nanoseconds MS = 1'000'000;
+
+std::filesystem::path program(const std::string& name) {
+    return std::filesystem::path(PROGRAMS_DIR) / (name + ".elf");
+}
+
+struct ContextCase {
+    const char* program;
+    uint32_t exc_return; // what the handler finds in LR
+};
+
+class ExceptionContext : public testing::TestWithParam<ContextCase> {};
+
+// A frame that loses a caller-saved register, the flags, FPSCR or s0-s15 corrupts the
+// interrupted workload; a wrong EXC_RETURN returns to the wrong stack or frame type.
+TEST_P(ExceptionContext, HandlerThatClobbersCallerSavedStateLeavesWorkloadIntact) {
+    emu::Board board(program(GetParam().program));
+    const emu::RunResult result = board.run(2000 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->function, "finish");
+    EXPECT_GE(board.global<uint32_t>("ticks").value(), 300U);
+    EXPECT_GT(board.global<uint32_t>("rounds").value(), 2U);
+    EXPECT_EQ(board.global<uint32_t>("errors").value(), 0U);
+    EXPECT_EQ(board.global<uint32_t>("exc_return_seen").value(), GetParam().exc_return);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ExceptionContext,
+                         testing::Values(ContextCase{"context_fp", 0xFFFFFFE9U},
+                                         ContextCase{"context_int", 0xFFFFFFF9U}));
+
+// PRIMASK must hold a pending tick back and release it at once when it drops; priorities
+// decide pre-emption; BASEPRI masks by level; AIRCR ignores writes without the key; with
+// PRIGROUP 7 nothing pre-empts.
+TEST(ExceptionPriority, MaskingAndPreemptionFollowTheCore) {
+    emu::Board board(program("priorities"));
+    const emu::RunResult result = board.run(100 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->function, "finish");
+    EXPECT_EQ(board.global<uint32_t>("ticks_while_masked").value(), 0U);
+    EXPECT_EQ(board.global<uint32_t>("ticks_after_unmask").value(), 2U);
+    EXPECT_EQ(board.global<uint32_t>("aircr_after_bad_key").value(), 0xFA050000U);
+    char order[64] = {};
+    ASSERT_TRUE(board.read_global("order", order, sizeof order));
+    EXPECT_EQ(std::string(order), "Ss|SAas|AaCSs|-Aa-B|SsAa|"s);
+}
+
+struct HaltCase {
+    const char* program;
+    const char* function;
+};
+
+class Halts : public testing::TestWithParam<HaltCase> {};
+
+// Faults must end in HardFault_Handler (nothing enables the configurable faults), an enabled
+// line without a handler in Default_Handler, and a masked spin must be seen as a halt even
+// while the tick keeps counting.
+TEST_P(Halts, RunEndsInTheExpectedSpin) {
+    emu::Board board(program(GetParam().program));
+    Recorder recorder;
+    board.add_sink(recorder);
+    const emu::RunResult result = board.run(100 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->function, GetParam().function) << result.halt->location;
+    EXPECT_LT(result.time, 10 * MS); // found at once, not at the end of the run
+    ASSERT_EQ(recorder.halts.size(), 1U);
+    EXPECT_EQ(recorder.halts[0], GetParam().function);
+    EXPECT_EQ(recorder.ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Halts,
+                         testing::Values(HaltCase{"fault_1", "HardFault_Handler"},
+                                         HaltCase{"fault_2", "HardFault_Handler"},
+                                         HaltCase{"fault_3", "HardFault_Handler"},
+                                         HaltCase{"fault_4", "Default_Handler"},
+                                         HaltCase{"fault_5", "main"},
+                                         HaltCase{"fault_6", "finish"}));
+
+// Skipping the rounds of a waiting loop must not move any event: the same program gives the
+// same PA8 edges, to the nanosecond, with and without it.
+TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
+    std::vector<Recorder::Level> levels[2];
+    emu::Cycles skipped[2] = {};
+    for (int skip = 0; skip < 2; ++skip) {
+        emu::Board board(program("idle"));
+        board.set_idle_skipping(skip == 1);
+        Recorder recorder;
+        board.add_sink(recorder);
+        const emu::RunResult result = board.run(1000 * MS);
+        ASSERT_TRUE(result.halt.has_value());
+        EXPECT_EQ(result.halt->function, "finish");
+        levels[skip] = recorder.pa8_levels;
+        skipped[skip] = result.skipped_cycles;
+        if (skip == 1) {
+            EXPECT_GT(result.skipped_cycles * 10, result.cycles * 9);
+        }
+    }
+    ASSERT_EQ(levels[0].size(), 42U); // first drive and 41 toggles
+    EXPECT_EQ(levels[0], levels[1]);
+    EXPECT_LT(skipped[0], skipped[1]);
+}
+
+} // namespace
