@@ -43,6 +43,8 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,
                  "fault: PLLSAI1 (the USB clock) never locks");
+    app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
+                 "fault: a device holds the I2C bus, so it is never free");
 }
 
 } // namespace tools

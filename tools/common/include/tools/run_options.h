@@ -19,10 +19,11 @@ struct RunOptions {
     bool no_sensor = false;
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
+    bool i2c_bus_stuck = false;
 };
 
-// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the chip's fault switches
-// --pll-never-locks --pllsai1-never-locks to `app`.
+// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the board's fault switches
+// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 } // namespace tools
