@@ -4,11 +4,11 @@
 // The image spends about 0.3 ms running its start-up and clock set-up at the 4 MHz reset clock,
 // which the simulation, running the sources natively, does not spend. Times are therefore compared
 // from each run's first event, the first drive of PA8, which must itself come within 1 ms.
+#include "support/tool_run.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,10 +43,9 @@ std::vector<Row> read_log(const fs::path& path) {
     return rows;
 }
 
-// Runs a tool (fixed test arguments, not user input); true when it exits 0.
-bool run(const std::string& command) {
-    const int status = std::system((command + " >/dev/null").c_str()); // NOLINT(cert-env33-c)
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs a tool; true when it exits 0.
+bool run(const std::string& command, const fs::path& dir) {
+    return support::run_tool(command, dir).status == 0;
 }
 
 std::vector<fs::path> scenarios() {
@@ -66,10 +65,11 @@ TEST_P(Fidelity, SameBytesAndEdgesAsTheSimulation) {
     const fs::path dir = fs::path(testing::TempDir()) / ("fidelity_" + GetParam().stem().string());
     fs::create_directories(dir);
     const std::string scenario = GetParam().string() + " --duration 24";
-    ASSERT_TRUE(
-        run(std::string(MOTION_SIM) + " " + scenario + " --log " + (dir / "sim.csv").string()));
+    ASSERT_TRUE(run(
+        std::string(MOTION_SIM) + " " + scenario + " --log " + (dir / "sim.csv").string(), dir));
     ASSERT_TRUE(run(std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " " + scenario + " --log " +
-                    (dir / "emu.csv").string()));
+                        (dir / "emu.csv").string(),
+                    dir));
     const auto sim = read_log(dir / "sim.csv");
     const auto emu = read_log(dir / "emu.csv");
     ASSERT_GT(sim.size(), 100U);

@@ -1,8 +1,8 @@
 // motion-sim as a user runs it: its usage and input errors, its outputs, and the whole chain
 // (firmware, simulated board, sensor model, writers) on the built-in motion.
-#include <gtest/gtest.h>
+#include "support/tool_run.h"
 
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,18 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::read_text;
+using support::ToolResult;
 
 class MotionSim : public testing::Test {
   protected:
@@ -46,14 +36,9 @@ class MotionSim : public testing::Test {
         return file(name);
     }
 
-    // Runs motion-sim with `args` (fixed test arguments, not user input).
-    [[nodiscard]] Result run(const std::string& args) const {
-        const auto out = file("stdout");
-        const auto err = file("stderr");
-        const std::string command =
-            std::string(MOTION_SIM) + " " + args + " >" + out.string() + " 2>" + err.string();
-        const int raw = std::system(command.c_str()); // NOLINT(cert-env33-c)
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+    // Runs motion-sim with `args`.
+    [[nodiscard]] ToolResult run(const std::string& args) const {
+        return support::run_tool(std::string(MOTION_SIM) + " " + args, dir_);
     }
 
     fs::path dir_;
@@ -76,7 +61,7 @@ TEST_F(MotionSim, BadUsageAndInputAreOneLineAndStatusTwo) {
         {"--duration 1 --log " + file("no/such/dir/log.csv").string(), "a log it cannot write"},
     };
     for (const auto& [args, what] : cases) {
-        const Result result = run(args);
+        const ToolResult result = run(args);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
             << what << ": " << result.err;
@@ -102,13 +87,13 @@ std::vector<int> tx_bytes(const std::string& log) {
 // The built-in motion rests through calibration and turns both ways about both axes: every code
 // appears, the person's report shows the band and the runs, and the log is the same every run.
 TEST_F(MotionSim, DefaultMotionShowsEveryCodeDeterministically) {
-    const Result first = run("--log " + file("a.csv").string());
+    const ToolResult first = run("--log " + file("a.csv").string());
     ASSERT_EQ(first.status, 0) << first.err;
-    const Result second = run("--log " + file("b.csv").string());
+    const ToolResult second = run("--log " + file("b.csv").string());
     ASSERT_EQ(second.status, 0) << second.err;
 
-    const std::string log = read_file(file("a.csv"));
-    EXPECT_EQ(log, read_file(file("b.csv")));
+    const std::string log = read_text(file("a.csv"));
+    EXPECT_EQ(log, read_text(file("b.csv")));
     EXPECT_EQ(log.substr(0, log.find('\n')), "time_ns,signal,value");
     const auto bytes = tx_bytes(log);
     EXPECT_EQ(std::set<int>(bytes.begin(), bytes.end()), (std::set<int>{0, 1, 2, 3, 4}));
@@ -122,20 +107,20 @@ TEST_F(MotionSim, DefaultMotionShowsEveryCodeDeterministically) {
 
 // The waveform decodes with sigrok to the very bytes the log lists.
 TEST_F(MotionSim, WaveformDecodesToTheLoggedBytes) {
-    const Result result = run("--duration 6 --log " + file("log.csv").string() + " --vcd " +
-                              file("run.vcd").string());
+    const ToolResult result = run("--duration 6 --log " + file("log.csv").string() + " --vcd " +
+                                  file("run.vcd").string());
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string command = std::string(SIGROK_CLI) + " -i " + file("run.vcd").string() +
                                 " -I vcd -P uart:baudrate=9600:tx=USART2_TX -A uart=tx-data >" +
                                 file("decoded").string();
     ASSERT_EQ(std::system(command.c_str()), 0); // NOLINT(cert-env33-c)
     std::vector<int> decoded;
-    std::istringstream in(read_file(file("decoded")));
+    std::istringstream in(read_text(file("decoded")));
     std::string line;
     while (std::getline(in, line)) {
         decoded.push_back(std::stoi(line.substr(line.rfind(' ') + 1), nullptr, 16));
     }
-    const auto logged = tx_bytes(read_file(file("log.csv")));
+    const auto logged = tx_bytes(read_text(file("log.csv")));
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(decoded, logged);
 }
@@ -144,10 +129,10 @@ TEST_F(MotionSim, WaveformDecodesToTheLoggedBytes) {
 // halt in the log and in the person's report, and no byte sent.
 TEST_F(MotionSim, ReportsAHaltInTheErrorHandler) {
     for (const char* fault : {"--pll-never-locks", "--pllsai1-never-locks"}) {
-        const Result result = run(std::string(fault) + " --log " + file("log.csv").string());
+        const ToolResult result = run(std::string(fault) + " --log " + file("log.csv").string());
         ASSERT_EQ(result.status, 0) << fault << ": " << result.err;
         EXPECT_NE(result.out.find("halted in Error_Handler"), std::string::npos) << fault;
-        const std::string log = read_file(file("log.csv"));
+        const std::string log = read_text(file("log.csv"));
         EXPECT_NE(log.find(",halt,Error_Handler\n"), std::string::npos) << fault << "\n" << log;
         EXPECT_TRUE(tx_bytes(log).empty()) << fault;
         EXPECT_EQ(log.find(",pa8,1") != std::string::npos,
