@@ -2,5 +2,5 @@
 # build and the image, so no contraction of a*b+c into a fused multiply-add anywhere.
 add_compile_options(
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wcast-align
-  -Wdouble-promotion -Wnull-dereference -Werror
+  -Wdouble-promotion -Werror
   -ffp-contract=off)

@@ -17,7 +17,7 @@ enum : int {
 
 // The calibration line: high from pin set-up until the rest band has been learnt.
 inline constexpr uint16_t CALIB_SIGNAL_Pin = GPIO_PIN_8;
-#define CALIB_SIGNAL_GPIO_Port GPIOA  // NOLINT(cppcoreguidelines-macro-usage)
+#define CALIB_SIGNAL_GPIO_Port GPIOA // NOLINT(cppcoreguidelines-macro-usage)
 
 extern "C" {
 
@@ -63,6 +63,7 @@ void App(void);
 void MPU6050_Init(void);
 void MPU6050_Read_Gyro(void);
 void MPU6050_CALIB(void);
+void SystemClock_Config(void);
 void Error_Handler(void);
 
-}  // extern "C"
+} // extern "C"

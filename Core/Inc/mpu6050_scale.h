@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr double MPU6050_GYRO_SENSITIVITY = 131.0;  // LSB per degree per second
+inline constexpr double MPU6050_GYRO_SENSITIVITY = 131.0; // LSB per degree per second
 
 // One single-precision division: for every int16 it gives the same bits as dividing in double
 // precision and rounding the quotient to single precision (checked over all 65,536 words).

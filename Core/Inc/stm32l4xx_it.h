@@ -14,4 +14,4 @@ void PendSV_Handler(void);
 void SysTick_Handler(void);
 void USART2_IRQHandler(void);
 
-}  // extern "C"
+} // extern "C"

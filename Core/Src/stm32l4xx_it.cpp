@@ -42,8 +42,12 @@ void DebugMon_Handler(void) {}
 
 void PendSV_Handler(void) {}
 
-void SysTick_Handler(void) { HAL_IncTick(); }
+void SysTick_Handler(void) {
+    HAL_IncTick();
+}
 
-void USART2_IRQHandler(void) { HAL_UART_IRQHandler(&huart2); }
+void USART2_IRQHandler(void) {
+    HAL_UART_IRQHandler(&huart2);
+}
 
-}  // extern "C"
+} // extern "C"

@@ -3,7 +3,7 @@
 
 extern "C" {
 
-uint32_t SystemCoreClock = MSI_VALUE;  // MSI range 6 at reset
+uint32_t SystemCoreClock = MSI_VALUE; // MSI range 6 at reset
 
 void SystemInit(void) {
     SCB->CPACR = SCB->CPACR | SCB_CPACR_CP10_CP11_FULL;
@@ -11,4 +11,4 @@ void SystemInit(void) {
     __ISB();
 }
 
-}  // extern "C"
+} // extern "C"

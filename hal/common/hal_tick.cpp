@@ -5,12 +5,16 @@
 extern "C" {
 
 volatile uint32_t uwTick = 0;
-uint32_t uwTickPrio = 1UL << NVIC_PRIO_BITS;  // no valid priority until the tick is set up
+uint32_t uwTickPrio = 1UL << NVIC_PRIO_BITS; // no valid priority until the tick is set up
 HAL_TickFreqTypeDef uwTickFreq = HAL_TICK_FREQ_DEFAULT;
 
-void HAL_IncTick(void) { uwTick = uwTick + uwTickFreq; }
+void HAL_IncTick(void) {
+    uwTick = uwTick + uwTickFreq;
+}
 
-uint32_t HAL_GetTick(void) { return uwTick; }
+uint32_t HAL_GetTick(void) {
+    return uwTick;
+}
 
 // Waits until the tick has advanced by Delay + one tick period, so for more than Delay and at
 // most Delay + 1 ms; the unsigned difference keeps that true across the wrap of uwTick.
@@ -25,4 +29,4 @@ void HAL_Delay(uint32_t Delay) {
     }
 }
 
-}  // extern "C"
+} // extern "C"

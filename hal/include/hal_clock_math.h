@@ -56,4 +56,4 @@ static_assert(i2c_scl_period_ps(0x10909CECU, 80'000'000U) == 10'000'000U);
 static_assert(systick_reload(4'000'000U, 1U) == 3999U);
 static_assert(systick_reload(80'000'000U, 1U) == 79'999U);
 
-}  // namespace hal_math
+} // namespace hal_math

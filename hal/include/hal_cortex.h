@@ -20,7 +20,7 @@ enum IRQn_Type : int32_t {
     USB_IRQn = 67,
 };
 
-inline constexpr uint32_t NVIC_PRIORITYGROUP_4 = 3U;  // 4 bits pre-emption, 0 bits sub-priority
+inline constexpr uint32_t NVIC_PRIORITYGROUP_4 = 3U; // 4 bits pre-emption, 0 bits sub-priority
 inline constexpr uint32_t NVIC_PRIO_BITS = 4U;
 
 extern "C" {
@@ -29,4 +29,4 @@ void HAL_NVIC_SetPriorityGrouping(uint32_t PriorityGroup);
 void HAL_NVIC_SetPriority(IRQn_Type IRQn, uint32_t PreemptPriority, uint32_t SubPriority);
 void HAL_NVIC_EnableIRQ(IRQn_Type IRQn);
 
-}  // extern "C"
+} // extern "C"

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct GPIO_InitTypeDef {
-    uint32_t Pin;        // GPIO_PIN_x, OR-ed for several pins of the same kind
-    uint32_t Mode;       // GPIO_MODE_x
-    uint32_t Pull;       // GPIO_NOPULL, GPIO_PULLUP, GPIO_PULLDOWN
-    uint32_t Speed;      // GPIO_SPEED_FREQ_x
-    uint32_t Alternate;  // GPIO_AFx_y, for the alternate-function modes
+    uint32_t Pin;       // GPIO_PIN_x, OR-ed for several pins of the same kind
+    uint32_t Mode;      // GPIO_MODE_x
+    uint32_t Pull;      // GPIO_NOPULL, GPIO_PULLUP, GPIO_PULLDOWN
+    uint32_t Speed;     // GPIO_SPEED_FREQ_x
+    uint32_t Alternate; // GPIO_AFx_y, for the alternate-function modes
 };
 
 enum GPIO_PinState : uint32_t {
@@ -53,4 +53,4 @@ void HAL_GPIO_Init(GPIO_TypeDef* GPIOx, GPIO_InitTypeDef* GPIO_Init);
 // The pins take the level before the call returns.
 void HAL_GPIO_WritePin(GPIO_TypeDef* GPIOx, uint16_t GPIO_Pin, GPIO_PinState PinState);
 
-}  // extern "C"
+} // extern "C"

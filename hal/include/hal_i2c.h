@@ -16,7 +16,7 @@
 #include <cstdint>
 
 struct I2C_InitTypeDef {
-    uint32_t Timing;  // raw TIMINGR value
+    uint32_t Timing; // raw TIMINGR value
     uint32_t OwnAddress1;
     uint32_t AddressingMode;
     uint32_t DualAddressMode;
@@ -58,8 +58,8 @@ inline constexpr uint32_t I2C_GENERALCALL_DISABLE = 0U;
 inline constexpr uint32_t I2C_NOSTRETCH_DISABLE = 0U;
 inline constexpr uint16_t I2C_MEMADD_SIZE_8BIT = 1U;
 inline constexpr uint32_t I2C_ANALOGFILTER_ENABLE = 0U;
-inline constexpr uint32_t I2C_ANALOGFILTER_DISABLE = 0x1000U;  // ANFOFF
-inline constexpr uint32_t I2C_TIMEOUT_BUSY = 25U;                // ms
+inline constexpr uint32_t I2C_ANALOGFILTER_DISABLE = 0x1000U; // ANFOFF
+inline constexpr uint32_t I2C_TIMEOUT_BUSY = 25U;             // ms
 
 extern "C" {
 
@@ -78,4 +78,4 @@ HAL_StatusTypeDef HAL_I2C_Mem_Write(I2C_HandleTypeDef* hi2c, uint16_t DevAddress
                                     uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
                                     uint16_t Size, uint32_t Timeout);
 
-}  // extern "C"
+} // extern "C"

@@ -61,4 +61,4 @@ extern "C" {
 HAL_StatusTypeDef HAL_PCD_Init(PCD_HandleTypeDef* hpcd);
 void HAL_PCD_MspInit(PCD_HandleTypeDef* hpcd);
 
-}  // extern "C"
+} // extern "C"

@@ -14,4 +14,4 @@ extern "C" {
 // unknown range; HAL_TIMEOUT when the regulator does not settle.
 HAL_StatusTypeDef HAL_PWREx_ControlVoltageScaling(uint32_t VoltageScaling);
 
-}  // extern "C"
+} // extern "C"

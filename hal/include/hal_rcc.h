@@ -6,17 +6,17 @@
 #include <cstdint>
 
 struct RCC_PLLInitTypeDef {
-    uint32_t PLLState;   // RCC_PLL_NONE, RCC_PLL_OFF, RCC_PLL_ON
-    uint32_t PLLSource;  // RCC_PLLSOURCE_x
-    uint32_t PLLM;       // 1..8
-    uint32_t PLLN;       // 8..86
-    uint32_t PLLP;       // 7 or 17
-    uint32_t PLLQ;       // 2, 4, 6, 8
-    uint32_t PLLR;       // 2, 4, 6, 8
+    uint32_t PLLState;  // RCC_PLL_NONE, RCC_PLL_OFF, RCC_PLL_ON
+    uint32_t PLLSource; // RCC_PLLSOURCE_x
+    uint32_t PLLM;      // 1..8
+    uint32_t PLLN;      // 8..86
+    uint32_t PLLP;      // 7 or 17
+    uint32_t PLLQ;      // 2, 4, 6, 8
+    uint32_t PLLR;      // 2, 4, 6, 8
 };
 
 struct RCC_OscInitTypeDef {
-    uint32_t OscillatorType;  // RCC_OSCILLATORTYPE_x, OR-ed
+    uint32_t OscillatorType; // RCC_OSCILLATORTYPE_x, OR-ed
     uint32_t HSEState;
     uint32_t LSEState;
     uint32_t HSIState;
@@ -24,13 +24,13 @@ struct RCC_OscInitTypeDef {
     uint32_t LSIState;
     uint32_t MSIState;
     uint32_t MSICalibrationValue;
-    uint32_t MSIClockRange;  // RCC_MSIRANGE_x
+    uint32_t MSIClockRange; // RCC_MSIRANGE_x
     uint32_t HSI48State;
     RCC_PLLInitTypeDef PLL;
 };
 
 struct RCC_ClkInitTypeDef {
-    uint32_t ClockType;  // RCC_CLOCKTYPE_x, OR-ed
+    uint32_t ClockType; // RCC_CLOCKTYPE_x, OR-ed
     uint32_t SYSCLKSource;
     uint32_t AHBCLKDivider;
     uint32_t APB1CLKDivider;
@@ -38,17 +38,17 @@ struct RCC_ClkInitTypeDef {
 };
 
 struct RCC_PLLSAI1InitTypeDef {
-    uint32_t PLLSAI1Source;  // must equal the main PLL's source
-    uint32_t PLLSAI1M;       // must equal the main PLL's M
+    uint32_t PLLSAI1Source; // must equal the main PLL's source
+    uint32_t PLLSAI1M;      // must equal the main PLL's M
     uint32_t PLLSAI1N;
     uint32_t PLLSAI1P;
     uint32_t PLLSAI1Q;
     uint32_t PLLSAI1R;
-    uint32_t PLLSAI1ClockOut;  // RCC_PLLSAI1_x outputs to switch on
+    uint32_t PLLSAI1ClockOut; // RCC_PLLSAI1_x outputs to switch on
 };
 
 struct RCC_PeriphCLKInitTypeDef {
-    uint32_t PeriphClockSelection;  // RCC_PERIPHCLK_x, OR-ed
+    uint32_t PeriphClockSelection; // RCC_PERIPHCLK_x, OR-ed
     RCC_PLLSAI1InitTypeDef PLLSAI1;
     uint32_t Usart2ClockSelection;
     uint32_t I2c1ClockSelection;
@@ -66,7 +66,7 @@ inline constexpr uint32_t RCC_OSCILLATORTYPE_HSI48 = 0x20U;
 inline constexpr uint32_t RCC_MSI_OFF = 0U;
 inline constexpr uint32_t RCC_MSI_ON = 1U;
 inline constexpr uint32_t RCC_MSICALIBRATION_DEFAULT = 0U;
-inline constexpr uint32_t RCC_MSIRANGE_6 = 0x60U;  // 4 MHz, the reset range
+inline constexpr uint32_t RCC_MSIRANGE_6 = 0x60U; // 4 MHz, the reset range
 
 inline constexpr uint32_t RCC_PLL_NONE = 0U;
 inline constexpr uint32_t RCC_PLL_OFF = 1U;
@@ -85,16 +85,16 @@ inline constexpr uint32_t RCC_CLOCKTYPE_PCLK1 = 0x4U;
 inline constexpr uint32_t RCC_CLOCKTYPE_PCLK2 = 0x8U;
 inline constexpr uint32_t RCC_SYSCLKSOURCE_MSI = 0U;
 inline constexpr uint32_t RCC_SYSCLKSOURCE_PLLCLK = 3U;
-inline constexpr uint32_t RCC_SYSCLK_DIV1 = 0U;  // HPRE field value
-inline constexpr uint32_t RCC_HCLK_DIV1 = 0U;    // PPRE field value
+inline constexpr uint32_t RCC_SYSCLK_DIV1 = 0U; // HPRE field value
+inline constexpr uint32_t RCC_HCLK_DIV1 = 0U;   // PPRE field value
 
 inline constexpr uint32_t RCC_PERIPHCLK_USART2 = 0x2U;
 inline constexpr uint32_t RCC_PERIPHCLK_I2C1 = 0x40U;
 inline constexpr uint32_t RCC_PERIPHCLK_USB = 0x2000U;
 inline constexpr uint32_t RCC_USART2CLKSOURCE_PCLK1 = 0U;
 inline constexpr uint32_t RCC_I2C1CLKSOURCE_PCLK1 = 0U;
-inline constexpr uint32_t RCC_USBCLKSOURCE_PLLSAI1 = 0x4000000U;  // CLK48SEL = 01
-inline constexpr uint32_t RCC_PLLSAI1_48M2CLK = 0x100000U;        // PLLSAI1QEN
+inline constexpr uint32_t RCC_USBCLKSOURCE_PLLSAI1 = 0x4000000U; // CLK48SEL = 01
+inline constexpr uint32_t RCC_PLLSAI1_48M2CLK = 0x100000U;       // PLLSAI1QEN
 
 // Clock-enable bits, by register.
 inline constexpr uint32_t RCC_AHB2ENR_GPIOAEN = 1U << 0;
@@ -134,7 +134,7 @@ HAL_StatusTypeDef HAL_RCCEx_PeriphCLKConfig(RCC_PeriphCLKInitTypeDef* PeriphClkI
 // before the next access.
 void HAL_RCC_EnableClock(RCC_EnableRegTypeDef Reg, uint32_t Bits);
 
-}  // extern "C"
+} // extern "C"
 
 // NOLINTBEGIN(cppcoreguidelines-macro-usage)
 #define __HAL_RCC_GPIOA_CLK_ENABLE() HAL_RCC_EnableClock(RCC_AHB2ENR_REG, RCC_AHB2ENR_GPIOAEN)

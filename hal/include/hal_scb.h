@@ -13,7 +13,7 @@ struct SCB_Type {
     volatile uint32_t AIRCR;
     volatile uint32_t SCR;
     volatile uint32_t CCR;
-    volatile uint8_t SHPR[12];  // system handler priorities, exceptions 4 to 15
+    volatile uint8_t SHPR[12]; // system handler priorities, exceptions 4 to 15
     volatile uint32_t SHCSR;
     volatile uint32_t CFSR;
     volatile uint32_t HFSR;
@@ -38,4 +38,4 @@ static_assert(offsetof(SCB_Type, SHCSR) == 0x24);
 static_assert(offsetof(SCB_Type, CFSR) == 0x28);
 static_assert(offsetof(SCB_Type, CPACR) == 0x88);
 
-inline constexpr uint32_t SCB_CPACR_CP10_CP11_FULL = 0xFU << 20;  // CP10 and CP11 full access
+inline constexpr uint32_t SCB_CPACR_CP10_CP11_FULL = 0xFU << 20; // CP10 and CP11 full access

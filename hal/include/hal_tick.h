@@ -17,9 +17,9 @@ enum HAL_TickFreqTypeDef : uint32_t {
 
 extern "C" {
 
-extern volatile uint32_t uwTick;        // written only by HAL_IncTick, from the tick interrupt
-extern uint32_t uwTickPrio;             // priority of the tick interrupt; 16 until it is set up
-extern HAL_TickFreqTypeDef uwTickFreq;  // ms added per tick
+extern volatile uint32_t uwTick;       // written only by HAL_IncTick, from the tick interrupt
+extern uint32_t uwTickPrio;            // priority of the tick interrupt; 16 until it is set up
+extern HAL_TickFreqTypeDef uwTickFreq; // ms added per tick
 
 // Priority grouping 4, tick from SystemCoreClock at TICK_INT_PRIORITY, then HAL_MspInit.
 // HAL_OK, or HAL_ERROR when the tick cannot be set up (HAL_MspInit is then skipped).
@@ -27,13 +27,13 @@ HAL_StatusTypeDef HAL_Init(void);
 // Programs the tick for SystemCoreClock and gives it TickPriority. HAL_OK, or HAL_ERROR when the
 // reload does not fit or the priority is not valid.
 HAL_StatusTypeDef HAL_InitTick(uint32_t TickPriority);
-void HAL_MspInit(void);  // the board's system-level hook, called by HAL_Init
+void HAL_MspInit(void); // the board's system-level hook, called by HAL_Init
 void HAL_IncTick(void);
 uint32_t HAL_GetTick(void);
 void HAL_Delay(uint32_t Delay);
 
-}  // extern "C"
+} // extern "C"
 
 // What the core does while a wait polls the tick: the target spins, the simulation moves its
 // virtual clock on to the next event. Called by the tick code of both backends only.
-void HAL_WaitForTick(void);
+void HAL_WaitForTick();

@@ -50,7 +50,7 @@ struct UART_HandleTypeDef {
 inline constexpr uint32_t UART_WORDLENGTH_8B = 0U;
 inline constexpr uint32_t UART_STOPBITS_1 = 0U;
 inline constexpr uint32_t UART_PARITY_NONE = 0U;
-inline constexpr uint32_t UART_MODE_TX = 0x8U;  // TE
+inline constexpr uint32_t UART_MODE_TX = 0x8U; // TE
 inline constexpr uint32_t UART_HWCONTROL_NONE = 0U;
 inline constexpr uint32_t UART_OVERSAMPLING_16 = 0U;
 inline constexpr uint32_t UART_ONE_BIT_SAMPLE_DISABLE = 0U;
@@ -64,9 +64,9 @@ extern "C" {
 // HAL_TIMEOUT when the transmitter does not report itself enabled.
 HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart);
 void HAL_UART_MspInit(UART_HandleTypeDef* huart);
-HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData,
-                                    uint16_t Size, uint32_t Timeout);
+HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData, uint16_t Size,
+                                    uint32_t Timeout);
 // Entry of the USART interrupt; with no interrupt source enabled there is nothing to serve.
 void HAL_UART_IRQHandler(UART_HandleTypeDef* huart);
 
-}  // extern "C"
+} // extern "C"

@@ -4,7 +4,7 @@
 
 #include "stm32l4xx_hal_conf.h"
 
-#include "hal_core.h"  // the backend's core intrinsics and SCB instance
+#include "hal_core.h" // the backend's core intrinsics and SCB instance
 #include "hal_cortex.h"
 #include "hal_def.h"
 #include "hal_device.h"

@@ -1,43 +1,29 @@
 // board-emu: runs the firmware image from reset on the emulated board (the STM32L452 with the
 // MPU-6050 on I2C1 and the radio line on USART2), in emulated time, against a modelled sensor
 // that follows a motion scenario.
-#include "default_scenario.h"
-
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "emu/board.h"
 #include "tools/errors.h"
 #include "tools/outputs.h"
+#include "tools/run_inputs.h"
 #include "tools/run_options.h"
 
 #include <fmt/core.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr double DEFAULT_DURATION_S = 20.0;
-
 struct BoardOptions {
     std::filesystem::path firmware;
-    emu::ChipFaults faults;
     bool no_idle_skipping = false;
 };
-
-devices::MotionScenario load_scenario(const tools::RunOptions& options) {
-    try {
-        if (options.scenario) {
-            return devices::MotionScenario::load(*options.scenario);
-        }
-        std::istringstream built_in{std::string(motion_sim::default_scenario)};
-        return devices::MotionScenario::parse(built_in);
-    } catch (const devices::ScenarioError& error) {
-        throw tools::InputError(error.what());
-    }
-}
 
 std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
     try {
@@ -47,8 +33,35 @@ std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
     }
 }
 
+// Runs in steps of one emulated second and, when standard error is a terminal and the run is
+// longer than a few seconds, shows how far it has got.
+emu::RunResult run_with_progress(emu::Board& board, trace::Nanoseconds length) {
+    constexpr trace::Nanoseconds step = 1'000'000'000;
+    const bool show = isatty(STDERR_FILENO) == 1 && length > 3 * step;
+    emu::RunResult result{};
+    for (trace::Nanoseconds until = std::min(step, length);;
+         until = std::min(until + step, length)) {
+        if (show) {
+            fmt::print(stderr, "\r\033[K");
+            std::fflush(stderr);
+        }
+        result = board.run_until(until);
+        if (show) {
+            fmt::print(stderr, "\rboard-emu: {:.0f} of {:.0f} s", static_cast<double>(until) / 1e9,
+                       static_cast<double>(length) / 1e9);
+        }
+        if (result.halt || until == length) {
+            break;
+        }
+    }
+    if (show) {
+        fmt::print(stderr, "\r\033[K");
+    }
+    return result;
+}
+
 void run(const tools::RunOptions& options, const BoardOptions& board_options) {
-    const devices::MotionScenario scenario = load_scenario(options);
+    const devices::MotionScenario scenario = tools::load_scenario(options);
     const std::unique_ptr<emu::Board> board = load_board(board_options.firmware);
     tools::Outputs outputs(options);
 
@@ -56,33 +69,34 @@ void run(const tools::RunOptions& options, const BoardOptions& board_options) {
     if (!options.no_sensor) {
         board->attach_i2c(devices::Mpu6050::bus_address, sensor);
     }
-    board->set_faults(board_options.faults);
+    board->set_faults({.pll_never_locks = options.pll_never_locks,
+                       .pllsai1_never_locks = options.pllsai1_never_locks,
+                       .i2c_bus_stuck = options.i2c_bus_stuck});
     board->set_idle_skipping(!board_options.no_idle_skipping);
     board->add_sink(outputs.sink());
-    board->run(std::llround(options.duration_s.value_or(DEFAULT_DURATION_S) * 1e9));
+    const emu::RunResult result = run_with_progress(*board, tools::run_length(options));
+    outputs.sink().end(result.time);
     for (const std::string& warning : board->warnings()) {
         fmt::print(stderr, "board-emu: warning: {}\n", warning);
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"Runs the motion transmitter's firmware image on an emulated board.", "board-emu"};
-    BoardOptions board_options;
+void add_options(CLI::App& app, tools::RunOptions& options, BoardOptions& board_options) {
     app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
         ->required()
         ->check(CLI::ExistingFile);
-    tools::RunOptions options;
     tools::add_run_options(app, options);
-    app.add_flag("--pll-never-locks", board_options.faults.pll_never_locks,
-                 "the main PLL never locks");
-    app.add_flag("--pllsai1-never-locks", board_options.faults.pllsai1_never_locks,
-                 "PLLSAI1 (the USB clock) never locks");
-    app.add_flag("--i2c-bus-stuck", board_options.faults.i2c_bus_stuck,
-                 "a device holds the I2C bus, so it is never free");
     app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
                  "execute every cycle of the waiting loops (slower, same events)");
-    return tools::run_tool("board-emu", app, argc, argv,
-                           [&options, &board_options] { run(options, board_options); });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tools::RunOptions options;
+    BoardOptions board_options;
+    return tools::run_tool(
+        "board-emu", "Runs the motion transmitter's firmware image on an emulated board.", argc,
+        argv, [&](CLI::App& app) { add_options(app, options, board_options); },
+        [&] { run(options, board_options); });
 }

@@ -10,7 +10,7 @@ namespace devices {
 using Nanoseconds = int64_t;
 
 class I2cTarget {
-public:
+  public:
     I2cTarget() = default;
     I2cTarget(const I2cTarget&) = delete;
     I2cTarget& operator=(const I2cTarget&) = delete;
@@ -28,4 +28,4 @@ public:
     virtual void stop(Nanoseconds now) = 0;
 };
 
-}  // namespace devices
+} // namespace devices

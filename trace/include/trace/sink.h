@@ -44,7 +44,7 @@ struct Band {
 };
 
 class Sink {
-public:
+  public:
     Sink() = default;
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -65,4 +65,4 @@ public:
     virtual void end(Nanoseconds time) = 0;
 };
 
-}  // namespace trace
+} // namespace trace

@@ -1,0 +1,62 @@
+// How fast the simulation runs the firmware: simulated seconds per wall second over one hour of
+// motion (turns about both axes every few seconds). The goal is at least 20,000.
+#include "main.h"
+#include "support/firmware_globals.h"
+
+#include "devices/motion_scenario.h"
+#include "devices/mpu6050.h"
+#include "sim/sim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+
+int firmware_main(); // the firmware's main, renamed for the host build
+
+namespace {
+
+constexpr double kHourS = 3600.0;
+
+// Rest, then a 60 dps turn about z and y in turn, each way, every 8 s.
+devices::MotionScenario one_hour_of_turns() {
+    std::ostringstream csv;
+    csv << "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n";
+    for (int t = 8; t < static_cast<int>(kHourS); t += 8) {
+        const int axis = (t / 8) % 4;
+        const int rate = axis < 2 ? 60 : -60;
+        csv << t << ",0,0,0\n";
+        csv << t << ".001,0," << (axis % 2 == 1 ? rate : 0) << "," << (axis % 2 == 0 ? rate : 0)
+            << "\n";
+        csv << t + 1 << ",0," << (axis % 2 == 1 ? rate : 0) << "," << (axis % 2 == 0 ? rate : 0)
+            << "\n";
+        csv << t + 1 << ".001,0,0,0\n";
+    }
+    std::istringstream in(csv.str());
+    return devices::MotionScenario::parse(in);
+}
+
+void OneHourOfMotion(benchmark::State& state) {
+    const auto scenario = one_hour_of_turns();
+    for (auto _ : state) {
+        sim::reset();
+        support::restore_firmware_globals();
+        devices::Mpu6050 sensor(scenario);
+        sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor);
+        sim::set_run_end(static_cast<sim::Nanoseconds>(kHourS * 1e9));
+        try {
+            firmware_main();
+        } catch (const sim::RunEnded&) {
+            benchmark::DoNotOptimize(BV);
+        }
+        sim::reset();
+    }
+    state.counters["sim_s_per_wall_s"] = benchmark::Counter(
+        kHourS * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(OneHourOfMotion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

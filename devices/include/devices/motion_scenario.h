@@ -1,0 +1,63 @@
+// The motion the user makes: true angular rates over time, read from a scenario CSV file.
+#pragma once
+
+#include <devices/i2c_target.h>
+
+#include <filesystem>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devices {
+
+// Angular rates in degrees per second.
+struct Rates {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    friend bool operator==(const Rates&, const Rates&) = default;
+};
+
+// A scenario file was rejected. `line()` is the 1-based line at fault (0 when the file could not
+// be opened); the message names the line and what is wrong.
+class ScenarioError : public std::runtime_error {
+  public:
+    ScenarioError(int line, const std::string& what);
+    [[nodiscard]] int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+class MotionScenario {
+  public:
+    struct Row {
+        Nanoseconds time;
+        Rates rates;
+    };
+
+    // A scenario without rows: at rest for ever.
+    MotionScenario() = default;
+
+    // Reads the CSV format: header `t_s,gx_dps,gy_dps,gz_dps`, then one row per line, times in
+    // seconds since reset, strictly increasing. Lines starting with `#` and blank lines are
+    // skipped. Throws ScenarioError for a malformed input.
+    static MotionScenario parse(std::istream& in);
+    // As parse, from a file; the message starts with the file name.
+    static MotionScenario load(const std::filesystem::path& file);
+
+    // The rates at `t`: 0 before the first row, linear between rows, the last row's after it.
+    [[nodiscard]] Rates rates(Nanoseconds t) const;
+
+    [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
+
+  private:
+    explicit MotionScenario(std::vector<Row> rows) : rows_(std::move(rows)) {}
+
+    std::vector<Row> rows_;
+};
+
+} // namespace devices

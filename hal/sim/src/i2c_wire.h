@@ -1,0 +1,42 @@
+// One transaction on the I2C1 wire, condition by condition and byte by byte, in virtual time:
+// one SCL period for a start, a repeated start or a stop, nine for a byte with its acknowledge.
+#pragma once
+
+#include "devices/i2c_target.h"
+#include "sim/time.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace sim::detail {
+
+class I2cTransaction {
+  public:
+    // `nack_at`: the byte (counted from the first address byte) whose acknowledge is missing.
+    I2cTransaction(Picoseconds scl_period, std::optional<unsigned> nack_at);
+
+    void start();
+    void restart();
+    // Address byte (7-bit address shifted left, bit 0 read) or a written byte; true when
+    // acknowledged.
+    bool send(uint8_t byte);
+    // A byte from the addressed device, acknowledged by the master unless `last`; none when the
+    // transfer fails at this byte.
+    std::optional<uint8_t> receive(bool last);
+    void stop();
+
+  private:
+    void clock_bits(unsigned bits);
+    [[nodiscard]] bool fails_here() const { return nack_at_ == bytes_; }
+    void byte_done(uint8_t value, bool ack, Nanoseconds began);
+
+    Picoseconds scl_period_;
+    std::optional<unsigned> nack_at_;
+    Nanoseconds anchor_;
+    uint64_t bits_ = 0;
+    unsigned bytes_ = 0;
+    bool address_next_ = false;
+    devices::I2cTarget* device_ = nullptr;
+};
+
+} // namespace sim::detail

@@ -1,0 +1,56 @@
+// What the parts of the simulated HAL share among themselves and never show to the host.
+#pragma once
+
+#include "sim/clock_tree.h"
+#include "sim/listener.h"
+#include "sim/time.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim::detail {
+
+// Virtual clock.
+void advance_to(Nanoseconds time);
+// The moment `elapsed` after `anchor`; long runs of bits are timed from their anchor so that
+// rounding does not add up.
+constexpr Nanoseconds after(Nanoseconds anchor, Picoseconds elapsed) {
+    return anchor + static_cast<Nanoseconds>(elapsed / PS_PER_NS);
+}
+void program_systick(uint32_t reload, uint32_t hclk_hz);
+// True once more than `ms` ticks have passed since `tickstart` (unsigned, across the wrap).
+bool ms_passed(uint32_t tickstart, uint32_t ms);
+// Spins in `function` until more than `ms` ticks have passed since `tickstart`.
+void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function);
+void reset_clock();
+
+// Listeners.
+const std::vector<Listener*>& listeners();
+template <typename Call> void notify(Call call) {
+    // A copy: a callback may remove its listener.
+    const std::vector<Listener*> current(listeners().begin(), listeners().end());
+    for (Listener* listener : current) {
+        call(*listener);
+    }
+}
+void reset_listeners();
+
+// Models and their reset.
+ClockTree& clock_tree_state();
+// Whether the bus prescaler fields name a division.
+bool valid_bus_divisions(uint32_t ahb, uint32_t apb1, uint32_t apb2);
+// The fewest flash wait states for HCLK in the present voltage range; none when the range
+// cannot run that fast.
+std::optional<uint32_t> flash_latency_for(uint32_t hclk_hz);
+void reset_clock_tree();
+void reset_faults();
+void reset_nvic();
+void reset_scb();
+void reset_gpio();
+void reset_i2c();
+void reset_i2c_bus();
+void reset_usart();
+void reset_usb();
+
+} // namespace sim::detail

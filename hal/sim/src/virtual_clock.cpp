@@ -1,0 +1,169 @@
+// Virtual time and the SysTick timer. A tick is taken at once unless interrupts are masked or a
+// handler runs; then it stays pending (one pending tick, however many fell due) and is taken as
+// soon as nothing blocks it any more.
+#include "internal.h"
+#include "sim/clock.h"
+#include "sim/stop.h"
+#include "stm32l4xx_hal.h"
+#include "stm32l4xx_it.h"
+
+namespace sim {
+
+namespace {
+
+struct Clock {
+    Nanoseconds now = 0;
+    Nanoseconds run_end = NO_RUN_END;
+    bool tick_running = false;
+    uint32_t reload = 0;
+    Picoseconds period = 0;
+    Nanoseconds tick_origin = 0; // when SysTick was last programmed
+    uint64_t ticks_since_origin = 0;
+    bool tick_pending = false;
+    bool irq_masked = false;
+    unsigned handler_depth = 0;
+};
+
+Clock timebase; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+Nanoseconds next_tick() {
+    return detail::after(timebase.tick_origin,
+                         (timebase.ticks_since_origin + 1U) * timebase.period);
+}
+
+bool tick_blocked() {
+    return timebase.irq_masked || timebase.handler_depth > 0U;
+}
+
+class HandlerMode {
+  public:
+    HandlerMode() { ++timebase.handler_depth; }
+    HandlerMode(const HandlerMode&) = delete;
+    HandlerMode& operator=(const HandlerMode&) = delete;
+    HandlerMode(HandlerMode&&) = delete;
+    HandlerMode& operator=(HandlerMode&&) = delete;
+    ~HandlerMode() { --timebase.handler_depth; }
+};
+
+void take_pending_tick() {
+    while (timebase.tick_pending && !tick_blocked()) {
+        timebase.tick_pending = false;
+        const HandlerMode mode;
+        SysTick_Handler();
+    }
+}
+
+void tick() {
+    ++timebase.ticks_since_origin;
+    timebase.tick_pending = true;
+    take_pending_tick();
+}
+
+[[noreturn]] void end_run() {
+    timebase.now = timebase.run_end;
+    detail::notify([](Listener& l) { l.run_end(timebase.run_end); });
+    throw RunEnded(timebase.run_end);
+}
+
+[[noreturn]] void halt(const char* function) {
+    detail::notify([function](Listener& l) { l.halt(timebase.now, function); });
+    throw Halted(function, timebase.now);
+}
+
+} // namespace
+
+Nanoseconds now() {
+    return timebase.now;
+}
+
+void set_run_end(Nanoseconds end) {
+    timebase.run_end = end;
+}
+
+Nanoseconds run_end() {
+    return timebase.run_end;
+}
+
+void advance_by(Nanoseconds duration) {
+    detail::advance_to(timebase.now + duration);
+}
+
+SysTickState systick() {
+    return {timebase.tick_running, timebase.reload, timebase.period,
+            timebase.tick_running ? next_tick() : 0, timebase.tick_pending};
+}
+
+bool irq_masked() {
+    return timebase.irq_masked;
+}
+
+bool in_handler() {
+    return timebase.handler_depth > 0U;
+}
+
+void take_exception(void (*handler)()) {
+    {
+        const HandlerMode mode;
+        handler();
+    }
+    take_pending_tick();
+}
+
+void disable_irq() {
+    timebase.irq_masked = true;
+}
+
+void enable_irq() {
+    timebase.irq_masked = false;
+    take_pending_tick();
+}
+
+void spin(const char* function) {
+    if (!timebase.tick_running || tick_blocked()) {
+        halt(function);
+    }
+    detail::advance_to(next_tick());
+}
+
+namespace detail {
+
+void advance_to(Nanoseconds time) {
+    while (timebase.tick_running && next_tick() <= time && next_tick() < timebase.run_end) {
+        timebase.now = next_tick();
+        tick();
+    }
+    if (time >= timebase.run_end) {
+        end_run();
+    }
+    timebase.now = time;
+}
+
+void program_systick(uint32_t reload, uint32_t hclk_hz) {
+    timebase.tick_running = true;
+    timebase.reload = reload;
+    timebase.period = (static_cast<Picoseconds>(reload) + 1U) * 1'000'000'000'000ULL / hclk_hz;
+    timebase.tick_origin = timebase.now;
+    timebase.ticks_since_origin = 0;
+}
+
+bool ms_passed(uint32_t tickstart, uint32_t ms) {
+    return (HAL_GetTick() - tickstart) > ms;
+}
+
+void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function) {
+    while (!ms_passed(tickstart, ms)) {
+        spin(function);
+    }
+}
+
+void reset_clock() {
+    timebase = Clock{};
+}
+
+} // namespace detail
+} // namespace sim
+
+// The only waiter of the shared tick code is HAL_Delay.
+void HAL_WaitForTick() {
+    sim::spin("HAL_Delay");
+}

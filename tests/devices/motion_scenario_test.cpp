@@ -1,0 +1,166 @@
+#include <devices/motion_scenario.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace devices {
+namespace {
+
+constexpr Nanoseconds ms = 1'000'000;
+
+MotionScenario parse(const std::string& text) {
+    std::istringstream in(text);
+    return MotionScenario::parse(in);
+}
+
+// The error a call throws; a failure of the test when it throws none.
+template <typename Call> ScenarioError error_of(Call call) {
+    try {
+        call();
+    } catch (const ScenarioError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "accepted";
+    return {-1, "nothing thrown"};
+}
+
+struct BadInput {
+    const char* fault;
+    const char* text;
+    int line;
+    const char* message;
+};
+
+class ScenarioRejects : public testing::TestWithParam<BadInput> {};
+
+TEST_P(ScenarioRejects, NamesTheLineAndTheFault) {
+    const auto& c = GetParam();
+    const auto error = error_of([&] { parse(c.text); });
+    EXPECT_EQ(error.line(), c.line);
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("line " + std::to_string(c.line) + ": ", 0), 0U) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+}
+
+constexpr const char* header = "t_s,gx_dps,gy_dps,gz_dps\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, ScenarioRejects,
+    testing::Values(
+        BadInput{"empty input", "", 1, "empty file"},
+        BadInput{"only comments", "# nothing\n\n", 3, "empty file"},
+        BadInput{"header without rows", "t_s,gx_dps,gy_dps,gz_dps\n# c\n", 3, "no data rows"},
+        BadInput{"wrong header name", "t,gx_dps,gy_dps,gz_dps\n0,0,0,0\n", 1, "bad header"},
+        BadInput{"header in other order", "t_s,gy_dps,gx_dps,gz_dps\n0,0,0,0\n", 1, "bad header"},
+        BadInput{"header missing a column", "t_s,gx_dps,gy_dps\n0,0,0\n", 1, "bad header"},
+        BadInput{"data where the header belongs", "0,1,2,3\n", 1, "bad header"},
+        BadInput{"too few fields", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2\n", 2,
+                 "wrong field count: 3 fields, expected 4"},
+        BadInput{"too many fields", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,3,4\n", 2,
+                 "wrong field count: 5"},
+        BadInput{"trailing comma", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,3,\n", 2, "wrong field count"},
+        BadInput{"word for a rate", "t_s,gx_dps,gy_dps,gz_dps\n0,1,abc,3\n", 2,
+                 "gy_dps is not a number: 'abc'"},
+        BadInput{"empty field", "t_s,gx_dps,gy_dps,gz_dps\n0,,2,3\n", 2, "gx_dps is not a number"},
+        BadInput{"number with junk", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,3x\n", 2,
+                 "gz_dps is not a number: '3x'"},
+        BadInput{"time not a number", "t_s,gx_dps,gy_dps,gz_dps\nzero,1,2,3\n", 2,
+                 "t_s is not a number"},
+        BadInput{"infinite rate", "t_s,gx_dps,gy_dps,gz_dps\n0,inf,2,3\n", 2,
+                 "gx_dps is not finite"},
+        BadInput{"nan rate", "t_s,gx_dps,gy_dps,gz_dps\n0,1,nan,3\n", 2, "gy_dps is not finite"},
+        BadInput{"rate overflowing a double", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,1e999\n", 2,
+                 "gz_dps is not finite"},
+        BadInput{"negative time", "t_s,gx_dps,gy_dps,gz_dps\n-0.5,1,2,3\n", 2, "negative time"},
+        BadInput{"time out of range", "t_s,gx_dps,gy_dps,gz_dps\n1e12,1,2,3\n", 2, "out of range"},
+        BadInput{"repeated time", "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n# c\n1,1,1,1\n1,2,2,2\n", 5,
+                 "time not increasing"},
+        BadInput{"time going back", "t_s,gx_dps,gy_dps,gz_dps\n2,0,0,0\n1,1,1,1\n", 3,
+                 "time not increasing"},
+        BadInput{"bad row after good ones", "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1,1,1\n2,1,1\n",
+                 4, "wrong field count"}),
+    [](const testing::TestParamInfo<BadInput>& p) {
+        std::string name = p.param.fault;
+        for (auto& ch : name) {
+            if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(ScenarioParse, AcceptsCommentsBlankLinesSpacesAndCrLf) {
+    const auto scenario = parse("# motion\r\nt_s, gx_dps ,gy_dps,gz_dps\r\n\r\n# rest\r\n"
+                                "0,1.5,-2,3e1\r\n 0.038 ,4,5,6\r\n");
+    ASSERT_EQ(scenario.rows().size(), 2U);
+    EXPECT_EQ(scenario.rows()[0].time, 0);
+    EXPECT_EQ(scenario.rows()[0].rates, (Rates{1.5, -2.0, 30.0}));
+    EXPECT_EQ(scenario.rows()[1].time, 38 * ms);
+    EXPECT_EQ(scenario.rows()[1].rates, (Rates{4.0, 5.0, 6.0}));
+}
+
+TEST(ScenarioRates, ZeroBeforeFirstRowLinearBetweenHeldAfterLast) {
+    const auto scenario = parse(std::string(header) + "1,10,-10,0\n3,30,10,100\n4,0,0,0\n");
+    EXPECT_EQ(scenario.rates(0), (Rates{}));
+    EXPECT_EQ(scenario.rates(1000 * ms - 1), (Rates{}));
+    EXPECT_EQ(scenario.rates(1000 * ms), (Rates{10.0, -10.0, 0.0}));
+    EXPECT_EQ(scenario.rates(1500 * ms), (Rates{15.0, -5.0, 25.0}));
+    EXPECT_EQ(scenario.rates(2000 * ms), (Rates{20.0, 0.0, 50.0}));
+    EXPECT_EQ(scenario.rates(3000 * ms), (Rates{30.0, 10.0, 100.0}));
+    EXPECT_EQ(scenario.rates(3500 * ms), (Rates{15.0, 5.0, 50.0}));
+    EXPECT_EQ(scenario.rates(4000 * ms), (Rates{}));
+    EXPECT_EQ(scenario.rates(3'600'000 * ms), (Rates{}));
+}
+
+TEST(ScenarioRates, ConstantSegmentGivesTheRowValueExactly) {
+    const auto scenario = parse(std::string(header) + "0,0.1,0.2,0.3\n7,0.1,0.2,0.3\n");
+    for (Nanoseconds t = 0; t < 7000 * ms; t += 333 * ms + 1) {
+        EXPECT_EQ(scenario.rates(t), (Rates{0.1, 0.2, 0.3})) << t;
+    }
+}
+
+TEST(ScenarioRates, DefaultScenarioIsAtRest) {
+    EXPECT_EQ(MotionScenario{}.rates(ms), (Rates{}));
+}
+
+class ScenarioFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        path_ =
+            std::filesystem::path(testing::TempDir()) /
+            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".csv");
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+    void write(const std::string& text) const { std::ofstream(path_) << text; }
+
+    std::filesystem::path path_;
+};
+
+TEST_F(ScenarioFile, LoadsTheSameAsTheStream) {
+    write(std::string(header) + "0,1,2,3\n0.5,4,5,6\n");
+    const auto scenario = MotionScenario::load(path_);
+    ASSERT_EQ(scenario.rows().size(), 2U);
+    EXPECT_EQ(scenario.rates(250 * ms), (Rates{2.5, 3.5, 4.5}));
+}
+
+TEST_F(ScenarioFile, ErrorNamesTheFileAndLine) {
+    write(std::string(header) + "0,1,2,3\n0.5,4,five,6\n");
+    const auto error = error_of([&] { MotionScenario::load(path_); });
+    EXPECT_EQ(error.line(), 3);
+    EXPECT_EQ(std::string(error.what()),
+              path_.string() + ": line 3: gy_dps is not a number: 'five'");
+}
+
+TEST_F(ScenarioFile, MissingFileIsRejected) {
+    const auto error = error_of([&] { MotionScenario::load(path_); });
+    EXPECT_EQ(error.line(), 0);
+    EXPECT_EQ(std::string(error.what()), path_.string() + ": cannot open");
+}
+
+} // namespace
+} // namespace devices

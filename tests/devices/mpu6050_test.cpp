@@ -1,0 +1,281 @@
+#include <devices/mpu6050.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace devices {
+namespace {
+
+constexpr Nanoseconds us = 1'000;
+constexpr Nanoseconds ms = 1'000'000;
+
+constexpr uint8_t SMPLRT_DIV = 0x19;
+constexpr uint8_t CONFIG = 0x1A;
+constexpr uint8_t GYRO_CONFIG = 0x1B;
+constexpr uint8_t ACCEL_CONFIG = 0x1C;
+constexpr uint8_t GYRO_XOUT_H = 0x43;
+constexpr uint8_t PWR_MGMT_1 = 0x6B;
+constexpr uint8_t WHO_AM_I = 0x75;
+
+MotionScenario scenario(const std::string& rows) {
+    std::istringstream in("t_s,gx_dps,gy_dps,gz_dps\n" + rows);
+    return MotionScenario::parse(in);
+}
+
+// The x rate rises 1 dps per millisecond (131 LSB per ms), so a raw x value shows the instant
+// it was sampled; y and z mirror it with other signs and scales.
+MotionScenario ramp() {
+    return scenario("0,0,0,0\n0.2,200,-200,100\n");
+}
+
+int16_t raw_at(Nanoseconds t) {
+    return static_cast<int16_t>(std::lround(static_cast<double>(t) / ms * 131.0));
+}
+
+// Drives the target the way the STM32's I2C master does for register transfers.
+class Master {
+  public:
+    explicit Master(I2cTarget& target) : target_(target) {}
+
+    void write(uint8_t reg, const std::vector<uint8_t>& values, Nanoseconds t) {
+        target_.start(false, t);
+        target_.write(reg, t);
+        for (const auto value : values) {
+            target_.write(value, t);
+        }
+        target_.stop(t);
+    }
+    void write(uint8_t reg, uint8_t value, Nanoseconds t) { write(reg, std::vector{value}, t); }
+
+    std::vector<uint8_t> read(uint8_t reg, std::size_t count, Nanoseconds t) {
+        target_.start(false, t);
+        target_.write(reg, t);
+        target_.start(true, t);
+        std::vector<uint8_t> bytes(count);
+        for (auto& byte : bytes) {
+            byte = target_.read(t);
+        }
+        target_.stop(t);
+        return bytes;
+    }
+    uint8_t read(uint8_t reg, Nanoseconds t) { return read(reg, 1, t).front(); }
+
+    std::array<int16_t, 3> gyro(Nanoseconds t) {
+        const auto b = read(GYRO_XOUT_H, 6, t);
+        const auto word = [&](std::size_t i) {
+            return static_cast<int16_t>(static_cast<uint16_t>((b[i] << 8U) | b[i + 1]));
+        };
+        return {word(0), word(2), word(4)};
+    }
+
+  private:
+    I2cTarget& target_;
+};
+
+TEST(Mpu6050Registers, ResetValuesAsleepAndIdentity) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    const auto all = master.read(0x00, 128, 0);
+    for (std::size_t reg = 0; reg < all.size(); ++reg) {
+        const uint8_t expected = reg == PWR_MGMT_1 ? 0x40 : reg == WHO_AM_I ? 0x68 : 0x00;
+        EXPECT_EQ(all[reg], expected) << "register 0x" << std::hex << reg;
+    }
+}
+
+TEST(Mpu6050Registers, ForeignIdentityIsReadBackAndWhoAmIIsReadOnly) {
+    Mpu6050 sensor(ramp(), 0x70);
+    Master master(sensor);
+    EXPECT_EQ(master.read(WHO_AM_I, 0), 0x70);
+    master.write(WHO_AM_I, 0x68, 1 * ms);
+    EXPECT_EQ(master.read(WHO_AM_I, 2 * ms), 0x70);
+}
+
+TEST(Mpu6050Registers, OutputRegistersIgnoreWrites) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(GYRO_XOUT_H, {1, 2, 3, 4, 5, 6}, 0);
+    EXPECT_EQ(master.read(GYRO_XOUT_H, 6, 1 * ms), std::vector<uint8_t>(6, 0));
+}
+
+TEST(Mpu6050Registers, PointerAutoIncrementsOnBurstWriteAndWrapsAt0x7F) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(SMPLRT_DIV, {0x07, 0x03, 0x18, 0x10}, 0);
+    EXPECT_EQ(master.read(SMPLRT_DIV, 4, 0), (std::vector<uint8_t>{0x07, 0x03, 0x18, 0x10}));
+    master.write(0x7F, {0xAA, 0xBB}, 0);
+    EXPECT_EQ(master.read(0x7E, 4, 0), (std::vector<uint8_t>{0x00, 0xAA, 0xBB, 0x00}));
+}
+
+TEST(Mpu6050Registers, DeviceResetRestoresResetValues) {
+    Mpu6050 sensor(scenario("0,10,10,10\n"));
+    Master master(sensor);
+    master.write(SMPLRT_DIV, 0x07, 0);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    ASSERT_NE(master.gyro(10 * ms), (std::array<int16_t, 3>{}));
+    master.write(PWR_MGMT_1, 0x80, 11 * ms);
+    EXPECT_EQ(master.read(PWR_MGMT_1, 12 * ms), 0x40);
+    EXPECT_EQ(master.read(SMPLRT_DIV, 12 * ms), 0x00);
+    EXPECT_EQ(master.gyro(20 * ms), (std::array<int16_t, 3>{}));
+}
+
+TEST(Mpu6050Sleep, NeverWokenReadsZerosWhateverTheMotion) {
+    Mpu6050 sensor(scenario("0,100,-100,50\n"));
+    Master master(sensor);
+    master.write(SMPLRT_DIV, 0x07, 0);
+    master.write(GYRO_CONFIG, 0x00, 0);
+    EXPECT_EQ(master.gyro(5'000 * ms), (std::array<int16_t, 3>{}));
+}
+
+TEST(Mpu6050Sleep, SleepingAgainKeepsTheLastSample) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(SMPLRT_DIV, 0x07, 0);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    master.write(PWR_MGMT_1, 0x40, 20 * ms + 500 * us);
+    const auto frozen = master.gyro(100 * ms);
+    EXPECT_EQ(frozen[0], raw_at(20 * ms));
+    master.write(PWR_MGMT_1, 0x00, 150 * ms);
+    EXPECT_EQ(master.gyro(150 * ms + 999 * us), frozen) << "sample before one period after waking";
+    EXPECT_EQ(master.gyro(151 * ms)[0], raw_at(151 * ms));
+}
+
+struct ClockCase {
+    const char* setting;
+    uint8_t config;
+    uint8_t divider;
+    Nanoseconds period;
+};
+
+class Mpu6050SampleClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(Mpu6050SampleClock, FirstSampleOnePeriodAfterWakingThenEveryPeriod) {
+    const auto& c = GetParam();
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(CONFIG, c.config, 0);
+    master.write(SMPLRT_DIV, c.divider, 0);
+    const Nanoseconds wake = 10 * ms;
+    master.write(PWR_MGMT_1, 0x00, wake);
+    EXPECT_EQ(master.gyro(wake + c.period - 1)[0], 0) << "sampled before one period";
+    EXPECT_EQ(master.gyro(wake + c.period)[0], raw_at(wake + c.period));
+    EXPECT_EQ(master.gyro(wake + 3 * c.period - 1)[0], raw_at(wake + 2 * c.period));
+    EXPECT_EQ(master.gyro(wake + 3 * c.period)[0], raw_at(wake + 3 * c.period));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Mpu6050SampleClock,
+    testing::Values(ClockCase{"DlpfOffDivider7Is1kHz", 0x00, 7, 1 * ms},
+                    ClockCase{"DlpfOffDivider0Is8kHz", 0x00, 0, 125 * us},
+                    ClockCase{"Dlpf7Divider0Is8kHz", 0x07, 0, 125 * us},
+                    ClockCase{"Dlpf1Divider0Is1kHz", 0x01, 0, 1 * ms},
+                    ClockCase{"Dlpf3Divider9Is100Hz", 0x03, 9, 10 * ms},
+                    ClockCase{"ExtSyncBitsDoNotTouchTheFilter", 0x38, 1, 250 * us}),
+    [](const testing::TestParamInfo<ClockCase>& p) { return p.param.setting; });
+
+TEST(Mpu6050SampleClockChange, NewDividerCountsFromTheLatestSample) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    master.write(SMPLRT_DIV, 0x07, 300 * us);
+    EXPECT_EQ(master.gyro(1249 * us)[0], raw_at(250 * us));
+    EXPECT_EQ(master.gyro(1250 * us)[0], raw_at(1250 * us));
+}
+
+struct RawCase {
+    const char* fault;
+    uint8_t gyro_config;
+    double rate;
+    int16_t raw;
+};
+
+class Mpu6050Conversion : public testing::TestWithParam<RawCase> {};
+
+TEST_P(Mpu6050Conversion, RateToRawWord) {
+    const auto& c = GetParam();
+    std::ostringstream row;
+    row.precision(17);
+    row << "0," << c.rate << ',' << -c.rate << ',' << c.rate << '\n';
+    Mpu6050 sensor(scenario(row.str()));
+    Master master(sensor);
+    master.write(GYRO_CONFIG, c.gyro_config, 0);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    const auto sample = master.gyro(5 * ms);
+    EXPECT_EQ(sample[0], c.raw);
+    EXPECT_EQ(sample[2], c.raw);
+    const int negated = c.raw == INT16_MIN ? INT16_MAX : c.raw == INT16_MAX ? INT16_MIN : -c.raw;
+    if (c.raw != INT16_MAX) {
+        EXPECT_EQ(sample[1], negated) << "y axis carries the negated rate";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Mpu6050Conversion,
+    testing::Values(RawCase{"OneDps", 0x00, 1.0, 131},
+                    RawCase{"HalfLsbRoundsAwayFromZero", 0x00, 0.5 / 131.0, 1},
+                    RawCase{"BelowHalfLsbRoundsToZero", 0x00, 0.49 / 131.0, 0},
+                    RawCase{"TruncationWouldGive130", 0x00, 130.6 / 131.0, 131},
+                    RawCase{"FullScalePositiveLimits", 0x00, 250.2, 32767},
+                    RawCase{"FullScaleNegativeLimits", 0x00, -251.0, -32768},
+                    RawCase{"NegativeEdgeStillFits", 0x00, -32768.0 / 131.0, -32768},
+                    RawCase{"FsSel1Is65_5", 0x08, 100.0, 6550},
+                    RawCase{"FsSel2Is32_8", 0x10, 100.0, 3280},
+                    RawCase{"FsSel3Is16_4", 0x18, 100.0, 1640},
+                    RawCase{"FsSel3LimitsAbove1998Dps", 0x18, 2000.0, 32767},
+                    RawCase{"SelfTestBitsDoNotChangeTheScale", 0xE0, 1.0, 131}),
+    [](const testing::TestParamInfo<RawCase>& p) { return p.param.fault; });
+
+TEST(Mpu6050Burst, OneReadReturnsOneSampleAcrossASampleBoundary) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(SMPLRT_DIV, 0x07, 0);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    const Nanoseconds begin = 5 * ms - 100 * us;
+    sensor.start(false, begin);
+    sensor.write(GYRO_XOUT_H, begin);
+    sensor.start(true, begin + 30 * us);
+    std::vector<uint8_t> bytes;
+    for (Nanoseconds t = begin + 60 * us; bytes.size() < 6; t += 90 * us) {
+        bytes.push_back(sensor.read(t));
+    }
+    sensor.stop(begin + 600 * us);
+    const auto x = static_cast<int16_t>(static_cast<uint16_t>((bytes[0] << 8U) | bytes[1]));
+    const auto z = static_cast<int16_t>(static_cast<uint16_t>((bytes[4] << 8U) | bytes[5]));
+    EXPECT_EQ(x, raw_at(4 * ms));
+    EXPECT_EQ(z, static_cast<int16_t>(std::lround(4 * 0.5 * 131.0))) << "z from the same sample";
+    EXPECT_EQ(master.gyro(5 * ms + 600 * us)[0], raw_at(5 * ms)) << "next read sees the new one";
+}
+
+TEST(Mpu6050WriteLog, RecordsEveryWrittenByteWithItsTime) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.read(WHO_AM_I, 0);
+    master.write(PWR_MGMT_1, 0x00, 1 * ms);
+    master.write(SMPLRT_DIV, 0x07, 2 * ms);
+    master.write(ACCEL_CONFIG, 0x00, 3 * ms);
+    master.write(GYRO_CONFIG, std::vector<uint8_t>{0x00, 0x01}, 4 * ms);
+    master.write(WHO_AM_I, 0x55, 5 * ms);
+    using W = Mpu6050::RegisterWrite;
+    EXPECT_EQ(sensor.writes(), (std::vector<W>{{PWR_MGMT_1, 0x00, 1 * ms},
+                                               {SMPLRT_DIV, 0x07, 2 * ms},
+                                               {ACCEL_CONFIG, 0x00, 3 * ms},
+                                               {GYRO_CONFIG, 0x00, 4 * ms},
+                                               {ACCEL_CONFIG, 0x01, 4 * ms},
+                                               {WHO_AM_I, 0x55, 5 * ms}}));
+}
+
+TEST(Mpu6050WriteLog, ReadsLeaveTheLogEmpty) {
+    Mpu6050 sensor(ramp(), 0x69);
+    Master master(sensor);
+    master.read(WHO_AM_I, 0);
+    master.gyro(1 * ms);
+    EXPECT_TRUE(sensor.writes().empty());
+}
+
+} // namespace
+} // namespace devices

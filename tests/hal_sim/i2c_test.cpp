@@ -1,0 +1,289 @@
+// I2C1: set-up, filters, and the register protocol on the simulated bus with its timing,
+// acknowledges and failures.
+#include "sim_fixture.h"
+
+#include <array>
+
+namespace sim_test {
+namespace {
+
+using sim_test::PrintTo; // found by the tables' printing
+
+constexpr uint16_t DEVICE = 0x68U << 1U;
+constexpr uint16_t ABSENT = 0x50U << 1U;
+constexpr uint16_t REG = 0x43U;
+constexpr uint32_t TIMEOUT = 1000U;
+constexpr sim::Nanoseconds SCL = 10 * US; // 0x10909CEC at 80 MHz
+
+// A register file with an auto-incrementing pointer, set by the first byte written.
+class RegisterFile : public devices::I2cTarget {
+  public:
+    std::array<uint8_t, 256> regs{};
+    std::vector<sim::Nanoseconds> stops;
+
+    bool start(bool read, sim::Nanoseconds /*now*/) override {
+        pointer_set_ = read;
+        return true;
+    }
+    bool write(uint8_t byte, sim::Nanoseconds /*now*/) override {
+        if (!pointer_set_) {
+            pointer_ = byte;
+            pointer_set_ = true;
+        } else {
+            regs.at(pointer_++) = byte;
+        }
+        return true;
+    }
+    uint8_t read(sim::Nanoseconds /*now*/) override { return regs.at(pointer_++); }
+    void stop(sim::Nanoseconds now) override { stops.push_back(now); }
+
+  private:
+    uint8_t pointer_ = 0;
+    bool pointer_set_ = false;
+};
+
+class I2cTest : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        start_at_80mhz();
+        handle_.Instance = I2C1;
+        handle_.Init.Timing = 0x10909CECU;
+        handle_.Init.AddressingMode = I2C_ADDRESSINGMODE_7BIT;
+        ASSERT_EQ(HAL_I2C_Init(&handle_), HAL_OK);
+        ASSERT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_ENABLE), HAL_OK);
+        ASSERT_EQ(HAL_I2CEx_ConfigDigitalFilter(&handle_, 0), HAL_OK);
+        for (uint8_t i = 0; i < 6; ++i) {
+            sensor_.regs.at(REG + i) = static_cast<uint8_t>(0xA0U + i);
+        }
+        sim::attach_i2c1_device(0x68, sensor_);
+        sim::add_listener(recorder_);
+    }
+
+    HAL_StatusTypeDef read6(uint16_t address = DEVICE, uint32_t timeout = TIMEOUT) {
+        return HAL_I2C_Mem_Read(&handle_, address, REG, I2C_MEMADD_SIZE_8BIT, buffer_.data(), 6,
+                                timeout);
+    }
+
+    void expect_ready() const {
+        EXPECT_EQ(handle_.State, HAL_I2C_STATE_READY);
+        EXPECT_EQ(handle_.Lock, HAL_UNLOCKED);
+    }
+
+    I2C_HandleTypeDef handle_{};
+    RegisterFile sensor_;
+    Recorder recorder_;
+    std::array<uint8_t, 6> buffer_{};
+};
+
+// Catches a wrong bus rate, a missing condition or a byte counted with the wrong number of bits:
+// START, address, register, RESTART, address, six bytes, STOP = 84 SCL periods.
+TEST_F(I2cTest, SixByteReadTakes84SclPeriodsAt100Khz) {
+    const sim::Nanoseconds start = sim::now();
+    ASSERT_EQ(read6(), HAL_OK);
+    EXPECT_EQ(sim::now() - start, 84 * SCL);
+    EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+    expect_ready();
+}
+
+// Catches conditions out of order, wrong times, wrong acknowledges (the master does not
+// acknowledge the last byte) and a missing SCL period for the waveform.
+TEST_F(I2cTest, ReadReportsEveryConditionWithItsTime) {
+    using Kind = sim::I2cEvent::Kind;
+    const sim::Nanoseconds t0 = sim::now();
+    ASSERT_EQ(read6(), HAL_OK);
+    struct Expected {
+        Kind kind;
+        sim::Nanoseconds at; // in SCL periods from the start
+        uint8_t value;
+        bool ack;
+    };
+    const std::vector<Expected> expected = {
+        {Kind::Start, 0, 0, false},    {Kind::Byte, 1, 0xD0, true},   {Kind::Byte, 10, 0x43, true},
+        {Kind::Restart, 19, 0, false}, {Kind::Byte, 20, 0xD1, true},  {Kind::Byte, 29, 0xA0, true},
+        {Kind::Byte, 38, 0xA1, true},  {Kind::Byte, 47, 0xA2, true},  {Kind::Byte, 56, 0xA3, true},
+        {Kind::Byte, 65, 0xA4, true},  {Kind::Byte, 74, 0xA5, false}, {Kind::Stop, 83, 0, false}};
+    ASSERT_EQ(recorder_.i2c_events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const sim::I2cEvent& event = recorder_.i2c_events[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(event.kind, expected[i].kind);
+        EXPECT_EQ(event.time, t0 + expected[i].at * SCL);
+        EXPECT_EQ(event.scl_period, 10'000'000U);
+        if (event.kind == Kind::Byte) {
+            EXPECT_EQ(event.value, expected[i].value);
+            EXPECT_EQ(event.ack, expected[i].ack);
+        }
+    }
+    EXPECT_EQ(sensor_.stops, std::vector<sim::Nanoseconds>{t0 + 84 * SCL});
+}
+
+// Catches a write that is not one transaction ended by a stop, or that lands elsewhere.
+TEST_F(I2cTest, WriteStoresTheByteInOneTransaction) {
+    uint8_t value = 0x07;
+    const sim::Nanoseconds start = sim::now();
+    ASSERT_EQ(HAL_I2C_Mem_Write(&handle_, DEVICE, 0x19, I2C_MEMADD_SIZE_8BIT, &value, 1, TIMEOUT),
+              HAL_OK);
+    EXPECT_EQ(sensor_.regs.at(0x19), 0x07);
+    EXPECT_EQ(sim::now() - start, (1 + 3 * 9 + 1) * SCL);
+    EXPECT_EQ(sensor_.stops.size(), 1U);
+    expect_ready();
+}
+
+// Catches ticks held back during a transfer: time advances byte by byte.
+TEST_F(I2cTest, TicksFireDuringATransfer) {
+    const uint32_t tick = uwTick;
+    sim::advance_by(sim::systick().next_tick - sim::now() - 100 * US);
+    ASSERT_EQ(read6(), HAL_OK);
+    EXPECT_EQ(uwTick, tick + 1U);
+}
+
+// Catches an absent device that seems to answer, a failure that stores bytes, a missing stop or
+// a handle left busy.
+TEST_F(I2cTest, AbsentDeviceNacksAndStoresNothing) {
+    EXPECT_EQ(read6(ABSENT), HAL_ERROR);
+    EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_AF);
+    EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
+    ASSERT_EQ(recorder_.i2c_events.size(), 3U);
+    EXPECT_FALSE(recorder_.i2c_events[1].ack);
+    EXPECT_EQ(recorder_.i2c_events[2].kind, sim::I2cEvent::Kind::Stop);
+    expect_ready();
+    EXPECT_EQ(read6(), HAL_OK);
+}
+
+struct NackCase {
+    const char* name;
+    unsigned byte;
+    HAL_StatusTypeDef status;
+    size_t stored;
+};
+
+class NackAt : public I2cTest, public ::testing::WithParamInterface<NackCase> {};
+
+// Catches a NACK counted at the wrong byte, bytes stored after the failure, or a transfer that
+// goes on after it.
+TEST_P(NackAt, StopsAtTheByteAndKeepsOnlyTheBytesBefore) {
+    sim::faults().i2c_nack = sim::I2cNack{.byte = GetParam().byte};
+    EXPECT_EQ(read6(), GetParam().status);
+    for (size_t i = 0; i < buffer_.size(); ++i) {
+        EXPECT_EQ(buffer_.at(i), i < GetParam().stored ? 0xA0U + i : 0U) << i;
+    }
+    EXPECT_EQ(recorder_.i2c_events.back().kind, sim::I2cEvent::Kind::Stop);
+    expect_ready();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, NackAt,
+                         ::testing::Values(NackCase{"address", 0, HAL_ERROR, 0},
+                                           NackCase{"register", 1, HAL_ERROR, 0},
+                                           NackCase{"read_address", 2, HAL_ERROR, 0},
+                                           NackCase{"first_data", 3, HAL_ERROR, 0},
+                                           NackCase{"third_data", 5, HAL_ERROR, 2},
+                                           NackCase{"last_data", 8, HAL_ERROR, 5},
+                                           NackCase{"past_the_end", 9, HAL_OK, 6}),
+                         CaseName());
+
+// Catches a one-shot fault that repeats, or a standing fault that clears.
+TEST_F(I2cTest, NackOnTheNextTransferOnlyOrOnEvery) {
+    sim::faults().i2c_nack = sim::I2cNack{.byte = 1};
+    EXPECT_EQ(read6(), HAL_ERROR);
+    EXPECT_EQ(read6(), HAL_OK);
+    sim::faults().i2c_nack = sim::I2cNack{.byte = 1, .every_transfer = true};
+    EXPECT_EQ(read6(), HAL_ERROR);
+    EXPECT_EQ(read6(), HAL_ERROR);
+}
+
+// Catches a busy bus that fails at once, waits too long, or puts anything on the wire.
+TEST_F(I2cTest, BusHeldBusyFailsAfterJustOver25Ms) {
+    sim::faults().i2c_bus_busy = true;
+    const sim::Nanoseconds start = sim::now();
+    EXPECT_EQ(read6(), HAL_ERROR);
+    EXPECT_GT(sim::now() - start, 25 * MS);
+    EXPECT_LE(sim::now() - start, 26 * MS);
+    EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_TIMEOUT);
+    EXPECT_TRUE(recorder_.i2c_events.empty());
+    expect_ready();
+}
+
+// Catches a time-out that is ignored or reported as HAL_TIMEOUT (the I2C calls never return it).
+TEST_F(I2cTest, TimeOutDuringATransferIsAnError) {
+    sim::advance_by(sim::systick().next_tick - sim::now() - 100 * US);
+    EXPECT_EQ(read6(DEVICE, 0), HAL_ERROR);
+    EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_TIMEOUT);
+    EXPECT_EQ(recorder_.i2c_events.back().kind, sim::I2cEvent::Kind::Stop);
+    expect_ready();
+}
+
+struct RefusedCase {
+    const char* name;
+    HAL_I2C_StateTypeDef state;
+    HAL_LockTypeDef lock;
+    bool null_buffer;
+    uint16_t size;
+    HAL_StatusTypeDef status;
+};
+
+class Refused : public I2cTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Catches a call carried out on a handle that is not ready, or with nothing to transfer.
+TEST_P(Refused, TouchesNeitherBusNorBuffer) {
+    handle_.State = GetParam().state;
+    handle_.Lock = GetParam().lock;
+    uint8_t* data = GetParam().null_buffer ? nullptr : buffer_.data();
+    const sim::Nanoseconds start = sim::now();
+    EXPECT_EQ(HAL_I2C_Mem_Read(&handle_, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, data, GetParam().size,
+                               TIMEOUT),
+              GetParam().status);
+    EXPECT_EQ(HAL_I2C_Mem_Write(&handle_, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, data, GetParam().size,
+                                TIMEOUT),
+              GetParam().status);
+    EXPECT_TRUE(recorder_.i2c_events.empty());
+    EXPECT_EQ(sim::now(), start);
+    EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    ::testing::Values(
+        RefusedCase{"busy", HAL_I2C_STATE_BUSY_RX, HAL_UNLOCKED, false, 6, HAL_BUSY},
+        RefusedCase{"reset", HAL_I2C_STATE_RESET, HAL_UNLOCKED, false, 6, HAL_BUSY},
+        RefusedCase{"locked", HAL_I2C_STATE_READY, HAL_LOCKED, false, 6, HAL_BUSY},
+        RefusedCase{"null_buffer", HAL_I2C_STATE_READY, HAL_UNLOCKED, true, 6, HAL_ERROR},
+        RefusedCase{"zero_size", HAL_I2C_STATE_READY, HAL_UNLOCKED, false, 0, HAL_ERROR}),
+    CaseName());
+
+TEST_F(I2cTest, NullHandleIsAnError) {
+    EXPECT_EQ(read6(), HAL_OK);
+    EXPECT_EQ(
+        HAL_I2C_Mem_Read(nullptr, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, buffer_.data(), 6, TIMEOUT),
+        HAL_ERROR);
+    EXPECT_EQ(HAL_I2C_Init(nullptr), HAL_ERROR);
+}
+
+// Catches filter calls that go through on a busy handle.
+TEST_F(I2cTest, FiltersNeedAReadyHandle) {
+    sim::faults().i2c_filter_busy = true;
+    EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_ENABLE), HAL_BUSY);
+    EXPECT_EQ(HAL_I2CEx_ConfigDigitalFilter(&handle_, 0), HAL_BUSY);
+    sim::faults().i2c_filter_busy = false;
+    handle_.State = HAL_I2C_STATE_BUSY;
+    EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_DISABLE), HAL_BUSY);
+    EXPECT_TRUE(sim::i2c1().analog_filter);
+}
+
+// Catches a timing value written with its reserved bits, or the hook called on a handle that is
+// past its reset state.
+TEST_F(I2cTest, InitWritesTimingAndCallsTheHookOnlyFromReset) {
+    EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
+    EXPECT_NE(sim::clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN, 0U);
+    sim::reset();
+    I2C_HandleTypeDef again{};
+    again.Instance = I2C1;
+    again.State = HAL_I2C_STATE_READY;
+    again.Init.Timing = 0x1F909CECU;
+    EXPECT_EQ(HAL_I2C_Init(&again), HAL_OK);
+    EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
+    EXPECT_EQ(sim::clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN, 0U);
+}
+
+} // namespace
+} // namespace sim_test

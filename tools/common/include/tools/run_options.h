@@ -1,0 +1,29 @@
+// The command line shared by the tools that run the firmware: scenario, run length, outputs,
+// and the sensor's presence and identity.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace tools {
+
+struct RunOptions {
+    std::optional<std::filesystem::path> scenario;
+    std::optional<double> duration_s;
+    std::optional<std::filesystem::path> log;
+    std::optional<std::filesystem::path> vcd;
+    uint8_t whoami = 0x68;
+    bool no_sensor = false;
+    bool pll_never_locks = false;
+    bool pllsai1_never_locks = false;
+    bool i2c_bus_stuck = false;
+};
+
+// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the board's fault switches
+// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck to `app`.
+void add_run_options(CLI::App& app, RunOptions& options);
+
+} // namespace tools

@@ -1,0 +1,38 @@
+// The report of a run for a person: the calibration line's edges with the rest band learnt by
+// then, one line per run of equal bytes on the radio line, and a halt if there was one.
+#pragma once
+
+#include "trace/sink.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+namespace tools {
+
+class Summary final : public trace::Sink {
+  public:
+    explicit Summary(std::ostream& out) : out_(out) {}
+
+    void pa8(trace::Nanoseconds time, bool level, const trace::Band& band) override;
+    void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    void i2c(const trace::I2cEvent& /*event*/) override {}
+    void variables(trace::Nanoseconds /*time*/, const trace::Variables& /*vars*/) override {}
+    void halt(trace::Nanoseconds time, std::string_view function) override;
+    void end(trace::Nanoseconds time) override;
+
+  private:
+    struct Run {
+        trace::Nanoseconds start;
+        uint8_t byte;
+        uint64_t count;
+    };
+
+    void flush_run();
+
+    std::ostream& out_;
+    std::optional<Run> run_;
+    bool header_written_ = false;
+};
+
+} // namespace tools

@@ -1,0 +1,41 @@
+#include "tools/fanout.h"
+
+namespace tools {
+
+void Fanout::pa8(trace::Nanoseconds time, bool level, const trace::Band& band) {
+    for (auto* sink : sinks_) {
+        sink->pa8(time, level, band);
+    }
+}
+
+void Fanout::tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) {
+    for (auto* sink : sinks_) {
+        sink->tx(time, byte, bit_period);
+    }
+}
+
+void Fanout::i2c(const trace::I2cEvent& event) {
+    for (auto* sink : sinks_) {
+        sink->i2c(event);
+    }
+}
+
+void Fanout::variables(trace::Nanoseconds time, const trace::Variables& vars) {
+    for (auto* sink : sinks_) {
+        sink->variables(time, vars);
+    }
+}
+
+void Fanout::halt(trace::Nanoseconds time, std::string_view function) {
+    for (auto* sink : sinks_) {
+        sink->halt(time, function);
+    }
+}
+
+void Fanout::end(trace::Nanoseconds time) {
+    for (auto* sink : sinks_) {
+        sink->end(time);
+    }
+}
+
+} // namespace tools

@@ -1,0 +1,34 @@
+#include "tools/run_inputs.h"
+
+#include "tools/default_scenario.h"
+#include "tools/errors.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace tools {
+
+namespace {
+
+constexpr double kDefaultDurationS = 20.0;
+
+} // namespace
+
+devices::MotionScenario load_scenario(const RunOptions& options) {
+    try {
+        if (options.scenario) {
+            return devices::MotionScenario::load(*options.scenario);
+        }
+        std::istringstream built_in{std::string(default_scenario)};
+        return devices::MotionScenario::parse(built_in);
+    } catch (const devices::ScenarioError& error) {
+        throw InputError(error.what());
+    }
+}
+
+trace::Nanoseconds run_length(const RunOptions& options) {
+    return std::llround(options.duration_s.value_or(kDefaultDurationS) * 1e9);
+}
+
+} // namespace tools

@@ -1,0 +1,91 @@
+// The waveform trace: a VCD file (100 ns timescale) with the pins at bit level, USART2_TX, PA8,
+// I2C1_SCL and I2C1_SDA, and the firmware variables, readable by GTKWave and PulseView and
+// decodable by sigrok's uart and i2c decoders.
+//
+// - USART2_TX idles high; a byte is a low start bit, 8 data bits LSB first and a high stop bit,
+//   each edge placed at its exact picosecond time rounded to the timescale.
+// - PA8 is undriven (z) until its first drive.
+// - I2C: a Start at `time` lowers SDA while SCL is high; a Byte clocks 9 SCL periods from `time`
+//   (SCL low for the first half of each, SDA changing a quarter period in, data MSB first and
+//   then the acknowledge, low for ACK); a Stop at `time` raises SDA while SCL is high. A repeated
+//   Start or a Stop first brings SCL low and SDA to the opposite level in the time between the
+//   end of the last byte and `time`, at most one SCL period; give it at least half a period.
+// - The variables are `real` vars, also the integer ones: sigrok's VCD input (libsigrok 0.5)
+//   stops reading at the first multi-bit vector value, while it skips real values.
+// A value given for time 0 is the signal's value at reset, not an edge. Values are written only
+// when they change; the file ends with a timestamp at end(), or after the last frame or byte
+// when that ends later.
+#pragma once
+
+#include <trace/sink.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <queue>
+#include <string>
+#include <vector>
+
+namespace trace {
+
+class VcdWriter final : public Sink {
+  public:
+    // Writes the declarations and the initial values at once.
+    explicit VcdWriter(std::ostream& out);
+
+    void pa8(Nanoseconds time, bool level, const Band& band) override;
+    void tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) override;
+    void i2c(const I2cEvent& event) override;
+    void variables(Nanoseconds time, const Variables& vars) override;
+    // A halt leaves no mark in the waveform.
+    void halt(Nanoseconds time, std::string_view function) override;
+    void end(Nanoseconds time) override;
+
+  private:
+    enum Signal : uint8_t { Tx, Pa8, Scl, Sda, Gx, Gy, Gz, NewZ, NewY, MovFb, MovLr, Bv, Count };
+    using Ticks = int64_t;
+    // A value a signal takes at a moment, in picoseconds since reset.
+    struct Change {
+        Picoseconds time;
+        uint64_t order;
+        Signal signal;
+        float value;
+    };
+    struct Later {
+        bool operator()(const Change& a, const Change& b) const {
+            return a.time != b.time ? a.time > b.time : a.order > b.order;
+        }
+    };
+
+    void write_header();
+    void schedule(Picoseconds time, Signal signal, float value);
+    void schedule_bit(Picoseconds time, Signal signal, bool level);
+    void i2c_condition(Picoseconds time, bool sda_before, bool sda_after);
+    void i2c_byte(const I2cEvent& event);
+    void flush_before(Nanoseconds time);
+    void write_before(Picoseconds horizon);
+    void write_out();
+    void apply(const Change& change);
+    void emit_staged();
+    void write_value(Signal signal, float value);
+
+    std::ostream& out_;
+    std::string buffer_;
+    std::priority_queue<Change, std::vector<Change>, Later> pending_;
+    uint64_t next_order_ = 0;
+    std::array<float, Count> current_{};
+    std::array<float, Count> staged_{};
+    std::array<bool, Count> is_staged_{};
+    Ticks staged_tick_ = 0;
+    Ticks written_tick_ = 0;
+    // I2C: whether a transaction is open, where the last byte or condition ended and the SCL
+    // period seen last and at most (the look-back of a condition's set-up edges).
+    bool in_transaction_ = false;
+    Picoseconds i2c_free_ = 0;
+    Picoseconds scl_period_ = 0;
+    Picoseconds max_scl_period_ = 0;
+    // The end of the last UART frame or I2C byte, which the trace must cover.
+    Picoseconds busy_until_ = 0;
+};
+
+} // namespace trace

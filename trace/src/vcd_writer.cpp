@@ -1,0 +1,244 @@
+// VCD output. Changes are queued in time order, because a byte's later edges are known before
+// the calls that follow it; a change is written once no later call can come before it.
+#include <trace/vcd_writer.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace trace {
+namespace {
+
+constexpr Picoseconds ps_per_ns = 1'000;
+constexpr Picoseconds ps_per_tick = 100'000;
+constexpr std::size_t flush_size = 1U << 16U;
+// PA8 before its first drive; unequal to every level, so the first drive is always written.
+constexpr float undriven = std::numeric_limits<float>::quiet_NaN();
+
+constexpr std::array<std::string_view, 12> names{"USART2_TX", "PA8",   "I2C1_SCL", "I2C1_SDA",
+                                                 "gx",        "gy",    "gz",       "newzval",
+                                                 "newyval",   "movFB", "movLR",    "BV"};
+constexpr std::size_t wire_count = 4;
+
+char identifier(std::size_t signal) {
+    return static_cast<char>('!' + signal);
+}
+
+int64_t to_ticks(Picoseconds time) {
+    return static_cast<int64_t>((time + ps_per_tick / 2) / ps_per_tick);
+}
+
+Picoseconds to_ps(Nanoseconds time) {
+    return static_cast<Picoseconds>(time) * ps_per_ns;
+}
+
+void append_number(std::string& out, auto value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.begin(), text.end(), value);
+    out.append(text.begin(), result.ptr);
+}
+
+} // namespace
+
+VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
+    current_.fill(0.0F);
+    current_[Tx] = 1.0F;
+    current_[Pa8] = undriven;
+    current_[Scl] = 1.0F;
+    current_[Sda] = 1.0F;
+    write_header();
+}
+
+void VcdWriter::write_header() {
+    buffer_ += "$version motion transmitter trace $end\n$timescale 100ns $end\n";
+    buffer_ += "$scope module board $end\n";
+    for (std::size_t s = 0; s < Count; ++s) {
+        if (s == wire_count) {
+            buffer_ += "$upscope $end\n$scope module firmware $end\n";
+        }
+        buffer_ += s < wire_count ? "$var wire 1 " : "$var real 64 ";
+        buffer_ += identifier(s);
+        buffer_ += ' ';
+        buffer_ += names.at(s);
+        buffer_ += " $end\n";
+    }
+    buffer_ += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    for (std::size_t s = 0; s < Count; ++s) {
+        write_value(static_cast<Signal>(s), current_.at(s));
+    }
+    buffer_ += "$end\n";
+}
+
+void VcdWriter::pa8(Nanoseconds time, bool level, const Band& /*band*/) {
+    flush_before(time);
+    schedule_bit(to_ps(time), Pa8, level);
+}
+
+void VcdWriter::tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) {
+    flush_before(time);
+    const Picoseconds start = to_ps(time);
+    schedule_bit(start, Tx, false);
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        schedule_bit(start + (bit + 1) * bit_period, Tx, ((byte >> bit) & 1U) != 0);
+    }
+    schedule_bit(start + 9 * bit_period, Tx, true);
+    busy_until_ = std::max(busy_until_, start + 10 * bit_period);
+}
+
+void VcdWriter::i2c(const I2cEvent& event) {
+    if (event.scl_period != 0) {
+        scl_period_ = event.scl_period;
+        max_scl_period_ = std::max(max_scl_period_, event.scl_period);
+    }
+    flush_before(event.time);
+    const Picoseconds time = to_ps(event.time);
+    switch (event.kind) {
+    case I2cEvent::Kind::Start:
+        if (in_transaction_) {
+            i2c_condition(time, true, false);
+        } else {
+            schedule_bit(time, Sda, false);
+        }
+        in_transaction_ = true;
+        i2c_free_ = time;
+        break;
+    case I2cEvent::Kind::Byte:
+        i2c_byte(event);
+        break;
+    case I2cEvent::Kind::Stop:
+        i2c_condition(time, false, true);
+        in_transaction_ = false;
+        i2c_free_ = time;
+        break;
+    }
+}
+
+void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
+    flush_before(time);
+    const Picoseconds at = to_ps(time);
+    schedule(at, Gx, vars.gx);
+    schedule(at, Gy, vars.gy);
+    schedule(at, Gz, vars.gz);
+    schedule(at, NewZ, vars.newzval);
+    schedule(at, NewY, vars.newyval);
+    schedule(at, MovFb, vars.movFB);
+    schedule(at, MovLr, vars.movLR);
+    schedule(at, Bv, vars.BV);
+}
+
+void VcdWriter::halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
+
+void VcdWriter::end(Nanoseconds time) {
+    write_before(std::numeric_limits<Picoseconds>::max());
+    emit_staged();
+    const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written_tick_ + 1});
+    buffer_ += '#';
+    append_number(buffer_, last);
+    buffer_ += '\n';
+    write_out();
+    out_.flush();
+}
+
+void VcdWriter::schedule(Picoseconds time, Signal signal, float value) {
+    pending_.push({time, next_order_++, signal, value});
+}
+
+void VcdWriter::schedule_bit(Picoseconds time, Signal signal, bool level) {
+    schedule(time, signal, level ? 1.0F : 0.0F);
+}
+
+// The set-up of a repeated start or a stop: SCL low, SDA to `sda_before`, SCL high, then the
+// SDA edge at `time` that makes the condition.
+void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after) {
+    const Picoseconds setup_start = std::max(i2c_free_, time - std::min(time, scl_period_));
+    const Picoseconds setup = time - setup_start;
+    schedule_bit(setup_start, Scl, false);
+    schedule_bit(setup_start + setup / 4, Sda, sda_before);
+    schedule_bit(setup_start + setup / 2, Scl, true);
+    schedule_bit(time, Sda, sda_after);
+}
+
+void VcdWriter::i2c_byte(const I2cEvent& event) {
+    const Picoseconds period = event.scl_period;
+    const Picoseconds start = to_ps(event.time);
+    for (unsigned slot = 0; slot < 9; ++slot) {
+        const bool level = slot < 8 ? ((event.value >> (7 - slot)) & 1U) != 0 : !event.ack;
+        const Picoseconds begin = start + slot * period;
+        schedule_bit(begin, Scl, false);
+        schedule_bit(begin + period / 4, Sda, level);
+        schedule_bit(begin + period / 2, Scl, true);
+    }
+    i2c_free_ = start + 9 * period;
+    busy_until_ = std::max(busy_until_, i2c_free_);
+}
+
+// Writes every change that no later call can precede: calls come in time order, and only the
+// set-up of an I2C condition reaches back, by at most one SCL period.
+void VcdWriter::flush_before(Nanoseconds time) {
+    const Picoseconds now = to_ps(time);
+    if (now <= max_scl_period_) {
+        return;
+    }
+    write_before(now - max_scl_period_);
+    if (buffer_.size() > flush_size) {
+        write_out();
+    }
+}
+
+void VcdWriter::write_before(Picoseconds horizon) {
+    while (!pending_.empty() && pending_.top().time < horizon) {
+        apply(pending_.top());
+        pending_.pop();
+    }
+}
+
+void VcdWriter::write_out() {
+    out_ << buffer_;
+    buffer_.clear();
+}
+
+void VcdWriter::apply(const Change& change) {
+    const Ticks tick = std::max(to_ticks(change.time), staged_tick_);
+    if (tick != staged_tick_) {
+        emit_staged();
+        staged_tick_ = tick;
+    }
+    staged_.at(change.signal) = change.value;
+    is_staged_.at(change.signal) = true;
+}
+
+void VcdWriter::emit_staged() {
+    for (std::size_t s = 0; s < Count; ++s) {
+        if (!is_staged_.at(s)) {
+            continue;
+        }
+        is_staged_.at(s) = false;
+        if (staged_.at(s) == current_.at(s)) {
+            continue;
+        }
+        if (staged_tick_ != written_tick_) {
+            buffer_ += '#';
+            append_number(buffer_, staged_tick_);
+            buffer_ += '\n';
+            written_tick_ = staged_tick_;
+        }
+        current_.at(s) = staged_.at(s);
+        write_value(static_cast<Signal>(s), staged_.at(s));
+    }
+}
+
+void VcdWriter::write_value(Signal signal, float value) {
+    if (signal < wire_count) {
+        buffer_ += std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+    } else {
+        buffer_ += 'r';
+        append_number(buffer_, value);
+        buffer_ += ' ';
+    }
+    buffer_ += identifier(signal);
+    buffer_ += '\n';
+}
+
+} // namespace trace
