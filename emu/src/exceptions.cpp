@@ -83,6 +83,7 @@ bool ExceptionUnit::enter(int number, uint32_t return_address) {
 
     nvic_.set_pending(number, false);
     nvic_.set_active(number, true);
+    nvic_.set_current(number);
     return true;
 }
 
@@ -127,6 +128,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
         cpu_.set_reg(UC_ARM_REG_FPSCR, f[24]);
     }
     cpu_.set_reg(UC_ARM_REG_PC, f[6] & ~1U);
+    nvic_.set_current(static_cast<int>(stacked_xpsr & XPSR_IPSR));
     return true;
 }
 

@@ -53,7 +53,8 @@ TEST(ExceptionPriority, MaskingAndPreemptionFollowTheCore) {
     EXPECT_EQ(board.global<uint32_t>("aircr_after_bad_key").value(), 0xFA050000U);
     char order[64] = {};
     ASSERT_TRUE(board.read_global("order", order, sizeof order));
-    EXPECT_EQ(std::string(order), "Ss|SAas|AaCSs|-Aa-B|SsAa|"s);
+    EXPECT_EQ(std::string(order), "Ss|SAas|AaCSs|-Aa-B|BAa|SsAa|"s);
+    EXPECT_EQ(board.global<uint32_t>("vectactive_nested").value(), 17U);
 }
 
 struct HaltCase {

@@ -67,6 +67,9 @@ class Nvic {
     [[nodiscard]] bool would_preempt(int number, const Masks& masks) const {
         return enabled(number) && group_priority(number) < execution_priority(masks);
     }
+    // The exception the core is executing (IPSR), kept by the exception unit.
+    void set_current(int number) { current_ = number; }
+    [[nodiscard]] int current() const { return current_; }
     // Number of active exceptions (RETTOBASE in ICSR is "exactly one").
     [[nodiscard]] int active_count() const;
 
@@ -82,6 +85,7 @@ class Nvic {
     std::array<bool, exc::IRQ_LINES> levels_{};
     std::array<uint8_t, exc::COUNT> priority_{};
     uint32_t prigroup_ = 0;
+    int current_ = 0;
 };
 
 } // namespace emu

@@ -9,6 +9,7 @@ volatile uint32_t ticks_while_masked;
 volatile uint32_t ticks_after_unmask;
 volatile uint32_t aircr_after_bad_key;
 volatile uint32_t phase;
+volatile uint32_t vectactive_nested;
 
 static void mark(char c) {
     order[length++] = c;
@@ -26,6 +27,9 @@ void SysTick_Handler(void) {
 }
 
 void IRQ1_Handler(void) {
+    if (phase == 5) {
+        vectactive_nested = SCB_ICSR & 0x1FFu; /* this line, not the one it pre-empted */
+    }
     mark('A');
     if (phase == 2) {
         SCB_ICSR = 1u << 26;  /* SysTick is lower: it waits */
@@ -36,6 +40,9 @@ void IRQ1_Handler(void) {
 
 void IRQ2_Handler(void) {
     mark('B');
+    if (phase == 5) {
+        NVIC_ISPR0 = 1u << 1; /* line 1 (priority 0) pre-empts line 2 (0xC0) */
+    }
 }
 
 void IRQ3_Handler(void) {
@@ -73,6 +80,10 @@ int main(void) {
     NVIC_ISPR0 = 1u << 1; /* 0x00 is not */
     mark('-');
     __asm volatile("msr basepri, %0" ::"r"(0u));
+    mark('|');
+
+    phase = 5;
+    NVIC_ISPR0 = 1u << 2;
     mark('|');
 
     SCB_AIRCR = 0x00000700u; /* no key: ignored */
