@@ -248,7 +248,7 @@ bool Scs::write_nvic(uint32_t offset, uint32_t value, uint32_t lanes) {
 
 uint32_t Scs::icsr() const {
     const Nvic& nvic = ctx_.nvic;
-    uint32_t value = static_cast<uint32_t>(nvic.current()); // VECTACTIVE
+    auto value = static_cast<uint32_t>(nvic.current()); // VECTACTIVE
     if (nvic.active_count() <= 1) {
         value |= 1U << 11; // RETTOBASE
     }
