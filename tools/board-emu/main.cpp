@@ -9,6 +9,8 @@
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <fmt/core.h>
 
 #include <algorithm>

@@ -10,6 +10,8 @@
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
 
+#include <CLI/CLI.hpp>
+
 int firmware_main(); // the firmware's main, renamed for the host build
 
 namespace {

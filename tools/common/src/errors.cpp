@@ -1,5 +1,6 @@
 #include "tools/errors.h"
 
+#include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
 #include <cstdio>

@@ -2,11 +2,13 @@
 // bad input, 1 for an internal failure, 0 when the run ended as asked.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+
+namespace CLI {
+class App;
+} // namespace CLI
 
 namespace tools {
 

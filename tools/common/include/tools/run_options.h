@@ -2,11 +2,13 @@
 // and the sensor's presence and identity.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+
+namespace CLI {
+class App;
+} // namespace CLI
 
 namespace tools {
 
