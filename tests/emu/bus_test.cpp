@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t ALL = 0xFFFFFFFFU;
 
 struct BusTest : ChipFixture, testing::Test {
     emu::Bus bus{warnings};
