@@ -71,7 +71,7 @@ class VcdDecode : public testing::Test {
         t = byte(t, static_cast<uint8_t>(address << 1U), true);
         t = byte(t, reg, true);
         t = condition(I2cEvent::Kind::Start, t + gap());
-        t = byte(t, static_cast<uint8_t>((address << 1U) | 1U), true);
+        t = byte(t, static_cast<uint8_t>(static_cast<unsigned>(address << 1U) | 1U), true);
         std::size_t left = data.size();
         for (const auto value : data) {
             t = byte(t, value, --left != 0);
