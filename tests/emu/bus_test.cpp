@@ -8,7 +8,6 @@
 
 namespace {
 
-
 struct BusTest : ChipFixture, testing::Test {
     emu::Bus bus{warnings};
     emu::Pwr pwr{ctx, rcc};
