@@ -7,14 +7,15 @@
 #include "stm32l4xx_hal_conf.h"
 #include "system_stm32l4xx.h"
 
-// The prefetch buffer and the caches as the configuration asks; what it leaves off stays in
-// its reset state.
+// The prefetch buffer and the caches as the configuration asks. Only a setting that differs
+// from the reset state (caches on, prefetch off) is written, so with this board's settings
+// HAL_Init leaves the flash interface alone.
 static void flash_accelerator_init() {
-    if constexpr (INSTRUCTION_CACHE_ENABLE != 0U) {
-        reg::set(flash()->ACR, FLASH_ACR_ICEN);
+    if constexpr (INSTRUCTION_CACHE_ENABLE == 0U) {
+        reg::clear(flash()->ACR, FLASH_ACR_ICEN);
     }
-    if constexpr (DATA_CACHE_ENABLE != 0U) {
-        reg::set(flash()->ACR, FLASH_ACR_DCEN);
+    if constexpr (DATA_CACHE_ENABLE == 0U) {
+        reg::clear(flash()->ACR, FLASH_ACR_DCEN);
     }
     if constexpr (PREFETCH_ENABLE != 0U) {
         reg::set(flash()->ACR, FLASH_ACR_PRFTEN);
