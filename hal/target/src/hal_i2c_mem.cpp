@@ -97,8 +97,9 @@ static void start(const Transfer& t, uint16_t dev, bool read, uint32_t bits) {
                     I2C_CR2_START.mask());
 }
 
-// Between chunks: once the previous one is through (TCR), the count of the next.
-static bool next_chunk(Transfer& t, uint32_t done, uint32_t total) {
+// Between chunks: once the previous one is through (TCR), the count of the next. Inlined in
+// the byte loops, where it costs no frame of its own on the deepest stack path.
+[[gnu::always_inline]] static inline bool next_chunk(Transfer& t, uint32_t done, uint32_t total) {
     if (done == 0U || done % I2C_NBYTES_MAX != 0U) {
         return true;
     }
