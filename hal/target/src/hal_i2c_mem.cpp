@@ -203,9 +203,9 @@ static HAL_StatusTypeDef release(I2C_HandleTypeDef* hi2c, const Transfer& t, boo
 }
 
 // Either transfer of the register protocol, with the handle taken for its duration.
-[[gnu::always_inline]] static inline HAL_StatusTypeDef
-mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem, uint16_t mem_size, uint8_t* data,
-             uint16_t size, uint32_t timeout, bool read) {
+static HAL_StatusTypeDef mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem,
+                                      uint16_t mem_size, uint8_t* data, uint16_t size,
+                                      uint32_t timeout, bool read) {
     const HAL_StatusTypeDef taken =
         acquire(hi2c, data, size, read ? HAL_I2C_STATE_BUSY_RX : HAL_I2C_STATE_BUSY_TX);
     if (taken != HAL_OK) {
