@@ -14,8 +14,10 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(cpu_flags "-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16")
 set(CMAKE_C_FLAGS_INIT "${cpu_flags} -ffunction-sections -fdata-sections")
+# Tail merging and block reordering, on by default, make this image larger and its deepest
+# stack path longer; both are left out.
 set(CMAKE_CXX_FLAGS_INIT
-    "${cpu_flags} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit")
+    "${cpu_flags} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit -fno-tree-tail-merge -fno-reorder-blocks")
 set(CMAKE_ASM_FLAGS_INIT "${cpu_flags}")
 # newlib-nano; unreferenced sections dropped.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${cpu_flags} --specs=nano.specs -Wl,--gc-sections")

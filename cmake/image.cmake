@@ -1,21 +1,29 @@
-# The image for the board: stack usage and call graph from the compiler for the stack report,
-# and after every link the .bin and .hex beside the ELF, the size report and the stack report.
+# The image for the board: link-time optimisation over the firmware and the HAL together, the
+# stack usage and call graph of the optimised code for the stack report, and after every link
+# the .bin and .hex beside the ELF, the size report and the stack report.
 # The stack levels are the interrupts that run: the tick (priority 15) and USART2 (priority 0,
 # which can pre-empt it). A fault halts the core for good, so its frame is left out.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-add_compile_options(-fstack-usage -fcallgraph-info=su)
+# Calls across files (HAL set-up called once from the firmware, register helpers) are inlined
+# and specialised at the link, where the whole program is in view.
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 
 function(add_firmware_image target)
   set(elf $<TARGET_FILE:${target}>)
   set(base ${CMAKE_BINARY_DIR}/${target})
-  target_link_options(${target} PRIVATE -Wl,-Map=${base}.map -Wl,--print-memory-usage)
+  # The code is generated at the link, in one partition, so that is where the frame sizes and
+  # the call graph are written: ${base}.ltrans0.ltrans.su and .ci.
+  target_link_options(${target} PRIVATE
+    -flto-partition=one -fstack-usage -fcallgraph-info=su -dumpdir ${base}.
+    -Wl,-Map=${base}.map -Wl,--print-memory-usage)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${base}.bin
     COMMAND ${CMAKE_OBJCOPY} -O ihex ${elf} ${base}.hex
     COMMAND ${CMAKE_SIZE} --format=berkeley ${elf}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/stack_report.py
-            --build-dir ${CMAKE_BINARY_DIR} --output ${base}.stack
+            --build-dir ${CMAKE_BINARY_DIR} --graphs ${target}.ltrans*.ci
+            --output ${base}.stack
             --thread main
             --level SysTick_Handler
             --level USART2_IRQHandler

@@ -77,6 +77,8 @@ def readable(titles):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=pathlib.Path, required=True)
+    parser.add_argument("--graphs", default="*.ci",
+                        help="pattern of the call-graph files, searched under the build folder")
     parser.add_argument("--output", type=pathlib.Path, required=True)
     parser.add_argument("--thread", required=True, help="root of thread code")
     parser.add_argument("--level", action="append", default=[],
@@ -84,9 +86,9 @@ def main():
     args = parser.parse_args()
 
     graph = Graph()
-    files = sorted(args.build_dir.rglob("*.ci"))
+    files = sorted(args.build_dir.rglob(args.graphs))
     if not files:
-        sys.exit(f"stack report: no .ci files under {args.build_dir}")
+        sys.exit(f"stack report: no {args.graphs} files under {args.build_dir}")
     for path in files:
         graph.load(path)
     dynamic = sorted(plain(t) for t, k in graph.kind.items() if k != "static")

@@ -51,11 +51,12 @@ static bool acknowledge_failure(Transfer& t, uint32_t isr) {
     return true;
 }
 
-// Waits for a flag of ISR; false on a failure of the bus or the transfer's time-out.
-static bool wait_flag(Transfer& t, reg::Field flag) {
+// Waits for a flag of ISR, given as its mask (a plain word: it stays in a register); false on
+// a failure of the bus or the transfer's time-out.
+static bool wait_flag(Transfer& t, uint32_t flag) {
     for (;;) {
         const uint32_t isr = t.i2c->ISR;
-        if (reg::is_set(isr, flag)) {
+        if ((isr & flag) != 0U) {
             return true;
         }
         if (acknowledge_failure(t, isr) || bus_error(t, isr)) {
@@ -96,12 +97,13 @@ static void start(const Transfer& t, uint16_t dev, bool read, uint32_t bits) {
                     I2C_CR2_START.mask());
 }
 
-// Between chunks: once the previous one is through (TCR), the count of the next.
-static bool next_chunk(Transfer& t, uint32_t done, uint32_t total) {
+// Between chunks: once the previous one is through (TCR), the count of the next. Inlined in
+// the byte loops, where it costs no frame of its own on the deepest stack path.
+[[gnu::always_inline]] static inline bool next_chunk(Transfer& t, uint32_t done, uint32_t total) {
     if (done == 0U || done % I2C_NBYTES_MAX != 0U) {
         return true;
     }
-    if (!wait_flag(t, I2C_ISR_TCR)) {
+    if (!wait_flag(t, I2C_ISR_TCR.mask())) {
         return false;
     }
     reg::modify(t.i2c->CR2, I2C_CR2_NBYTES.mask() | I2C_CR2_RELOAD.mask() | I2C_CR2_AUTOEND.mask(),
@@ -110,7 +112,7 @@ static bool next_chunk(Transfer& t, uint32_t done, uint32_t total) {
 }
 
 static bool wait_stop(Transfer& t) {
-    if (!wait_flag(t, I2C_ISR_STOPF)) {
+    if (!wait_flag(t, I2C_ISR_STOPF.mask())) {
         return false;
     }
     t.i2c->ICR = I2C_ICR_STOPCF.mask();
@@ -132,7 +134,7 @@ static bool write_stream(Transfer& t, uint16_t dev, uint16_t mem, uint32_t mem_s
     const uint32_t total = mem_size + size;
     start(t, dev, false, chunk_bits(total));
     for (uint32_t i = 0; i < total; ++i) {
-        if (!next_chunk(t, i, total) || !wait_flag(t, I2C_ISR_TXIS)) {
+        if (!next_chunk(t, i, total) || !wait_flag(t, I2C_ISR_TXIS.mask())) {
             return false;
         }
         t.i2c->TXDR = i < mem_size ? address_byte(mem, i, mem_size) : data[i - mem_size];
@@ -145,17 +147,17 @@ static bool read_stream(Transfer& t, uint16_t dev, uint16_t mem, uint32_t mem_si
                         uint32_t size) {
     start(t, dev, false, I2C_CR2_NBYTES.val(mem_size));
     for (uint32_t i = 0; i < mem_size; ++i) {
-        if (!wait_flag(t, I2C_ISR_TXIS)) {
+        if (!wait_flag(t, I2C_ISR_TXIS.mask())) {
             return false;
         }
         t.i2c->TXDR = address_byte(mem, i, mem_size);
     }
-    if (!wait_flag(t, I2C_ISR_TC)) {
+    if (!wait_flag(t, I2C_ISR_TC.mask())) {
         return false;
     }
     start(t, dev, true, chunk_bits(size));
     for (uint32_t i = 0; i < size; ++i) {
-        if (!next_chunk(t, i, size) || !wait_flag(t, I2C_ISR_RXNE)) {
+        if (!next_chunk(t, i, size) || !wait_flag(t, I2C_ISR_RXNE.mask())) {
             return false;
         }
         data[i] = static_cast<uint8_t>(t.i2c->RXDR);
@@ -201,9 +203,9 @@ static HAL_StatusTypeDef release(I2C_HandleTypeDef* hi2c, const Transfer& t, boo
 }
 
 // Either transfer of the register protocol, with the handle taken for its duration.
-[[gnu::always_inline]] static inline HAL_StatusTypeDef
-mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem, uint16_t mem_size, uint8_t* data,
-             uint16_t size, uint32_t timeout, bool read) {
+static HAL_StatusTypeDef mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem,
+                                      uint16_t mem_size, uint8_t* data, uint16_t size,
+                                      uint32_t timeout, bool read) {
     const HAL_StatusTypeDef taken =
         acquire(hi2c, data, size, read ? HAL_I2C_STATE_BUSY_RX : HAL_I2C_STATE_BUSY_TX);
     if (taken != HAL_OK) {

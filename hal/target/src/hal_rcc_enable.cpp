@@ -6,16 +6,16 @@ static_assert(RCC_AHB2ENR_REG == offsetof(RCC_TypeDef, AHB2ENR));
 static_assert(RCC_APB1ENR1_REG == offsetof(RCC_TypeDef, APB1ENR1));
 static_assert(RCC_APB2ENR_REG == offsetof(RCC_TypeDef, APB2ENR));
 
+// Tested one by one: a switch over these offsets becomes a table of 21 words.
 static volatile uint32_t* enable_register(RCC_EnableRegTypeDef Reg) {
-    switch (Reg) {
-    case RCC_AHB2ENR_REG:
-        return &rcc()->AHB2ENR;
-    case RCC_APB1ENR1_REG:
-        return &rcc()->APB1ENR1;
-    case RCC_APB2ENR_REG:
-        return &rcc()->APB2ENR;
+    RCC_TypeDef* const r = rcc();
+    if (Reg == RCC_AHB2ENR_REG) {
+        return &r->AHB2ENR;
     }
-    return nullptr;
+    if (Reg == RCC_APB1ENR1_REG) {
+        return &r->APB1ENR1;
+    }
+    return Reg == RCC_APB2ENR_REG ? &r->APB2ENR : nullptr;
 }
 
 extern "C" {

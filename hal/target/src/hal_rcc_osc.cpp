@@ -16,9 +16,10 @@ static constexpr uint32_t PLLCFGR_CONFIG_MASK =
 static constexpr uint32_t PLLCFGR_OUTPUTS_MASK =
     RCC_PLLCFGR_PLLPEN.mask() | RCC_PLLCFGR_PLLQEN.mask() | RCC_PLLCFGR_PLLREN.mask();
 
-static HAL_StatusTypeDef wait_bit(reg::Field bit, bool level, uint32_t timeout) {
+// The bit of CR comes as its mask, a plain word that stays in a register.
+static HAL_StatusTypeDef wait_bit(uint32_t bit, bool level, uint32_t timeout) {
     RCC_TypeDef* const r = rcc();
-    const bool reached = wait_until([r, bit, level] { return reg::is_set(r->CR, bit) == level; },
+    const bool reached = wait_until([r, bit, level] { return ((r->CR & bit) != 0U) == level; },
                                     HAL_GetTick(), timeout);
     return reached ? HAL_OK : HAL_TIMEOUT;
 }
@@ -73,10 +74,10 @@ static HAL_StatusTypeDef msi_config(const RCC_OscInitTypeDef& osc) {
     RCC_TypeDef* const r = rcc();
     if (osc.MSIState == RCC_MSI_OFF) {
         reg::clear(r->CR, RCC_CR_MSION);
-        return wait_bit(RCC_CR_MSIRDY, false, MSI_TIMEOUT);
+        return wait_bit(RCC_CR_MSIRDY.mask(), false, MSI_TIMEOUT);
     }
     reg::set(r->CR, RCC_CR_MSION);
-    const HAL_StatusTypeDef status = wait_bit(RCC_CR_MSIRDY, true, MSI_TIMEOUT);
+    const HAL_StatusTypeDef status = wait_bit(RCC_CR_MSIRDY.mask(), true, MSI_TIMEOUT);
     if (status == HAL_OK) {
         msi_select(range, osc.MSICalibrationValue);
     }
@@ -98,7 +99,7 @@ static uint32_t pllcfgr_value(const RCC_PLLInitTypeDef& pll) {
 
 static HAL_StatusTypeDef pll_stop() {
     reg::clear(rcc()->CR, RCC_CR_PLLON);
-    return wait_bit(RCC_CR_PLLRDY, false, PLL_TIMEOUT);
+    return wait_bit(RCC_CR_PLLRDY.mask(), false, PLL_TIMEOUT);
 }
 
 // The PLL is reprogrammed only while stopped; of its outputs only R (SYSCLK) is switched on.
@@ -114,7 +115,7 @@ static HAL_StatusTypeDef pll_start(const RCC_PLLInitTypeDef& pll) {
     r->PLLCFGR = pllcfgr_value(pll);
     reg::set(r->CR, RCC_CR_PLLON);
     reg::set(r->PLLCFGR, RCC_PLLCFGR_PLLREN);
-    return wait_bit(RCC_CR_PLLRDY, true, PLL_TIMEOUT);
+    return wait_bit(RCC_CR_PLLRDY.mask(), true, PLL_TIMEOUT);
 }
 
 // A PLL that drives SYSCLK stays as it is: only a request for the same settings succeeds.

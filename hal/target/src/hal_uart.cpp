@@ -55,8 +55,9 @@ static void frame_set(USART_TypeDef* usart, const UART_InitTypeDef& init, uint32
     usart->BRR = brr;
 }
 
-static bool wait_isr(USART_TypeDef* usart, reg::Field flag, uint32_t tickstart, uint32_t timeout) {
-    return wait_until([usart, flag] { return reg::is_set(usart->ISR, flag); }, tickstart, timeout);
+// The flag of ISR comes as its mask, a plain word that stays in a register.
+static bool wait_isr(USART_TypeDef* usart, uint32_t flag, uint32_t tickstart, uint32_t timeout) {
+    return wait_until([usart, flag] { return (usart->ISR & flag) != 0U; }, tickstart, timeout);
 }
 
 static HAL_StatusTypeDef finish(UART_HandleTypeDef* huart, HAL_StatusTypeDef status) {
@@ -84,8 +85,9 @@ HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart) {
     }
     frame_set(usart, huart->Init, brr);
     reg::set(usart->CR1, USART_CR1_UE);
-    const bool transmitter = (huart->Init.Mode & USART_CR1_TE.mask()) == 0U ||
-                             wait_isr(usart, USART_ISR_TEACK, HAL_GetTick(), UART_TEACK_TIMEOUT);
+    const bool transmitter =
+        (huart->Init.Mode & USART_CR1_TE.mask()) == 0U ||
+        wait_isr(usart, USART_ISR_TEACK.mask(), HAL_GetTick(), UART_TEACK_TIMEOUT);
     huart->ErrorCode = HAL_UART_ERROR_NONE;
     return finish(huart, transmitter ? HAL_OK : HAL_TIMEOUT);
 }
@@ -107,12 +109,12 @@ HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pD
     const uint32_t tickstart = HAL_GetTick();
     usart->ICR = USART_ICR_TCCF.mask(); // TC from an earlier frame must not end this wait
     for (uint16_t i = 0; i < Size; ++i) {
-        if (!wait_isr(usart, USART_ISR_TXE, tickstart, Timeout)) {
+        if (!wait_isr(usart, USART_ISR_TXE.mask(), tickstart, Timeout)) {
             return finish(huart, HAL_TIMEOUT);
         }
         usart->TDR = pData[i];
     }
-    const bool sent = wait_isr(usart, USART_ISR_TC, tickstart, Timeout);
+    const bool sent = wait_isr(usart, USART_ISR_TC.mask(), tickstart, Timeout);
     return finish(huart, sent ? HAL_OK : HAL_TIMEOUT);
 }
 
