@@ -59,7 +59,7 @@ SECTIONS
     __exidx_end = .;
   } > FLASH
 
-  /* The initialiser lists that the reset code walks, and the finaliser list. */
+  /* The initialiser and finaliser lists that __libc_init_array and the run time walk. */
   .preinit_array :
   {
     PROVIDE_HIDDEN(__preinit_array_start = .);

@@ -15,11 +15,6 @@ extern uint32_t _edata[];
 extern uint32_t _sbss[];
 extern uint32_t _ebss[];
 extern uint32_t _estack[];
-// The initialiser lists of the run time: constructors of static objects among them.
-extern void (*__preinit_array_start[])();
-extern void (*__preinit_array_end[])();
-extern void (*__init_array_start[])();
-extern void (*__init_array_end[])();
 
 [[noreturn]] void Reset_Handler(void);
 void Default_Handler(void);
@@ -240,26 +235,15 @@ __attribute__((used)) static void Reset_ClearBss() {
     }
 }
 
-// Every initialiser in the order the linker laid them out, so that static objects are built
-// before main; the image links no C library start-up files, so this is the only walk of the lists.
-__attribute__((used)) static void Reset_RunInitialisers() {
-    for (void (**init)() = __preinit_array_start; init < __preinit_array_end; ++init) {
-        (*init)();
-    }
-    for (void (**init)() = __init_array_start; init < __init_array_end; ++init) {
-        (*init)();
-    }
-}
-
 // The stack pointer first (the core has taken it from word 0 already; a debugger that starts
-// here gets the same stack), then the core set-up, .data, .bss, the initialisers and main. Should
-// main return, LoopForever spins with interrupts left as they are.
+// here gets the same stack), then the core set-up, .data, .bss, the run time's initialisers
+// and main. Should main return, LoopForever spins with interrupts left as they are.
 __attribute__((naked)) void Reset_Handler(void) {
     __asm volatile("ldr sp, =_estack\n\t"
                    "bl SystemInit\n\t"
                    "bl Reset_CopyData\n\t"
                    "bl Reset_ClearBss\n\t"
-                   "bl Reset_RunInitialisers\n\t"
+                   "bl __libc_init_array\n\t"
                    "bl main\n"
                    "LoopForever:\n\t"
                    "nop\n\t"
