@@ -1,4 +1,5 @@
 // HAL_RCC_OscConfig: the MSI (the board's only oscillator) and the main PLL.
+#include "hal_backend.h"
 #include "internal.h"
 #include "pll.h"
 #include "sim/faults.h"
@@ -28,7 +29,9 @@ HAL_StatusTypeDef retune_running_msi(const RCC_OscInitTypeDef& osc) {
     return HAL_InitTick(uwTickPrio);
 }
 
-HAL_StatusTypeDef config_msi(const RCC_OscInitTypeDef& osc) {
+} // namespace
+
+HAL_StatusTypeDef hal_rcc_msi_config(const RCC_OscInitTypeDef& osc) {
     sim::ClockTree& tree = sim::detail::clock_tree_state();
     const bool valid_range =
         (osc.MSIClockRange & ~MSI_RANGE_MASK) == 0U && sim::detail::msi_hz(osc.MSIClockRange) != 0U;
@@ -50,6 +53,8 @@ HAL_StatusTypeDef config_msi(const RCC_OscInitTypeDef& osc) {
     tree.msi_calibration = osc.MSICalibrationValue;
     return HAL_OK;
 }
+
+namespace {
 
 bool same_pll(const sim::MainPll& pll, const RCC_PLLInitTypeDef& init) {
     return pll.source == init.PLLSource && pll.m == init.PLLM && pll.n == init.PLLN &&
@@ -78,7 +83,9 @@ HAL_StatusTypeDef start_pll(const RCC_PLLInitTypeDef& init) {
     return status;
 }
 
-HAL_StatusTypeDef config_pll(const RCC_PLLInitTypeDef& init) {
+} // namespace
+
+HAL_StatusTypeDef hal_rcc_pll_config(const RCC_PLLInitTypeDef& init) {
     sim::ClockTree& tree = sim::detail::clock_tree_state();
     if (init.PLLState == RCC_PLL_NONE) {
         return HAL_OK;
@@ -95,24 +102,3 @@ HAL_StatusTypeDef config_pll(const RCC_PLLInitTypeDef& init) {
     }
     return init.PLLState == RCC_PLL_ON ? start_pll(init) : HAL_ERROR;
 }
-
-} // namespace
-
-extern "C" {
-
-// Only the MSI is modelled: naming another oscillator is an error.
-HAL_StatusTypeDef HAL_RCC_OscConfig(RCC_OscInitTypeDef* RCC_OscInitStruct) {
-    if (RCC_OscInitStruct == nullptr ||
-        (RCC_OscInitStruct->OscillatorType & ~RCC_OSCILLATORTYPE_MSI) != 0U) {
-        return HAL_ERROR;
-    }
-    if ((RCC_OscInitStruct->OscillatorType & RCC_OSCILLATORTYPE_MSI) != 0U) {
-        const HAL_StatusTypeDef status = config_msi(*RCC_OscInitStruct);
-        if (status != HAL_OK) {
-            return status;
-        }
-    }
-    return config_pll(RCC_OscInitStruct->PLL);
-}
-
-} // extern "C"

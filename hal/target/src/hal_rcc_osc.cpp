@@ -1,4 +1,5 @@
 // The MSI oscillator and the main PLL.
+#include "hal_backend.h"
 #include "hal_rcc.h"
 #include "hal_rcc_math.h"
 #include "hal_tick.h"
@@ -66,7 +67,7 @@ static HAL_StatusTypeDef msi_retune(uint32_t range, uint32_t calibration) {
     return rcc_core_clock_update();
 }
 
-static HAL_StatusTypeDef msi_config(const RCC_OscInitTypeDef& osc) {
+HAL_StatusTypeDef hal_rcc_msi_config(const RCC_OscInitTypeDef& osc) {
     const uint32_t range = osc.MSIClockRange >> RCC_MSIRANGE_SHIFT;
     if (msi_drives_sysclk()) {
         return osc.MSIState == RCC_MSI_OFF ? HAL_ERROR : msi_retune(range, osc.MSICalibrationValue);
@@ -119,7 +120,7 @@ static HAL_StatusTypeDef pll_start(const RCC_PLLInitTypeDef& pll) {
 }
 
 // A PLL that drives SYSCLK stays as it is: only a request for the same settings succeeds.
-static HAL_StatusTypeDef pll_config(const RCC_PLLInitTypeDef& pll) {
+HAL_StatusTypeDef hal_rcc_pll_config(const RCC_PLLInitTypeDef& pll) {
     if (pll.PLLState == RCC_PLL_NONE) {
         return HAL_OK;
     }
@@ -136,22 +137,3 @@ static HAL_StatusTypeDef pll_config(const RCC_PLLInitTypeDef& pll) {
     reg::modify(r->PLLCFGR, PLLCFGR_OUTPUTS_MASK, 0U);
     return stopped;
 }
-
-extern "C" {
-
-// This board runs on the MSI alone; a record that names any other oscillator is refused.
-HAL_StatusTypeDef HAL_RCC_OscConfig(RCC_OscInitTypeDef* RCC_OscInitStruct) {
-    if (RCC_OscInitStruct == nullptr ||
-        (RCC_OscInitStruct->OscillatorType & ~RCC_OSCILLATORTYPE_MSI) != 0U) {
-        return HAL_ERROR;
-    }
-    if ((RCC_OscInitStruct->OscillatorType & RCC_OSCILLATORTYPE_MSI) != 0U) {
-        const HAL_StatusTypeDef status = msi_config(*RCC_OscInitStruct);
-        if (status != HAL_OK) {
-            return status;
-        }
-    }
-    return pll_config(RCC_OscInitStruct->PLL);
-}
-
-} // extern "C"
