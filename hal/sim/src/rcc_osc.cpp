@@ -85,20 +85,20 @@ HAL_StatusTypeDef start_pll(const RCC_PLLInitTypeDef& init) {
 
 } // namespace
 
-HAL_StatusTypeDef hal_rcc_pll_config(const RCC_PLLInitTypeDef& init) {
+HAL_StatusTypeDef hal_rcc_pll_config(const RCC_PLLInitTypeDef& pll) {
     sim::ClockTree& tree = sim::detail::clock_tree_state();
-    if (init.PLLState == RCC_PLL_NONE) {
+    if (pll.PLLState == RCC_PLL_NONE) {
         return HAL_OK;
     }
     if (tree.sysclk_source == RCC_SYSCLKSOURCE_PLLCLK) {
         // The PLL runs the system clock: it can be neither stopped nor programmed anew.
-        return init.PLLState == RCC_PLL_ON && same_pll(tree.pll, init) ? HAL_OK : HAL_ERROR;
+        return pll.PLLState == RCC_PLL_ON && same_pll(tree.pll, pll) ? HAL_OK : HAL_ERROR;
     }
-    if (init.PLLState == RCC_PLL_OFF) {
+    if (pll.PLLState == RCC_PLL_OFF) {
         tree.pll.on = false;
         tree.pll.ready = false;
         tree.pll.r_output = false;
         return HAL_OK;
     }
-    return init.PLLState == RCC_PLL_ON ? start_pll(init) : HAL_ERROR;
+    return pll.PLLState == RCC_PLL_ON ? start_pll(pll) : HAL_ERROR;
 }
