@@ -1,7 +1,7 @@
 // The image on the emulated board against the firmware sources on the simulated board: for every
 // shipped scenario both give the same bytes and PA8 edges, at times within 0.1 ms.
 //
-// The image spends about 0.3 ms running its start-up and clock set-up at the 4 MHz reset clock,
+// The image spends about 0.2 ms running its start-up and clock set-up at the 4 MHz reset clock,
 // which the simulation, running the sources natively, does not spend. Times are therefore compared
 // from each run's first event, the first drive of PA8, which must itself come within 1 ms.
 #include "support/tool_run.h"
