@@ -11,8 +11,7 @@
 namespace support {
 
 struct RowName {
-    template <typename Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    template <typename Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
         std::string name(row.param.name);
         for (char& ch : name) {
             if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
