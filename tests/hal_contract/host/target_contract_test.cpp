@@ -9,15 +9,21 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace contract_test {
 namespace {
 
+// Every row needs the program to have run to its end, and no register written at a time the
+// chip ignores it (a noise filter while the peripheral runs, say).
 const TargetRun& finished_run(contract::Board board) {
     const TargetRun& run =
         target_run(board, std::size(contract::I2C_CASES), std::size(contract::UART_CASES));
     EXPECT_EQ(run.halt, "contract_done") << run.location;
+    for (const std::string& warning : run.warnings) {
+        ADD_FAILURE() << warning;
+    }
     return run;
 }
 

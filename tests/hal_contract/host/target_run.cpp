@@ -23,6 +23,7 @@ TargetRun run_program(contract::Board board, size_t i2c_rows, size_t uart_rows) 
         run.halt = result.halt->function;
         run.location = result.halt->location;
     }
+    run.warnings = chip.warnings();
     run.sentinel_starts = bench.sentinel.starts();
     run.i2c.resize(i2c_rows);
     run.uart.resize(uart_rows);

@@ -15,6 +15,7 @@ namespace contract_test {
 struct TargetRun {
     std::string halt; // the function the program stopped in, "" when it never stopped
     std::string location;
+    std::vector<std::string> warnings; // register accesses the chip's models did not expect
     unsigned sentinel_starts = 0;
     std::vector<contract::I2cOutcome> i2c;
     std::vector<contract::UartOutcome> uart;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t BOARD_TIMING = 0x10909CECU; // 100 kHz at 80 MHz
 constexpr uint32_t RECOVERY_SIZE = 6;
+// Filter settings other than the reset ones, so that the peripheral sees a change.
+constexpr uint32_t DIGITAL_FILTER = 3;
 
 I2C_HandleTypeDef ready_handle() {
     I2C_HandleTypeDef handle{};
@@ -39,9 +41,9 @@ HAL_StatusTypeDef call(const I2cCase& row, I2C_HandleTypeDef* handle, uint8_t* b
     case I2cCall::Init:
         return HAL_I2C_Init(handle);
     case I2cCall::AnalogFilter:
-        return HAL_I2CEx_ConfigAnalogFilter(handle, I2C_ANALOGFILTER_ENABLE);
+        return HAL_I2CEx_ConfigAnalogFilter(handle, I2C_ANALOGFILTER_DISABLE);
     case I2cCall::DigitalFilter:
-        return HAL_I2CEx_ConfigDigitalFilter(handle, 0U);
+        return HAL_I2CEx_ConfigDigitalFilter(handle, DIGITAL_FILTER);
     }
     return HAL_ERROR;
 }
