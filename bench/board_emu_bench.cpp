@@ -17,7 +17,7 @@ void DefaultScenarioOnTheImage(benchmark::State& state) {
     for (auto _ : state) {
         emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
         devices::Mpu6050 sensor(scenario);
-        board.attach_i2c(devices::Mpu6050::bus_address, sensor);
+        board.attach_sensor(sensor);
         benchmark::DoNotOptimize(board.run(kRunLength));
     }
     state.counters["emulated_s_per_wall_s"] = benchmark::Counter(

@@ -69,16 +69,36 @@ void run(const tools::RunOptions& options, const BoardOptions& board_options) {
 
     devices::Mpu6050 sensor(scenario, options.whoami);
     if (!options.no_sensor) {
-        board->attach_i2c(devices::Mpu6050::bus_address, sensor);
+        board->attach_sensor(sensor);
     }
-    board->set_faults({.pll_never_locks = options.pll_never_locks,
-                       .pllsai1_never_locks = options.pllsai1_never_locks,
-                       .i2c_bus_stuck = options.i2c_bus_stuck});
-    board->set_idle_skipping(!board_options.no_idle_skipping);
+    const emu::Chip& chip = board->chip();
+    board->set_firmware_view(
+        {.band =
+             [&chip] {
+                 return trace::Band{chip.global<int16_t>("min_zval").value_or(0),
+                                    chip.global<int16_t>("max_zval").value_or(0),
+                                    chip.global<int16_t>("min_yval").value_or(0),
+                                    chip.global<int16_t>("max_yval").value_or(0)};
+             },
+         .variables =
+             [&chip] {
+                 return trace::Variables{.gx = chip.global<float>("Gx").value_or(0.0F),
+                                         .gy = chip.global<float>("Gy").value_or(0.0F),
+                                         .gz = chip.global<float>("Gz").value_or(0.0F),
+                                         .newzval = chip.global<int16_t>("newzval").value_or(0),
+                                         .newyval = chip.global<int16_t>("newyval").value_or(0),
+                                         .movFB = chip.global<int16_t>("movFB").value_or(0),
+                                         .movLR = chip.global<int16_t>("movLR").value_or(0),
+                                         .BV = chip.global<int16_t>("BV").value_or(0)};
+             }});
+    board->chip().set_faults({.pll_never_locks = options.pll_never_locks,
+                              .pllsai1_never_locks = options.pllsai1_never_locks,
+                              .i2c_bus_stuck = options.i2c_bus_stuck});
+    board->chip().set_idle_skipping(!board_options.no_idle_skipping);
     board->add_sink(outputs.sink());
     const emu::RunResult result = run_with_progress(*board, tools::run_length(options));
     outputs.sink().end(result.time);
-    for (const std::string& warning : board->warnings()) {
+    for (const std::string& warning : board->chip().warnings()) {
         fmt::print(stderr, "board-emu: warning: {}\n", warning);
     }
 }
