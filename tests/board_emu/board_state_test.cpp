@@ -3,6 +3,7 @@
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "emu/board.h"
+#include "support/row_name.h"
 #include "trace/sink.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BoardImageChipFault,
     testing::Values(ChipFault{"PllNeverLocks", {.pll_never_locks = true}, false},
                     ChipFault{"Pllsai1NeverLocks", {.pllsai1_never_locks = true}, true}),
-    [](const auto& param_info) { return param_info.param.name; });
+    support::RowName());
 
 // Without a sensor the loop still sends a byte every iteration.
 TEST_F(BoardImage, NoSensorStillSendsBytes) {

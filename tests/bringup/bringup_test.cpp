@@ -3,6 +3,7 @@
 #include "main.h"
 #include "support/firmware_globals.h"
 #include "support/recorded_run.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
                             false},
                     Failure{"I2cFilterBusy", [] { sim::faults().i2c_filter_busy = true; }, true,
                             true, true, true}),
-    [](const auto& param_info) { return param_info.param.name; });
+    support::RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "main.h"
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"AllBelowMinus129", {-129 * 131, -150 * 131}, {0}, -150, -128, 0, 0},
                     Case{"Alternating200AndHalf", {200 * 131, 66}, {200 * 131, 66}, 0, 200, 0, 200},
                     Case{"Extremes", {-32768, 32767}, {32767, -32768}, -250, 250, -250, 250}),
-    [](const auto& param_info) { return param_info.param.name; });
+    support::RowName());
 
 // Records the PA8 edges.
 class Pa8Recorder final : public sim::Listener {

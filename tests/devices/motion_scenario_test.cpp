@@ -1,8 +1,9 @@
 #include <devices/motion_scenario.h>
 
+#include "support/row_name.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +31,7 @@ template <typename Call> ScenarioError error_of(Call call) {
 }
 
 struct BadInput {
-    const char* fault;
+    const char* name;
     const char* text;
     int line;
     const char* message;
@@ -84,15 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "time not increasing"},
         BadInput{"bad row after good ones", "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1,1,1\n2,1,1\n",
                  4, "wrong field count"}),
-    [](const testing::TestParamInfo<BadInput>& p) {
-        std::string name = p.param.fault;
-        for (auto& ch : name) {
-            if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    support::RowName());
 
 TEST(ScenarioParse, AcceptsCommentsBlankLinesSpacesAndCrLf) {
     const auto scenario = parse("# motion\r\nt_s, gx_dps ,gy_dps,gz_dps\r\n\r\n# rest\r\n"

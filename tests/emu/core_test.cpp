@@ -1,6 +1,7 @@
 // The core and exception model, on small programs built for the target.
 #include "emu/board.h"
 #include "recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ std::filesystem::path program(const std::string& name) {
 }
 
 struct ContextCase {
+    const char* name;
     const char* program;
     uint32_t exc_return; // what the handler finds in LR
 };
@@ -37,8 +39,9 @@ TEST_P(ExceptionContext, HandlerThatClobbersCallerSavedStateLeavesWorkloadIntact
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ExceptionContext,
-                         testing::Values(ContextCase{"context_fp", 0xFFFFFFE9U},
-                                         ContextCase{"context_int", 0xFFFFFFF9U}));
+                         testing::Values(ContextCase{"FpFrame", "context_fp", 0xFFFFFFE9U},
+                                         ContextCase{"BasicFrame", "context_int", 0xFFFFFFF9U}),
+                         support::RowName());
 
 // PRIMASK must hold a pending tick back and release it at once when it drops; priorities
 // decide pre-emption; BASEPRI masks by level; AIRCR ignores writes without the key; with
@@ -58,6 +61,7 @@ TEST(ExceptionPriority, MaskingAndPreemptionFollowTheCore) {
 }
 
 struct HaltCase {
+    const char* name;
     const char* program;
     const char* function;
 };
@@ -80,13 +84,15 @@ TEST_P(Halts, RunEndsInTheExpectedSpin) {
     EXPECT_EQ(recorder.ends, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Halts,
-                         testing::Values(HaltCase{"fault_1", "HardFault_Handler"},
-                                         HaltCase{"fault_2", "HardFault_Handler"},
-                                         HaltCase{"fault_3", "HardFault_Handler"},
-                                         HaltCase{"fault_4", "Default_Handler"},
-                                         HaltCase{"fault_5", "main"},
-                                         HaltCase{"fault_6", "finish"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Halts,
+    testing::Values(HaltCase{"BusFaultEscalates", "fault_1", "HardFault_Handler"},
+                    HaltCase{"UndefinedInstructionEscalates", "fault_2", "HardFault_Handler"},
+                    HaltCase{"FpWithCoprocessorOffEscalates", "fault_3", "HardFault_Handler"},
+                    HaltCase{"LineWithoutHandler", "fault_4", "Default_Handler"},
+                    HaltCase{"MaskedSpinWithTickRunning", "fault_5", "main"},
+                    HaltCase{"SupervisorCallReturns", "fault_6", "finish"}),
+    support::RowName());
 
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.

@@ -1,6 +1,7 @@
 // Spins: a halt where nothing can interrupt the spin, the passing of time where the tick can.
 #include "sim_fixture.h"
 #include "stm32l4xx_it.h"
+#include "support/row_name.h"
 
 namespace sim_test {
 namespace {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FaultHandlers,
                                            HandlerCase{"MemManage_Handler", MemManage_Handler},
                                            HandlerCase{"BusFault_Handler", BusFault_Handler},
                                            HandlerCase{"UsageFault_Handler", UsageFault_Handler}),
-                         CaseName());
+                         support::RowName());
 
 // Catches a spin before the tick runs being mistaken for a wait that time would end.
 TEST_F(HaltTest, SpinWithoutATickHalts) {

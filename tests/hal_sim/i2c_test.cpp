@@ -1,6 +1,7 @@
 // I2C1: set-up, filters, and the register protocol on the simulated bus with its timing,
 // acknowledges and failures.
 #include "sim_fixture.h"
+#include "support/row_name.h"
 
 #include <array>
 
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, NackAt,
                                            NackCase{"third_data", 5, HAL_ERROR, 2},
                                            NackCase{"last_data", 8, HAL_ERROR, 5},
                                            NackCase{"past_the_end", 9, HAL_OK, 6}),
-                         CaseName());
+                         support::RowName());
 
 // Catches a one-shot fault that repeats, or a standing fault that clears.
 TEST_F(I2cTest, NackOnTheNextTransferOnlyOrOnEvery) {
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"locked", HAL_I2C_STATE_READY, HAL_LOCKED, false, 6, HAL_BUSY},
         RefusedCase{"null_buffer", HAL_I2C_STATE_READY, HAL_UNLOCKED, true, 6, HAL_ERROR},
         RefusedCase{"zero_size", HAL_I2C_STATE_READY, HAL_UNLOCKED, false, 0, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 TEST_F(I2cTest, NullHandleIsAnError) {
     EXPECT_EQ(read6(), HAL_OK);

@@ -15,14 +15,6 @@ namespace sim_test {
 inline constexpr sim::Nanoseconds MS = sim::NS_PER_MS;
 inline constexpr sim::Nanoseconds US = 1'000;
 
-// Names a parameterised case after the `name` field of its parameter.
-struct CaseName {
-    template <typename Param>
-    std::string operator()(const ::testing::TestParamInfo<Param>& case_info) const {
-        return case_info.param.name;
-    }
-};
-
 // Prints a case of a table by its name.
 template <typename Case>
 requires requires(const Case& c) {

@@ -1,5 +1,6 @@
 // The tick, HAL_Delay and the end of a run, in virtual time.
 #include "sim_fixture.h"
+#include "support/row_name.h"
 
 namespace sim_test {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"across_wrap", 10, 0xFFFFFFFBU, 300 * US},
                       DelayCase{"ends_at_wrap", 4, 0xFFFFFFFBU, 0},
                       DelayCase{"starts_at_max", 3, 0xFFFFFFFFU, 700 * US}),
-    CaseName());
+    support::RowName());
 
 // Catches HAL_MAX_DELAY being treated as a finite wait (it would end once uwTick wraps or
 // after 0xFFFFFFFF + 1 ms).
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitTickCase{"clock_below_tick", 999U, HAL_TICK_FREQ_1KHZ, 15, HAL_ERROR},
                       InitTickCase{"no_tick_period", 4'000'000U,
                                    static_cast<HAL_TickFreqTypeDef>(0), 15, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 // Catches HAL_Init that skips the priority scheme, leaves the tick at another priority or calls
 // HAL_MspInit (which turns on SYSCFG and PWR) after the tick failed.

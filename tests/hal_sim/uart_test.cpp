@@ -1,5 +1,6 @@
 // USART2: the baud divider, byte timing on the line, and the transmit failures.
 #include "sim_fixture.h"
+#include "support/row_name.h"
 
 #include <array>
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DividerCase{"highest", 65'535U, 1, HAL_OK},
                       DividerCase{"above_highest", 80'000'000U, 1'000, HAL_ERROR},
                       DividerCase{"zero_baud", 80'000'000U, 0, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 // Catches a transmission on a busy handle or with nothing to send.
 TEST_F(UartTest, RefusesBusyHandlesAndEmptyBuffers) {

@@ -6,6 +6,7 @@
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
 #include "support/recorded_run.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,6 @@ INSTANTIATE_TEST_SUITE_P(Table, LoopFault,
                                                .period = 138 * kMs,
                                                .bytes_sent = false,
                                                .configured = true}),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         support::RowName());
 
 } // namespace
