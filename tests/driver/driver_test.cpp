@@ -3,6 +3,7 @@
 #include "main.h"
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
+#include "support/recorder.h"
 #include "support/row_name.h"
 
 #include <gtest/gtest.h>
@@ -63,21 +64,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverForeignIdentity,
                                          ForeignIdentity{"IdentityFF", 0xFF}),
                          support::RowName());
 
-// Counts the transactions that reached the bus, answered or not.
-class StartCounter final : public sim::Listener {
-  public:
-    void i2c(const sim::I2cEvent& event) override {
-        starts += event.kind == sim::I2cEvent::Kind::Start ? 1 : 0;
-    }
-    int starts = 0;
-};
-
 // With no device the identity read fails, `check` stays 0 and nothing more is sent.
 TEST_F(Driver, NoSensorMeansOneIdentityAttemptOnly) {
-    StartCounter counter;
-    sim::add_listener(counter);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     MPU6050_Init();
-    EXPECT_EQ(counter.starts, 1);
+    EXPECT_EQ(recorder.starts().size(), 1U);
 }
 
 struct Decoding {

@@ -1,6 +1,6 @@
 // The core and exception model, on small programs built for the target.
 #include "emu/board.h"
-#include "recorder.h"
+#include "support/recorder.h"
 #include "support/row_name.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +73,15 @@ class Halts : public testing::TestWithParam<HaltCase> {};
 // while the tick keeps counting.
 TEST_P(Halts, RunEndsInTheExpectedSpin) {
     emu::Board board(program(GetParam().program));
-    Recorder recorder;
+    support::Recorder recorder;
     board.add_sink(recorder);
     const emu::RunResult result = board.run(100 * MS);
     ASSERT_TRUE(result.halt.has_value());
     EXPECT_EQ(result.halt->function, GetParam().function) << result.halt->location;
     EXPECT_LT(result.time, 10 * MS); // found at once, not at the end of the run
     ASSERT_EQ(recorder.halts.size(), 1U);
-    EXPECT_EQ(recorder.halts[0], GetParam().function);
-    EXPECT_EQ(recorder.ends, 1);
+    EXPECT_EQ(recorder.halts[0].function, GetParam().function);
+    EXPECT_EQ(recorder.ends.size(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,17 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.
 TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
-    std::vector<Recorder::Level> levels[2];
+    std::vector<support::Recording::Level> levels[2];
     emu::Cycles skipped[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program("idle"));
         board.chip().set_idle_skipping(skip == 1);
-        Recorder recorder;
+        support::Recorder recorder;
         board.add_sink(recorder);
         const emu::RunResult result = board.run(1000 * MS);
         ASSERT_TRUE(result.halt.has_value());
         EXPECT_EQ(result.halt->function, "finish");
-        levels[skip] = recorder.pa8_levels;
+        levels[skip] = recorder.levels;
         skipped[skip] = result.skipped_cycles;
         if (skip == 1) {
             EXPECT_GT(result.skipped_cycles * 10, result.cycles * 9);

@@ -36,28 +36,4 @@ RCC_ClkInitTypeDef board_bus_clocks();
 // HAL_Init and the board's clock set-up, each expected to succeed.
 void start_at_80mhz();
 
-// Every callback, in order.
-struct Recorder : sim::Listener {
-    struct Tx {
-        sim::Nanoseconds time;
-        uint8_t byte;
-        sim::Picoseconds bit_period;
-    };
-    std::vector<sim::LevelChange> pa8_levels;
-    std::vector<Tx> tx;
-    std::vector<sim::I2cEvent> i2c_events;
-    std::vector<std::pair<sim::Nanoseconds, std::string>> halts;
-    std::vector<sim::Nanoseconds> run_ends;
-
-    void pa8(sim::Nanoseconds time, bool level) override { pa8_levels.push_back({time, level}); }
-    void uart_tx(sim::Nanoseconds time, uint8_t byte, sim::Picoseconds bit_period) override {
-        tx.push_back({time, byte, bit_period});
-    }
-    void i2c(const sim::I2cEvent& event) override { i2c_events.push_back(event); }
-    void halt(sim::Nanoseconds time, std::string_view function) override {
-        halts.emplace_back(time, function);
-    }
-    void run_end(sim::Nanoseconds time) override { run_ends.push_back(time); }
-};
-
 } // namespace sim_test

@@ -1,5 +1,6 @@
 // The tick, HAL_Delay and the end of a run, in virtual time.
 #include "sim_fixture.h"
+#include "support/recorder.h"
 #include "support/row_name.h"
 
 namespace sim_test {
@@ -146,10 +147,10 @@ TEST_F(TickTest, MaskedTicksCollapseIntoOnePendingTick) {
     EXPECT_FALSE(sim::systick().pending);
 }
 
-// Catches a run that overshoots its end or ends without telling the listeners.
-TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsListeners) {
-    Recorder recorder;
-    sim::add_listener(recorder);
+// Catches a run that overshoots its end or ends without telling the sinks.
+TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsTheSinks) {
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     ASSERT_EQ(HAL_Init(), HAL_OK);
     sim::set_run_end(2'500 * US);
     try {
@@ -160,7 +161,7 @@ TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsListeners) {
     }
     EXPECT_EQ(sim::now(), 2'500 * US);
     EXPECT_EQ(uwTick, 2U);
-    EXPECT_EQ(recorder.run_ends, std::vector<sim::Nanoseconds>{2'500 * US});
+    EXPECT_EQ(recorder.ends, std::vector<sim::Nanoseconds>{2'500 * US});
 }
 
 } // namespace

@@ -98,7 +98,7 @@ class VcdDecode : public testing::Test {
 
 TEST_F(VcdDecode, UartBytesDecodeExactlyAtTheFirstByteAndBackToBack) {
     Variables vars;
-    writer_.pa8(100 * us, true, {});
+    writer_.pa8(100 * us, true);
     writer_.tx(100 * us, 0x41, bit_9600);
     Nanoseconds t = 1'142 * us;
     for (const uint8_t byte : std::array<uint8_t, 4>{0x00, 0x04, 0xFF, 0x80}) {

@@ -71,7 +71,7 @@ void VcdWriter::write_header() {
     buffer_ += "$end\n";
 }
 
-void VcdWriter::pa8(Nanoseconds time, bool level, const Band& /*band*/) {
+void VcdWriter::pa8(Nanoseconds time, bool level) {
     flush_before(time);
     schedule_bit(to_ps(time), Pa8, level);
 }
@@ -96,6 +96,7 @@ void VcdWriter::i2c(const I2cEvent& event) {
     const Picoseconds time = to_ps(event.time);
     switch (event.kind) {
     case I2cEvent::Kind::Start:
+    case I2cEvent::Kind::Restart:
         if (in_transaction_) {
             i2c_condition(time, true, false);
         } else {
@@ -127,8 +128,6 @@ void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
     schedule(at, MovLr, vars.movLR);
     schedule(at, Bv, vars.BV);
 }
-
-void VcdWriter::halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
 
 void VcdWriter::end(Nanoseconds time) {
     write_before(std::numeric_limits<Picoseconds>::max());

@@ -6,7 +6,8 @@ Board::Board(ElfImage image) : chip_(std::move(image)) {
     chip_.gpioa().watch(CALIBRATION_PIN, [this](Picoseconds t, bool level) {
         const trace::Band b = band();
         for (trace::Sink* s : sinks_) {
-            s->pa8(to_ns(t), level, b);
+            s->band(to_ns(t), b);
+            s->pa8(to_ns(t), level);
         }
     });
     chip_.usart2().on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {

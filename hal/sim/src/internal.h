@@ -2,7 +2,7 @@
 #pragma once
 
 #include "sim/clock_tree.h"
-#include "sim/listener.h"
+#include "sim/sinks.h"
 #include "sim/time.h"
 
 #include <cstdint>
@@ -25,16 +25,14 @@ bool ms_passed(uint32_t tickstart, uint32_t ms);
 void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function);
 void reset_clock();
 
-// Listeners.
-const std::vector<Listener*>& listeners();
+// Sinks.
+const std::vector<trace::Sink*>& sinks();
 template <typename Call> void notify(Call call) {
-    // A copy: a callback may remove its listener.
-    const std::vector<Listener*> current(listeners().begin(), listeners().end());
-    for (Listener* listener : current) {
-        call(*listener);
+    for (trace::Sink* sink : sinks()) {
+        call(*sink);
     }
 }
-void reset_listeners();
+void reset_sinks();
 
 // Models and their reset.
 ClockTree& clock_tree_state();

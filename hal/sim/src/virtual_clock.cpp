@@ -61,12 +61,15 @@ void tick() {
 
 [[noreturn]] void end_run() {
     timebase.now = timebase.run_end;
-    detail::notify([](Listener& l) { l.run_end(timebase.run_end); });
+    detail::notify([](trace::Sink& s) { s.end(timebase.run_end); });
     throw RunEnded(timebase.run_end);
 }
 
 [[noreturn]] void halt(const char* function) {
-    detail::notify([function](Listener& l) { l.halt(timebase.now, function); });
+    detail::notify([function](trace::Sink& s) {
+        s.halt(timebase.now, function);
+        s.end(timebase.now);
+    });
     throw Halted(function, timebase.now);
 }
 
