@@ -1,5 +1,6 @@
 // The firmware probe reads each report field from the global of its own name, finds each global
 // once, and tells of every global the firmware lacks, by name, once, reading it as zero.
+#include "support/recorder.h"
 #include "support/row_name.h"
 #include "tools/firmware_probe.h"
 
@@ -70,28 +71,38 @@ void put_all(FakeMemory& memory, const std::set<std::string>& left_out = {}) {
     put("BV", int16_t{3});
 }
 
+// Told of PA8 edges and bytes, the probe tells its sink the band and the state at their times;
+// the lookups happen once, however many events follow.
 TEST(FirmwareProbe, EachFieldComesFromItsOwnGlobalFoundOnce) {
     FakeMemory memory;
     put_all(memory);
     std::vector<std::string> warnings;
-    const tools::FirmwareProbe probe(memory,
-                                     [&](const std::string& text) { warnings.push_back(text); });
-    for (int read = 0; read < 3; ++read) {
-        const trace::Band band = probe.band();
-        EXPECT_EQ(band.min_z, -3);
-        EXPECT_EQ(band.max_z, 4);
-        EXPECT_EQ(band.min_y, -5);
-        EXPECT_EQ(band.max_y, 6);
-        const trace::Variables v = probe.variables();
-        EXPECT_EQ(v.gx, 1.5F);
-        EXPECT_EQ(v.gy, -2.5F);
-        EXPECT_EQ(v.gz, 3.25F);
-        EXPECT_EQ(v.newzval, 7);
-        EXPECT_EQ(v.newyval, -8);
-        EXPECT_EQ(v.movFB, 900);
-        EXPECT_EQ(v.movLR, -1000);
-        EXPECT_EQ(v.BV, 3);
-    }
+    support::Recorder out;
+    tools::FirmwareProbe probe(
+        memory, [&](const std::string& text) { warnings.push_back(text); }, out);
+    probe.pa8(10, true);
+    probe.tx(20, 0x01, 104'000'000);
+    probe.tx(30, 0x01, 104'000'000);
+    probe.pa8(40, false);
+
+    const trace::Band band{.min_z = -3, .max_z = 4, .min_y = -5, .max_y = 6};
+    ASSERT_EQ(out.bands.size(), 2U);
+    EXPECT_EQ(out.bands[0].time, 10);
+    EXPECT_EQ(out.bands[0].band, band);
+    EXPECT_EQ(out.bands[1].time, 40);
+    const trace::Variables state{.gx = 1.5F,
+                                 .gy = -2.5F,
+                                 .gz = 3.25F,
+                                 .newzval = 7,
+                                 .newyval = -8,
+                                 .movFB = 900,
+                                 .movLR = -1000,
+                                 .BV = 3};
+    ASSERT_EQ(out.states.size(), 2U);
+    EXPECT_EQ(out.states[0].time, 20);
+    EXPECT_EQ(out.states[0].vars, state);
+    EXPECT_EQ(out.states[1].time, 30);
+    EXPECT_TRUE(out.levels.empty() && out.bytes.empty()) << "the events themselves are not its";
     EXPECT_EQ(memory.lookups(), 12);
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(probe.absent().empty());
@@ -113,11 +124,13 @@ TEST_P(FirmwareProbeMissing, AbsentGlobalReadsZeroAndIsToldOfOnceByName) {
     FakeMemory full;
     put_all(full);
     std::vector<std::string> warnings;
-    const tools::FirmwareProbe probe(memory,
-                                     [&](const std::string& text) { warnings.push_back(text); });
-    const tools::FirmwareProbe reference(full, [](const std::string& /*text*/) {});
-    (void)probe.band();
-    (void)probe.variables();
+    support::Recorder out;
+    const tools::FirmwareProbe probe(
+        memory, [&](const std::string& text) { warnings.push_back(text); }, out);
+    const tools::FirmwareProbe reference(
+        full, [](const std::string& /*text*/) {}, out);
+    (void)probe.current_band();
+    (void)probe.current_variables();
 
     EXPECT_EQ(probe.absent(), GetParam().absent);
     ASSERT_EQ(warnings.size(), GetParam().absent.size());
@@ -127,14 +140,14 @@ TEST_P(FirmwareProbeMissing, AbsentGlobalReadsZeroAndIsToldOfOnceByName) {
     const auto pick = [&](const std::string& name, auto own, auto zero) {
         return absent.contains(name) ? zero : own;
     };
-    const trace::Band want = reference.band();
-    const trace::Band band = probe.band();
+    const trace::Band want = reference.current_band();
+    const trace::Band band = probe.current_band();
     EXPECT_EQ(band.min_z, pick("min_zval", want.min_z, int16_t{0}));
     EXPECT_EQ(band.max_z, pick("max_zval", want.max_z, int16_t{0}));
     EXPECT_EQ(band.min_y, pick("min_yval", want.min_y, int16_t{0}));
     EXPECT_EQ(band.max_y, pick("max_yval", want.max_y, int16_t{0}));
-    const trace::Variables wv = reference.variables();
-    const trace::Variables v = probe.variables();
+    const trace::Variables wv = reference.current_variables();
+    const trace::Variables v = probe.current_variables();
     EXPECT_EQ(v.gx, pick("Gx", wv.gx, 0.0F));
     EXPECT_EQ(v.gy, pick("Gy", wv.gy, 0.0F));
     EXPECT_EQ(v.gz, pick("Gz", wv.gz, 0.0F));
@@ -161,10 +174,11 @@ TEST(FirmwareProbe, UnreadableGlobalReadsZero) {
     put_all(memory);
     memory.make_unreadable("movFB");
     std::vector<std::string> warnings;
-    const tools::FirmwareProbe probe(memory,
-                                     [&](const std::string& text) { warnings.push_back(text); });
-    EXPECT_EQ(probe.variables().movFB, 0);
-    EXPECT_EQ(probe.variables().movLR, -1000);
+    support::Recorder out;
+    const tools::FirmwareProbe probe(
+        memory, [&](const std::string& text) { warnings.push_back(text); }, out);
+    EXPECT_EQ(probe.current_variables().movFB, 0);
+    EXPECT_EQ(probe.current_variables().movLR, -1000);
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -4,16 +4,12 @@ namespace emu {
 
 Board::Board(ElfImage image) : chip_(std::move(image)) {
     chip_.gpioa().watch(CALIBRATION_PIN, [this](Picoseconds t, bool level) {
-        const trace::Band b = band();
         for (trace::Sink* s : sinks_) {
-            s->band(to_ns(t), b);
             s->pa8(to_ns(t), level);
         }
     });
     chip_.usart2().on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
-        const trace::Variables v = variables();
         for (trace::Sink* s : sinks_) {
-            s->variables(to_ns(t), v);
             s->tx(to_ns(t), byte, bit);
         }
     });
@@ -35,14 +31,6 @@ RunResult Board::run(Nanoseconds duration) {
         s->end(result.time);
     }
     return result;
-}
-
-trace::Band Board::band() const {
-    return view_.band ? view_.band() : trace::Band{0, 0, 0, 0};
-}
-
-trace::Variables Board::variables() const {
-    return view_.variables ? view_.variables() : trace::Variables{};
 }
 
 } // namespace emu

@@ -4,6 +4,7 @@
 #include "tools/run_inputs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tools {
 namespace {
@@ -42,10 +43,15 @@ class BoardRun::ImageMemory final : public FirmwareMemory {
 };
 
 BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
-    : length_(run_length(options)), sensor_(load_scenario(options), options.whoami),
+    : BoardRun(options, board_options, load_scenario(options)) {}
+
+BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
+                   devices::MotionScenario scenario)
+    : length_(run_length(options)), sensor_(std::move(scenario), options.whoami),
       board_(load_board(board_options.firmware)),
       memory_(std::make_unique<ImageMemory>(board_->chip())),
-      probe_(*memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }) {
+      probe_(
+          *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_) {
     if (!options.no_sensor) {
         board_->attach_sensor(sensor_);
     }
@@ -53,8 +59,8 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
                                .pllsai1_never_locks = options.pllsai1_never_locks,
                                .i2c_bus_stuck = options.i2c_bus_stuck});
     board_->chip().set_idle_skipping(!board_options.no_idle_skipping);
-    board_->set_firmware_view({.band = [this] { return probe_.band(); },
-                               .variables = [this] { return probe_.variables(); }});
+    board_->add_sink(probe_);
+    board_->add_sink(sinks_);
 }
 
 BoardRun::~BoardRun() = default;
@@ -62,7 +68,7 @@ BoardRun::~BoardRun() = default;
 // Runs in steps of one emulated second, so that a long run can show how far it has got.
 RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
     for (trace::Sink* sink : sinks) {
-        board_->add_sink(*sink);
+        sinks_.add(*sink);
     }
     emu::RunResult result{};
     for (trace::Nanoseconds until = std::min(kStep, length_);;
@@ -75,9 +81,7 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
             break;
         }
     }
-    for (trace::Sink* sink : sinks) {
-        sink->end(result.time);
-    }
+    sinks_.end(result.time);
     RunReport report{.time = result.time,
                      .halted_in = std::nullopt,
                      .warnings = probe_warnings_,

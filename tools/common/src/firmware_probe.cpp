@@ -12,8 +12,8 @@ FirmwareProbe::Global<T> FirmwareProbe::resolve(std::string_view name, const War
     return global;
 }
 
-FirmwareProbe::FirmwareProbe(const FirmwareMemory& memory, const Warn& warn)
-    : memory_(memory), min_z_(resolve<int16_t>("min_zval", warn)),
+FirmwareProbe::FirmwareProbe(const FirmwareMemory& memory, const Warn& warn, trace::Sink& out)
+    : memory_(memory), out_(out), min_z_(resolve<int16_t>("min_zval", warn)),
       max_z_(resolve<int16_t>("max_zval", warn)), min_y_(resolve<int16_t>("min_yval", warn)),
       max_y_(resolve<int16_t>("max_yval", warn)), gx_(resolve<float>("Gx", warn)),
       gy_(resolve<float>("Gy", warn)), gz_(resolve<float>("Gz", warn)),
@@ -21,11 +21,20 @@ FirmwareProbe::FirmwareProbe(const FirmwareMemory& memory, const Warn& warn)
       mov_fb_(resolve<int16_t>("movFB", warn)), mov_lr_(resolve<int16_t>("movLR", warn)),
       bv_(resolve<int16_t>("BV", warn)) {}
 
-trace::Band FirmwareProbe::band() const {
+void FirmwareProbe::pa8(trace::Nanoseconds time, bool /*level*/) {
+    out_.band(time, current_band());
+}
+
+void FirmwareProbe::tx(trace::Nanoseconds time, uint8_t /*byte*/,
+                       trace::Picoseconds /*bit_period*/) {
+    out_.variables(time, current_variables());
+}
+
+trace::Band FirmwareProbe::current_band() const {
     return {min_z_.read(memory_), max_z_.read(memory_), min_y_.read(memory_), max_y_.read(memory_)};
 }
 
-trace::Variables FirmwareProbe::variables() const {
+trace::Variables FirmwareProbe::current_variables() const {
     return {.gx = gx_.read(memory_),
             .gy = gy_.read(memory_),
             .gz = gz_.read(memory_),

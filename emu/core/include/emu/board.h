@@ -1,7 +1,7 @@
 // The board around the chip: the MPU-6050 on I2C1 at 0x68, PA8 as the calibration line and
 // USART2's TX as the radio line to the serial radio module. It turns what the chip does on
-// those lines into the run's trace events, carrying what the firmware holds at that moment.
-// Build one per run, attach the sensor, add sinks, run.
+// those lines, and a halt, into the run's trace events. Build one per run, attach the sensor,
+// add sinks, run.
 #pragma once
 
 #include "devices/i2c_target.h"
@@ -10,21 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 namespace emu {
 
 inline constexpr uint8_t SENSOR_ADDRESS = 0x68; // 7-bit, on I2C1
 inline constexpr unsigned CALIBRATION_PIN = 8;  // PA8
-
-// Where the board reads what the firmware holds for its reports: the rest band at each edge of
-// the calibration line, the rates and the mapping state at each byte. A part not given reads as
-// zeros.
-struct FirmwareView {
-    std::function<trace::Band()> band;
-    std::function<trace::Variables()> variables;
-};
 
 class Board {
   public:
@@ -38,7 +29,6 @@ class Board {
 
     // Set up before running.
     void attach_sensor(devices::I2cTarget& sensor) { chip_.i2c1().attach(SENSOR_ADDRESS, sensor); }
-    void set_firmware_view(FirmwareView view) { view_ = std::move(view); }
     void add_sink(trace::Sink& sink) { sinks_.push_back(&sink); }
 
     // Runs until `until` (since reset) or a halt; may be called again to go on.
@@ -50,11 +40,7 @@ class Board {
     [[nodiscard]] const Chip& chip() const { return chip_; }
 
   private:
-    [[nodiscard]] trace::Band band() const;
-    [[nodiscard]] trace::Variables variables() const;
-
     Chip chip_;
-    FirmwareView view_;
     std::vector<trace::Sink*> sinks_;
 };
 

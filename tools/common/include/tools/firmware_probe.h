@@ -1,8 +1,8 @@
-// What the firmware holds that a run's reports carry: the rest band (min_zval, max_zval,
-// min_yval, max_yval) at each edge of the calibration line, and the rates (Gx, Gy, Gz) and the
-// mapping state (newzval, newyval, movFB, movLR, BV) at each byte. Each global is looked up once
-// by name where the firmware keeps it; one the firmware lacks is warned of once, by name, and
-// reads as zero.
+// What only the firmware knows, added to a run's report: the rest band (min_zval, max_zval,
+// min_yval, max_yval) before each PA8 edge, and the rates (Gx, Gy, Gz) and the mapping state
+// (newzval, newyval, movFB, movLR, BV) before each byte. Each global is looked up once by name
+// where the firmware keeps it; one the firmware lacks is warned of once, by name, and reads as
+// zero. The same probe serves the simulation and the emulator.
 #pragma once
 
 #include "trace/sink.h"
@@ -36,15 +36,20 @@ class FirmwareMemory {
     virtual bool read(Address address, void* out, size_t size) const = 0;
 };
 
-class FirmwareProbe {
+// A sink told of the run's events before the sink `out` it reports to, so that its additions
+// come first.
+class FirmwareProbe final : public trace::Sink {
   public:
     using Warn = std::function<void(const std::string&)>;
 
     // Looks up every global in `memory`, telling `warn` of each one that is absent.
-    FirmwareProbe(const FirmwareMemory& memory, const Warn& warn);
+    FirmwareProbe(const FirmwareMemory& memory, const Warn& warn, trace::Sink& out);
 
-    [[nodiscard]] trace::Band band() const;
-    [[nodiscard]] trace::Variables variables() const;
+    void pa8(trace::Nanoseconds time, bool level) override;
+    void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+
+    [[nodiscard]] trace::Band current_band() const;
+    [[nodiscard]] trace::Variables current_variables() const;
     // The globals the firmware lacks, in the order above.
     [[nodiscard]] const std::vector<std::string>& absent() const { return absent_; }
 
@@ -69,6 +74,7 @@ class FirmwareProbe {
     template <typename T> Global<T> resolve(std::string_view name, const Warn& warn);
 
     const FirmwareMemory& memory_;
+    trace::Sink& out_;
     std::vector<std::string> absent_;
     Global<int16_t> min_z_;
     Global<int16_t> max_z_;

@@ -1,4 +1,4 @@
-#include "support/firmware_globals.h"
+#include "tools/firmware_globals.h"
 
 #include "main.h"
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace support {
+namespace tools {
 namespace {
 
 constexpr std::size_t kTxBufferLen = 1;
@@ -69,4 +69,4 @@ void restore_firmware_globals() {
     }
 }
 
-} // namespace support
+} // namespace tools
