@@ -32,6 +32,7 @@ namespace emu {
 
 using trace::Nanoseconds;
 
+// Between the models' picoseconds and the reports' nanoseconds (whole, rounded down).
 constexpr Picoseconds to_ps(Nanoseconds t) {
     return static_cast<Picoseconds>(t) * 1000U;
 }
