@@ -49,8 +49,8 @@ TEST_P(ReadyDelay, ReadyFlagRisesOnlyAfterStartUp) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReadyDelay,
                          testing::Values(ReadyCase{"hsi16", 1U << 8, 1U << 10, 4 * US},
-                                         ReadyCase{"pll", 1U << 24, 1U << 25, 20 * US},
-                                         ReadyCase{"pllsai1", 1U << 26, 1U << 27, 20 * US}),
+                                         ReadyCase{"pll", 1U << 24, 1U << 25, 40 * US},
+                                         ReadyCase{"pllsai1", 1U << 26, 1U << 27, 40 * US}),
                          support::RowName());
 
 // SWS copied from SW at once, or a switch onto a clock that is not ready, would let a
@@ -61,7 +61,7 @@ TEST_F(RccTest, SwitchToPllCompletesOnlyOnceThePllIsReady) {
     advance(5 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0U) << "SWS moved onto a PLL that is off";
     set(CR, 1U << 24);
-    advance(19 * US);
+    advance(39 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0U);
     advance(2 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0xCU);
@@ -142,7 +142,7 @@ TEST_F(RccTest, Pllsai1GivesTheUsbClockFromTheMainPllInput) {
     rcc.write(0x88, 1U << 26, ALL);
     set(CR, 1U << 26);
     EXPECT_EQ(rcc.clk48_hz(), 0U);
-    advance(25 * US);
+    advance(45 * US);
     EXPECT_EQ(rcc.clk48_hz(), 48'000'000U);
 }
 

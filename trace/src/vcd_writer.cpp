@@ -81,7 +81,8 @@ void VcdWriter::tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) {
     const Picoseconds start = to_ps(time);
     schedule_bit(start, Tx, false);
     for (unsigned bit = 0; bit < 8; ++bit) {
-        schedule_bit(start + (bit + 1) * bit_period, Tx, ((byte >> bit) & 1U) != 0);
+        schedule_bit(start + (bit + 1) * bit_period, Tx,
+                     ((static_cast<unsigned>(byte) >> bit) & 1U) != 0);
     }
     schedule_bit(start + 9 * bit_period, Tx, true);
     busy_until_ = std::max(busy_until_, start + 10 * bit_period);

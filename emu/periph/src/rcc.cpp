@@ -1,5 +1,7 @@
 #include "emu/rcc.h"
 
+#include "hal_rcc_math.h"
+
 #include <array>
 #include <string>
 
@@ -44,12 +46,13 @@ constexpr uint32_t HSI16_HZ = 16'000'000U;
 constexpr uint32_t HSI48_HZ = 48'000'000U;
 constexpr uint32_t MHZ = 1'000'000U;
 
-// Start-up times. The datasheet figures were not at hand; these are of the order the
-// oscillators and PLLs take (µs), long enough that a driver that does not poll is caught.
+// Start-up times. The oscillators' datasheet figures were not at hand; these are of the order
+// they take (µs), long enough that a driver that does not poll is caught. The PLLs lock in the
+// time the shared clock maths states.
 constexpr Picoseconds MSI_STARTUP = 6'000'000;
 constexpr Picoseconds HSI_STARTUP = 4'000'000;
 constexpr Picoseconds HSI48_STARTUP = 6'000'000;
-constexpr Picoseconds PLL_LOCK = 20'000'000;
+constexpr Picoseconds PLL_LOCK = Picoseconds{hal_math::PLL_LOCK_TIME_NS} * 1'000U;
 constexpr Picoseconds STOP_DELAY = 500'000;
 constexpr Picoseconds SWITCH_DELAY = 250'000;
 

@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+// The firmware's tick handler, which the simulated SysTick calls as the core would.
+extern "C" void SysTick_Handler();
+
 namespace sim::detail {
 
 // Virtual clock.

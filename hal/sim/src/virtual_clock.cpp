@@ -5,7 +5,6 @@
 #include "sim/clock.h"
 #include "sim/stop.h"
 #include "stm32l4xx_hal.h"
-#include "stm32l4xx_it.h"
 
 namespace sim {
 

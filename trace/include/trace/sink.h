@@ -6,13 +6,15 @@
 // Every call does nothing unless overridden.
 #pragma once
 
+#include "vtime/vtime.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace trace {
 
-using Nanoseconds = int64_t;
-using Picoseconds = uint64_t;
+using vtime::Nanoseconds;
+using vtime::Picoseconds;
 
 // One condition on the I2C bus: a start, a repeated start within a transaction, a byte or a
 // stop, with its SDA edge at `time`. A byte is 8 data bits and the acknowledge bit, clocked from
