@@ -1,8 +1,8 @@
-// The contract program on emu::Board: its public run API and the program's globals only.
+// The contract program on the emulated chip: its public run API and the program's globals only.
 #include "target_run.h"
 
 #include "bench_devices.h"
-#include "emu/board.h"
+#include "emu/chip.h"
 
 #include <map>
 
@@ -13,11 +13,12 @@ namespace {
 constexpr trace::Nanoseconds RUN_LIMIT = 20'000'000'000; // far beyond every row's time-outs
 
 TargetRun run_program(contract::Board board, size_t i2c_rows, size_t uart_rows) {
-    emu::Board chip{std::filesystem::path(HAL_CONTRACT_ELF)};
-    const Bench bench{
-        [&chip](uint8_t address, devices::I2cTarget& device) { chip.attach_i2c(address, device); }};
+    emu::Chip chip{std::filesystem::path(HAL_CONTRACT_ELF)};
+    const Bench bench{[&chip](uint8_t address, devices::I2cTarget& device) {
+        chip.i2c1().attach(address, device);
+    }};
     chip.set_faults({.i2c_bus_stuck = board == contract::Board::BusStuck});
-    const emu::RunResult result = chip.run(RUN_LIMIT);
+    const emu::RunResult result = chip.run_until(RUN_LIMIT);
     TargetRun run;
     if (result.halt) {
         run.halt = result.halt->function;
