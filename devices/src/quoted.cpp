@@ -11,7 +11,7 @@ constexpr std::array<char, 16> HEX_DIGITS{'0', '1', '2', '3', '4', '5', '6', '7'
                                           '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
 void append_escaped(std::string& out, char ch) {
-    if (ch >= FIRST_PRINTABLE && ch <= LAST_PRINTABLE && ch != '\\') {
+    if (ch >= FIRST_PRINTABLE && ch <= LAST_PRINTABLE) {
         out += ch;
         return;
     }
@@ -23,13 +23,17 @@ void append_escaped(std::string& out, char ch) {
 
 } // namespace
 
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    for (const char ch : text.substr(0, QUOTED_MAX_CHARS)) {
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
         append_escaped(out, ch);
     }
-    out += text.size() > QUOTED_MAX_CHARS ? "...'" : "'";
     return out;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + escaped(text.substr(0, QUOTED_MAX_CHARS)) +
+           (text.size() > QUOTED_MAX_CHARS ? "...'" : "'");
 }
 
 } // namespace devices

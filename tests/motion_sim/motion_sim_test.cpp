@@ -58,7 +58,6 @@ TEST_F(MotionSim, BadUsageAndInputAreOneLineAndStatusTwo) {
         {bad_header.string() + " " + bad_row.string(), "two scenarios"},
         {bad_header.string(), "a scenario with a wrong header"},
         {bad_row.string(), "a scenario row that is not numbers"},
-        {"--duration 1 --log " + file("no/such/dir/log.csv").string(), "a log it cannot write"},
     };
     for (const auto& [args, what] : cases) {
         const ToolResult result = run(args);

@@ -3,6 +3,7 @@
 // that follows a motion scenario.
 #include "tools/board_run.h"
 #include "tools/errors.h"
+#include "tools/interrupt.h"
 #include "tools/outputs.h"
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
@@ -12,7 +13,9 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -24,26 +27,38 @@ double seconds(trace::Nanoseconds time) {
     return static_cast<double>(time) / 1e9;
 }
 
-// Shows on a terminal how far a run longer than a few seconds has got.
-void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
-    fmt::print(stderr, "\r\033[Kboard-emu: {:.0f} of {:.0f} s", seconds(reached), seconds(length));
-    std::fflush(stderr);
+// Shows on a terminal how far a run longer than a few seconds has got; a terminal that cannot
+// take it loses only the display.
+void show(const std::string& text) {
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
+    (void)std::fflush(stderr);
 }
 
-void run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
+void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
+    show(fmt::format("\r\033[Kboard-emu: {:.0f} of {:.0f} s", seconds(reached), seconds(length)));
+}
+
+int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
+    tools::catch_interrupts();
     tools::BoardRun board_run(options, board_options);
-    tools::Outputs outputs(options);
-    const bool show =
+    std::vector<std::filesystem::path> inputs{board_options.firmware};
+    if (options.scenario) {
+        inputs.push_back(*options.scenario);
+    }
+    tools::Outputs outputs(options, inputs);
+    const bool progress =
         isatty(STDERR_FILENO) == 1 && tools::run_length(options) > kShowProgressBeyond;
-    const tools::RunReport report =
-        board_run.run({&outputs.sink()}, show ? tools::BoardRun::Progress(show_progress) : nullptr);
-    if (show) {
-        fmt::print(stderr, "\r\033[K");
+    const tools::RunReport report = board_run.run(
+        {&outputs.sink()}, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
+    if (progress) {
+        show("\r\033[K");
     }
     outputs.summary().not_shown(report.not_shown);
+    outputs.commit();
     for (const std::string& warning : report.warnings) {
-        fmt::print(stderr, "board-emu: warning: {}\n", warning);
+        tools::say("board-emu", "warning: " + warning);
     }
+    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
 }
 
 void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions& board_options) {
@@ -63,5 +78,5 @@ int main(int argc, char** argv) {
     return tools::run_tool(
         "board-emu", "Runs the motion transmitter's firmware image on an emulated board.", argc,
         argv, [&](CLI::App& app) { add_options(app, options, board_options); },
-        [&] { run(options, board_options); });
+        [&] { return run(options, board_options); });
 }

@@ -1,27 +1,34 @@
 // motion-sim: runs the firmware from reset on the simulated board, in virtual time, against a
 // modelled MPU-6050 that follows a motion scenario.
 #include "tools/errors.h"
+#include "tools/interrupt.h"
 #include "tools/outputs.h"
 #include "tools/run_options.h"
 #include "tools/sim_run.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fmt/core.h>
-
-#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-void run(const tools::RunOptions& options) {
+int run(const tools::RunOptions& options) {
+    tools::catch_interrupts();
     tools::SimRun sim_run(options);
-    tools::Outputs outputs(options);
+    std::vector<std::filesystem::path> inputs;
+    if (options.scenario) {
+        inputs.push_back(*options.scenario);
+    }
+    tools::Outputs outputs(options, inputs);
     const tools::RunReport report = sim_run.run({&outputs.sink()});
     outputs.summary().not_shown(report.not_shown);
+    outputs.commit();
     for (const std::string& warning : report.warnings) {
-        fmt::print(stderr, "motion-sim: warning: {}\n", warning);
+        tools::say("motion-sim", "warning: " + warning);
     }
+    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
 }
 
 } // namespace
@@ -32,5 +39,5 @@ int main(int argc, char** argv) {
         "motion-sim",
         "Runs the motion transmitter's firmware on a simulated board in virtual time.", argc, argv,
         [&options](CLI::App& app) { tools::add_run_options(app, options); },
-        [&options] { run(options); });
+        [&options] { return run(options); });
 }

@@ -11,7 +11,9 @@ namespace devices {
 
 inline constexpr std::size_t QUOTED_MAX_CHARS = 40;
 
-// 'text', or 'first 40 characters...' when longer; bytes outside 0x20..0x7E as \xNN.
+// `text` with every byte outside 0x20..0x7E as \xNN.
+std::string escaped(std::string_view text);
+// 'text', or 'first 40 characters...' when longer, escaped.
 std::string quoted(std::string_view text);
 
 } // namespace devices

@@ -21,6 +21,7 @@ struct Clock {
     bool tick_pending = false;
     bool irq_masked = false;
     unsigned handler_depth = 0;
+    const volatile std::sig_atomic_t* end_request = nullptr;
 };
 
 Clock timebase; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -86,6 +87,10 @@ Nanoseconds run_end() {
     return timebase.run_end;
 }
 
+void end_on_request(const volatile std::sig_atomic_t* request) {
+    timebase.end_request = request;
+}
+
 void advance_by(Nanoseconds duration) {
     detail::advance_to(timebase.now + duration);
 }
@@ -130,6 +135,10 @@ void spin(const char* function) {
 namespace detail {
 
 void advance_to(Nanoseconds time) {
+    if (timebase.end_request != nullptr && *timebase.end_request != 0) {
+        timebase.run_end = timebase.now;
+        end_run();
+    }
     while (timebase.tick_running && next_tick() <= time && next_tick() < timebase.run_end) {
         timebase.now = next_tick();
         tick();

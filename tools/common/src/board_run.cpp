@@ -1,6 +1,7 @@
 #include "tools/board_run.h"
 
 #include "tools/errors.h"
+#include "tools/interrupt.h"
 #include "tools/run_inputs.h"
 
 #include <algorithm>
@@ -65,7 +66,8 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
 
 BoardRun::~BoardRun() = default;
 
-// Runs in steps of one emulated second, so that a long run can show how far it has got.
+// Runs in steps of one emulated second, so that a long run can show how far it has got and an
+// interrupt ends it where it has got to.
 RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
     for (trace::Sink* sink : sinks) {
         sinks_.add(*sink);
@@ -77,7 +79,7 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
         if (progress) {
             progress(until, length_);
         }
-        if (result.halt || until == length_) {
+        if (result.halt || until == length_ || interrupt_signal() != 0) {
             break;
         }
     }
@@ -85,7 +87,8 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
     RunReport report{.time = result.time,
                      .halted_in = std::nullopt,
                      .warnings = probe_warnings_,
-                     .not_shown = probe_.absent()};
+                     .not_shown = probe_.absent(),
+                     .interrupted_by = interrupt_signal()};
     if (result.halt) {
         report.halted_in = std::string(result.halt->name());
     }

@@ -2,31 +2,95 @@
 
 #include "tools/errors.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
+#include <string>
+#include <system_error>
+#include <utility>
 
 namespace tools {
 namespace {
 
-void open(std::ofstream& file, const std::filesystem::path& path) {
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw InputError("cannot write " + path.string());
+// Whether two paths name one file: the same file when both exist (a link included), otherwise
+// the same place once resolved. A character device (such as /dev/null) takes any number of
+// writers.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
+        return std::filesystem::equivalent(a, b, error) &&
+               !std::filesystem::is_character_file(a, error);
+    }
+    return std::filesystem::weakly_canonical(a, error) ==
+           std::filesystem::weakly_canonical(b, error);
+}
+
+void refuse_clashes(const std::vector<std::pair<const char*, std::filesystem::path>>& outputs,
+                    const std::vector<std::filesystem::path>& inputs) {
+    for (std::size_t n = 0; n < outputs.size(); ++n) {
+        const auto& [option, path] = outputs[n];
+        for (const std::filesystem::path& input : inputs) {
+            if (same_file(path, input)) {
+                throw InputError(std::string(option) + " " + path.string() +
+                                 " would overwrite an input");
+            }
+        }
+        for (std::size_t m = n + 1; m < outputs.size(); ++m) {
+            if (same_file(path, outputs[m].second)) {
+                throw InputError(std::string(option) + " and " + outputs[m].first +
+                                 " name one file: " + path.string());
+            }
+        }
+    }
+}
+
+void commit_standard_output() {
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout) {
+        throw WriteError("cannot write standard output: " +
+                         std::generic_category().message(errno != 0 ? errno : EIO));
     }
 }
 
 } // namespace
 
-Outputs::Outputs(const RunOptions& options) : summary_(std::cout) {
+Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs)
+    : summary_(std::cout) {
+    std::vector<std::pair<const char*, std::filesystem::path>> files;
+    if (options.log) {
+        files.emplace_back("--log", *options.log);
+    }
+    if (options.vcd) {
+        files.emplace_back("--vcd", *options.vcd);
+    }
+    refuse_clashes(files, inputs);
     fanout_.add(summary_);
     if (options.log) {
-        open(log_file_, *options.log);
-        log_ = std::make_unique<trace::EventLog>(log_file_);
+        log_file_ = std::make_unique<OutputFile>(*options.log);
+        log_ = std::make_unique<trace::EventLog>(log_file_->stream());
         fanout_.add(*log_);
     }
     if (options.vcd) {
-        open(vcd_file_, *options.vcd);
-        vcd_ = std::make_unique<trace::VcdWriter>(vcd_file_);
+        vcd_file_ = std::make_unique<OutputFile>(*options.vcd);
+        vcd_ = std::make_unique<trace::VcdWriter>(vcd_file_->stream());
         fanout_.add(*vcd_);
+    }
+}
+
+void Outputs::commit() {
+    const std::array<OutputFile*, 2> files{log_file_.get(), vcd_file_.get()};
+    commit_standard_output();
+    for (OutputFile* file : files) {
+        if (file != nullptr) {
+            file->finish();
+        }
+    }
+    for (OutputFile* file : files) {
+        if (file != nullptr) {
+            file->put_in_place();
+        }
     }
 }
 

@@ -1,26 +1,50 @@
 #include "tools/run_options.h"
 
+#include "devices/quoted.h"
+
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace tools {
 namespace {
 
-// One byte written as 0xNN (or plain decimal).
-std::string parse_byte(const std::string& text, uint8_t& byte) {
-    size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(text, &used, 0);
-    } catch (const std::exception&) {
-        return "not a byte: " + text;
-    }
-    if (used != text.size() || value > 0xFFU) {
-        return "not a byte: " + text;
+constexpr double MAX_DURATION_S = 1e6;
+constexpr double NS_PER_S = 1e9;
+constexpr int HEX = 16;
+constexpr int DECIMAL = 10;
+
+// One byte written as 0xNN or in decimal (a leading zero does not make it octal).
+std::string parse_byte(std::string_view text, uint8_t& byte) {
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string_view digits = hex ? text.substr(2) : text;
+    unsigned value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? HEX : DECIMAL);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        value > 0xFFU) {
+        return "not a byte (0xNN or decimal): " + devices::quoted(text);
     }
     byte = static_cast<uint8_t>(value);
+    return {};
+}
+
+// A run length in seconds: a finite number, at least a nanosecond, at most 1e6 s.
+std::string parse_duration(std::string_view text, std::optional<double>& duration_s) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::invalid_argument || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return "not a number of seconds: " + devices::quoted(text);
+    }
+    if (error == std::errc::result_out_of_range || value > MAX_DURATION_S ||
+        std::llround(value * NS_PER_S) < 1) {
+        return "must lie between 1e-9 and 1e6 s: " + devices::quoted(text);
+    }
+    duration_s = value;
     return {};
 }
 
@@ -29,8 +53,14 @@ std::string parse_byte(const std::string& text, uint8_t& byte) {
 void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_option("scenario", options.scenario, "motion scenario (CSV); built-in default if none")
         ->check(CLI::ExistingFile);
-    app.add_option("--duration", options.duration_s, "simulated seconds to run")
-        ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e6));
+    app.add_option_function<std::string>(
+        "--duration",
+        [&options](const std::string& text) {
+            if (auto error = parse_duration(text, options.duration_s); !error.empty()) {
+                throw CLI::ValidationError("--duration", error);
+            }
+        },
+        "simulated seconds to run (default 20)");
     app.add_option("--log", options.log, "write the event log (CSV) to FILE");
     app.add_option("--vcd", options.vcd, "write the waveform trace (VCD) to FILE");
     app.add_option_function<std::string>(

@@ -5,6 +5,7 @@
 #include "tools/fanout.h"
 #include "tools/firmware_globals.h"
 #include "tools/firmware_probe.h"
+#include "tools/interrupt.h"
 #include "tools/run_inputs.h"
 
 #include <array>
@@ -90,6 +91,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::add_sink(probe);
     sim::add_sink(fanout);
     sim::set_run_end(run_length(options_));
+    sim::end_on_request(&interrupt_signal());
     try {
         firmware_main();
     } catch (const sim::Halted& halted) {
@@ -99,6 +101,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
         report.time = stopped.time(); // the run ended; the sinks have been told
     }
     sim::reset();
+    report.interrupted_by = interrupt_signal();
     return report;
 }
 

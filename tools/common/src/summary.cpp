@@ -1,6 +1,7 @@
 #include "tools/summary.h"
 
 #include "tools/command_names.h"
+#include "tools/interrupt.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -40,6 +41,11 @@ void Summary::halt(trace::Nanoseconds time, std::string_view function) {
 
 void Summary::end(trace::Nanoseconds time) {
     flush_run();
+    if (const int signal = interrupt_signal(); signal != 0) {
+        fmt::print(out_, "{:12.6f} s  end of run, interrupted by {}\n", seconds(time),
+                   signal_name(signal));
+        return;
+    }
     fmt::print(out_, "{:12.6f} s  end of run\n", seconds(time));
 }
 

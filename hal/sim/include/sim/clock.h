@@ -5,6 +5,7 @@
 
 #include "sim/time.h"
 
+#include <csignal>
 #include <cstdint>
 #include <limits>
 
@@ -16,6 +17,9 @@ Nanoseconds now();
 // The run ends (sim::RunEnded) when virtual time reaches `end`; NO_RUN_END after a reset.
 void set_run_end(Nanoseconds end);
 Nanoseconds run_end();
+// The run also ends, at the virtual time it has reached, once `*request` is non-zero: a flag a
+// signal handler may set. nullptr (after a reset) for none.
+void end_on_request(const volatile std::sig_atomic_t* request);
 // Moves virtual time on by `duration`, taking the ticks due on the way.
 void advance_by(Nanoseconds duration);
 

@@ -1,9 +1,13 @@
 // How the tools end: a one-line message on standard error and exit status 2 for bad usage or
-// bad input, 1 for an internal failure, 0 when the run ended as asked.
+// bad input, 1 for an internal failure or an output that could not be written (naming the file
+// and the reason), 128 + the signal's number after SIGINT or SIGTERM, 0 when the run ended as
+// asked. Writing a message never fails the tool: with standard error closed or full, the status
+// still tells.
 #pragma once
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace CLI {
@@ -12,8 +16,14 @@ class App;
 
 namespace tools {
 
-// Bad input from the user: a scenario, a firmware file, an output that cannot be written.
+// Bad input from the user: a scenario, a firmware file, an output path that may not be used.
 class InputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An output that could not be written; the message names it and says why.
+class WriteError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -21,10 +31,16 @@ class InputError : public std::runtime_error {
 inline constexpr int EXIT_BAD_INPUT = 2;
 inline constexpr int EXIT_INTERNAL = 1;
 
-// Builds the command line with `add_options`, parses it, then runs `body`, turning every failure
-// into its one-line message and exit status.
+// `what` as one line: at most a few hundred characters, bytes outside printable ASCII escaped.
+std::string one_line(std::string_view what);
+
+// "TOOL: TEXT" on standard error, as one line; never throws.
+void say(std::string_view tool, std::string_view text) noexcept;
+
+// Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
+// exit status, turning every failure into its one-line message and exit status.
 int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
              const std::function<void(CLI::App&)>& add_options,
-             const std::function<void()>& body) noexcept;
+             const std::function<int()>& body) noexcept;
 
 } // namespace tools

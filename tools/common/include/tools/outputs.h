@@ -1,30 +1,38 @@
 // Where a run's events go: the person's summary on standard output, and the event log and the
-// waveform trace when asked for.
+// waveform trace when asked for. Nothing is put in place before the run has ended and every
+// byte is written.
 #pragma once
 
 #include "tools/fanout.h"
+#include "tools/output_file.h"
 #include "tools/run_options.h"
 #include "tools/summary.h"
 #include "trace/event_log.h"
 #include "trace/vcd_writer.h"
 
-#include <fstream>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace tools {
 
 class Outputs {
   public:
-    // Opens the files named in `options`; InputError when one cannot be written.
-    explicit Outputs(const RunOptions& options);
+    // Refuses (InputError) an output path that is one of `inputs` or another output, then
+    // creates the files (WriteError when one cannot be).
+    Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs);
 
     trace::Sink& sink() { return fanout_; }
     Summary& summary() { return summary_; }
+    // Once the run has ended: the summary and every file written out, and only then the files
+    // put in place; WriteError naming the first that could not be written, and why, with no
+    // file put in place.
+    void commit();
 
   private:
     Summary summary_;
-    std::ofstream log_file_;
-    std::ofstream vcd_file_;
+    std::unique_ptr<OutputFile> log_file_;
+    std::unique_ptr<OutputFile> vcd_file_;
     std::unique_ptr<trace::EventLog> log_;
     std::unique_ptr<trace::VcdWriter> vcd_;
     Fanout fanout_;

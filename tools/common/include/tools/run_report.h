@@ -14,6 +14,7 @@ struct RunReport {
     std::optional<std::string> halted_in; // where the firmware stopped for good, if it did
     std::vector<std::string> warnings;    // each once, in the order first seen
     std::vector<std::string> not_shown;   // the firmware's globals the reports could not read
+    int interrupted_by = 0;               // the signal that ended the run early, or 0
 };
 
 } // namespace tools

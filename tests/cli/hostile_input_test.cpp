@@ -1,0 +1,133 @@
+// Hostile input and outputs that cannot be written, as a careful tester tries them on both
+// tools: each ends with its status and at most one printable line on stderr, never with an
+// abort, a hang, a raw byte on the terminal or a lost earlier result.
+#include "support/row_name.h"
+#include "support/tool_run.h"
+#include "tools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace cli_test {
+namespace {
+
+struct Hostile {
+    const char* name;
+    // The shell command for a tool's command, in a scratch folder.
+    std::function<std::string(const std::string& tool, const Scratch& scratch)> command;
+    int status;
+    const char* message_part; // nullptr: stderr is not where the test can read it
+};
+
+// The tool run by a shell of its own, so that its own redirections hold.
+std::string in_shell(const std::string& command) {
+    return "sh -c '" + command + "'";
+}
+
+const std::string EARLIER = "an earlier result\n";
+
+class HostileInput : public testing::TestWithParam<std::tuple<Tool, Hostile>> {};
+
+TEST_P(HostileInput, EndsWithItsStatusAndOneClearLine) {
+    const auto& [tool, row] = GetParam();
+    const Scratch scratch;
+    std::ofstream(scratch.file("earlier.csv")) << EARLIER;
+    std::ofstream(scratch.file("binary.csv")) << std::string("\x1b[2J\0\x01\xff,1,2\n", 10);
+    std::filesystem::copy_file(SCENARIO, scratch.file("scenario.csv"));
+    const auto result = support::run_tool(row.command(tool.command, scratch), scratch.dir());
+    EXPECT_EQ(result.status, row.status) << result.err;
+    if (row.message_part != nullptr) {
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find(row.message_part), std::string::npos) << result.err;
+        EXPECT_TRUE(std::all_of(result.err.begin(), result.err.end(),
+                                [](char ch) { return ch == '\n' || (ch >= 0x20 && ch < 0x7F); }))
+            << "a raw byte reached the terminal: " << result.err;
+    }
+    EXPECT_EQ(support::read_text(scratch.file("earlier.csv")), EARLIER) << "an earlier result lost";
+    EXPECT_EQ(support::read_text(scratch.file("scenario.csv")), support::read_text(SCENARIO));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.')
+            << "a temporary file was left: " << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileInput,
+    testing::Combine(testing::ValuesIn(tools()),
+                     testing::Values(
+                         Hostile{"StderrFull",
+                                 [](const std::string& program, const Scratch&) {
+                                     return in_shell(program + " --bogus 2>/dev/full");
+                                 },
+                                 2, nullptr},
+                         Hostile{"StderrClosed",
+                                 [](const std::string& program, const Scratch&) {
+                                     return in_shell(program + " --bogus 2>&-");
+                                 },
+                                 2, nullptr},
+                         Hostile{"SummaryOnAFullDevice",
+                                 [](const std::string& program, const Scratch&) {
+                                     return in_shell(program + " --duration 0.01 >/dev/full");
+                                 },
+                                 1, "cannot write standard output: No space left on device"},
+                         Hostile{"LogOnAFullDevice",
+                                 [](const std::string& program, const Scratch&) {
+                                     return program + " --duration 0.01 --log /dev/full";
+                                 },
+                                 1, "cannot write /dev/full: No space left on device"},
+                         Hostile{"VcdOnAFullDevice",
+                                 [](const std::string& program, const Scratch&) {
+                                     return program + " --duration 0.01 --vcd /dev/full";
+                                 },
+                                 1, "cannot write /dev/full: No space left on device"},
+                         Hostile{"FailedRunKeepsTheEarlierLog",
+                                 [](const std::string& program, const Scratch& s) {
+                                     return program + " --duration 0.01 --log " +
+                                            s.file("earlier.csv").string() + " --vcd /dev/full";
+                                 },
+                                 1, "cannot write /dev/full"},
+                         Hostile{"LogInAMissingFolder",
+                                 [](const std::string& program, const Scratch& s) {
+                                     return program + " --duration 0.01 --log " +
+                                            s.file("no/such/log.csv").string();
+                                 },
+                                 1, "No such file or directory"},
+                         Hostile{"LogOverTheScenario",
+                                 [](const std::string& program, const Scratch& s) {
+                                     return program + " " + s.file("scenario.csv").string() +
+                                            " --log " + s.file("scenario.csv").string();
+                                 },
+                                 2, "would overwrite an input"},
+                         Hostile{"LogAndVcdOnOneFile",
+                                 [](const std::string& program, const Scratch& s) {
+                                     return program + " --log " + s.file("out").string() +
+                                            " --vcd " + s.file("out").string();
+                                 },
+                                 2, "--log and --vcd name one file"},
+                         Hostile{"EndlessDeviceAsScenario",
+                                 [](const std::string& program, const Scratch&) {
+                                     return program + " /dev/zero";
+                                 },
+                                 2, "line longer than 4096 bytes"},
+                         Hostile{"BinaryScenario",
+                                 [](const std::string& program, const Scratch& s) {
+                                     return program + " " + s.file("binary.csv").string();
+                                 },
+                                 2, "bad header '\\x1B[2J\\x00\\x01\\xFF,1,'"})),
+    support::RowName());
+
+// The image given as an output of its own run would be overwritten by the waveform.
+TEST(BoardEmuOutputs, AreRefusedOverTheImage) {
+    const Scratch scratch;
+    const auto result = support::run_tool(
+        std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " --vcd " + FIRMWARE_ELF, scratch.dir());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("would overwrite an input"), std::string::npos) << result.err;
+}
+
+} // namespace
+} // namespace cli_test

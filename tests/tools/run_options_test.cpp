@@ -1,0 +1,96 @@
+// The shared command line: what --duration and --whoami take, and what they refuse with a short
+// message that quotes the value escaped.
+#include "support/row_name.h"
+#include "tools/run_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    std::optional<tools::RunOptions> options;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    tools::RunOptions options;
+    CLI::App app;
+    tools::add_run_options(app, options);
+    std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& error) {
+        return {std::nullopt, error.what()};
+    }
+    return {options, {}};
+}
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+};
+
+class RefusedOption : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedOption, IsRefusedWithAShortMessage) {
+    const Parsed parsed = parse(GetParam().args);
+    ASSERT_FALSE(parsed.options) << "accepted";
+    EXPECT_NE(parsed.error.find(GetParam().message_part), std::string::npos) << parsed.error;
+    EXPECT_LT(parsed.error.size(), 120U) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedOption,
+    testing::Values(
+        Refused{"DurationNaN", {"--duration", "nan"}, "not a number of seconds: 'nan'"},
+        Refused{"DurationWord", {"--duration", "abc"}, "not a number of seconds: 'abc'"},
+        Refused{"DurationInfinite", {"--duration", "inf"}, "not a number of seconds"},
+        Refused{"DurationOverflowing", {"--duration", "1e400"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationUnderflowing", {"--duration", "1e-400"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationBelowANanosecond", {"--duration", "1e-12"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationZero", {"--duration", "0"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationNegative", {"--duration", "-1"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationBeyondTheLimit", {"--duration", "1e7"}, "between 1e-9 and 1e6 s"},
+        Refused{"DurationWithJunk", {"--duration", "5s"}, "not a number of seconds: '5s'"},
+        Refused{"DurationHuge", {"--duration", std::string(1000, '9')}, "9999..."},
+        Refused{"WhoamiWiderThanAByte", {"--whoami", "0x100"}, "not a byte"},
+        Refused{"WhoamiNotANumber", {"--whoami", "zz"}, "not a byte (0xNN or decimal): 'zz'"},
+        Refused{"WhoamiHexWithoutDigits", {"--whoami", "0x"}, "not a byte"},
+        Refused{"WhoamiControlBytes", {"--whoami", "\x1b[2J"}, "'\\x1B[2J'"}),
+    support::RowName());
+
+struct Accepted {
+    const char* name;
+    std::vector<std::string> args;
+    double duration_s;
+    uint8_t whoami;
+};
+
+class AcceptedOption : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedOption, TakesTheValue) {
+    const Parsed parsed = parse(GetParam().args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->duration_s.value_or(0.0), GetParam().duration_s);
+    EXPECT_EQ(parsed.options->whoami, GetParam().whoami);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedOption,
+    testing::Values(Accepted{"OneNanosecond", {"--duration", "1e-9"}, 1e-9, 0x68},
+                    Accepted{"TheLimit", {"--duration", "1e6"}, 1e6, 0x68},
+                    Accepted{"WhoamiHex", {"--whoami", "0x69"}, 0.0, 0x69},
+                    Accepted{"WhoamiUpperHex", {"--whoami", "0XFF"}, 0.0, 0xFF},
+                    Accepted{"WhoamiLeadingZeroIsDecimal", {"--whoami", "010"}, 0.0, 10},
+                    Accepted{"WhoamiDecimal", {"--whoami", "255"}, 0.0, 255}),
+    support::RowName());
+
+} // namespace

@@ -1,0 +1,17 @@
+// SIGINT and SIGTERM end a run at the virtual time it has reached, with complete outputs; the
+// tool then ends with 128 + the signal's number. A second signal of the same kind ends the
+// process at once, as it would without these handlers.
+#pragma once
+
+#include <csignal>
+#include <string_view>
+
+namespace tools {
+
+void catch_interrupts();
+// 0 until SIGINT or SIGTERM came, then the signal's number.
+const volatile std::sig_atomic_t& interrupt_signal();
+// "SIGINT" or "SIGTERM".
+std::string_view signal_name(int signal);
+
+} // namespace tools

@@ -1,0 +1,127 @@
+#include "tools/output_file.h"
+
+#include "tools/errors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tools {
+namespace {
+
+[[noreturn]] void cannot_write(const std::filesystem::path& target, int error) {
+    throw WriteError("cannot write " + target.string() + ": " +
+                     std::generic_category().message(error));
+}
+
+bool is_special(const std::filesystem::path& target) {
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+// A new, empty file beside `target`, open for writing, with the permissions a file created
+// there would get.
+int create_beside(const std::filesystem::path& target, std::filesystem::path& created) {
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        cannot_write(target, errno);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+    created = name.data();
+    return fd;
+}
+
+int open_direct(const std::filesystem::path& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        cannot_write(target, errno);
+    }
+    return fd;
+}
+
+} // namespace
+
+OutputFile::Buffer::Buffer(int fd) : fd_(fd) {
+    setp(space_.data(), space_.data() + space_.size());
+}
+
+bool OutputFile::Buffer::drain() {
+    const char* next = pbase();
+    while (next < pptr() && error_ == 0) {
+        const ssize_t done = ::write(fd_, next, static_cast<size_t>(pptr() - next));
+        if (done >= 0) {
+            next += done;
+        } else if (errno != EINTR) {
+            error_ = errno;
+        }
+    }
+    setp(space_.data(), space_.data() + space_.size());
+    return error_ == 0;
+}
+
+OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type ch) {
+    if (!drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+        sputc(traits_type::to_char_type(ch));
+    }
+    return traits_type::not_eof(ch);
+}
+
+int OutputFile::Buffer::sync() {
+    return drain() ? 0 : -1;
+}
+
+OutputFile::OutputFile(std::filesystem::path target)
+    : target_(std::move(target)), direct_(is_special(target_)),
+      fd_(direct_ ? open_direct(target_) : create_beside(target_, written_)), buffer_(fd_),
+      out_(&buffer_) {}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (!committed_ && !direct_) {
+        std::error_code ignored;
+        std::filesystem::remove(written_, ignored);
+    }
+}
+
+void OutputFile::finish() {
+    out_.flush();
+    if (buffer_.error() != 0) {
+        cannot_write(target_, buffer_.error());
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        cannot_write(target_, errno);
+    }
+}
+
+void OutputFile::put_in_place() {
+    if (!direct_) {
+        std::error_code error;
+        std::filesystem::rename(written_, target_, error);
+        if (error) {
+            cannot_write(target_, error.value());
+        }
+    }
+    committed_ = true;
+}
+
+} // namespace tools
