@@ -41,6 +41,7 @@ template <class Model> struct Register {
     uint32_t writable = 0; // the bits a write replaces; 0 and no writer: writes not modelled
     uint32_t Model::*word = nullptr;    // where the value is kept, or nullptr
     Reader on_read = nullptr;           // computes the value instead of `word`
+    Writer before_write = nullptr;      // checks a write before the writable bits are stored
     Writer on_write = nullptr;          // models the write instead of storing the writable bits
     Notifier after_write = nullptr;     // told once the writable bits are stored
     Notifier after_read = nullptr;      // the side effect of a read, once the value is taken
@@ -82,6 +83,9 @@ template <class Model> class RegisterBlock : public Peripheral {
         }
         const WriteAccess access{(offset - r->offset) / 4U, value, lanes, r->writable};
         Model& m = model();
+        if (r->before_write != nullptr) {
+            (m.*(r->before_write))(access);
+        }
         if (r->on_write != nullptr) {
             (m.*(r->on_write))(access);
         } else if (r->word != nullptr) {
@@ -112,6 +116,12 @@ template <class Model> class RegisterBlock : public Peripheral {
                 m.*(r.word) = r.reset;
             }
         }
+    }
+
+    // The kept value of the register at `offset`, or nullptr when it keeps none.
+    [[nodiscard]] const uint32_t* stored(uint32_t offset) const {
+        const Register<Model>* r = find(offset);
+        return r == nullptr || r->word == nullptr ? nullptr : &(model().*(r->word));
     }
 
   private:
