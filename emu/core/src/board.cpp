@@ -26,7 +26,7 @@ constexpr Nanoseconds to_ns(Picoseconds t) {
 Board::Board(ElfImage image)
     : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
                                      nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
-    bus_.attach(SCS_BASE, SCS_SIZE, scs_);
+    scs_.attach(bus_);
     bus_.attach(RCC_BASE, 0x400, rcc_);
     bus_.attach(PWR_BASE, 0x400, pwr_);
     bus_.attach(FLASH_IF_BASE, 0x400, flash_);
