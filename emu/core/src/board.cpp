@@ -329,35 +329,33 @@ void Board::stop_for_good(uint32_t pc, const std::string& prefix) {
 }
 
 BoardState Board::state() const {
-    const PllSettings pll = rcc_.pll();
-    const PllSettings sai = rcc_.pllsai1();
-    const uint32_t cr = rcc_.cr();
-    const uint32_t ccipr = rcc_.ccipr();
+    const ClockTree tree = rcc_.tree();
+    const int usart2 = exc::FIRST_IRQ + USART2_IRQ;
     return BoardState{
-        rcc_.sysclk_source(),
-        rcc_.sysclk_hz(),
-        rcc_.hclk_hz(),
-        rcc_.pclk1_hz(),
-        rcc_.pclk2_hz(),
-        pll,
-        (cr & (1U << 25)) != 0,
-        sai,
-        (cr & (1U << 27)) != 0,
-        rcc_.pllsai1_q_hz() != 0,
-        rcc_.clk48_hz(),
+        tree.sysclk_source(),
+        tree.sysclk_hz(),
+        tree.hclk_hz(),
+        tree.pclk1_hz(),
+        tree.pclk2_hz(),
+        tree.pll(),
+        tree.pll_ready(),
+        tree.pllsai1(),
+        tree.pllsai1_ready(),
+        tree.pllsai1_q_hz() != 0,
+        tree.clk48_hz(),
         flash_.latency(),
         pwr_.vos(),
-        (ccipr >> 2) & 3U,
-        (ccipr >> 12) & 3U,
-        (ccipr >> 26) & 3U,
+        tree.usart2_selection(),
+        tree.i2c1_selection(),
+        tree.clk48_selection(),
         usart_.brr(),
         usart_.cr1(),
         i2c_.timingr(),
         i2c_.cr1(),
-        (i2c_.cr1() & (1U << 12)) == 0,
-        (i2c_.cr1() >> 8) & 0xFU,
-        nvic_.enabled(exc::FIRST_IRQ + 38),
-        nvic_.priority_byte(exc::FIRST_IRQ + 38),
+        i2c_.analog_filter_on(),
+        i2c_.digital_filter(),
+        nvic_.enabled(usart2),
+        nvic_.priority_byte(usart2),
         scs_.systick_ctrl(),
         scs_.systick_reload(),
         nvic_.priority_byte(exc::SYSTICK),

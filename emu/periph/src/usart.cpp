@@ -62,7 +62,6 @@ constexpr uint32_t ICR_MASK = ICR_PE_TO_IDLE.mask() | ICR_TCCF.mask() | ICR_LBD_
 constexpr Field TDR_TDR{0, 0x1FFU};
 constexpr uint32_t ALL = 0xFFFFFFFFU;
 
-constexpr int USART2_IRQ = 38;
 // TE is taken into account after a few kernel clocks.
 constexpr uint64_t TEACK_KERNEL_CLOCKS = 4;
 

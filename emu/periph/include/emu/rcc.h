@@ -58,18 +58,13 @@ class Rcc final : public RegisterBlock<Rcc> {
     [[nodiscard]] uint32_t sysclk_hz() const { return tree().sysclk_hz(); }
     [[nodiscard]] uint32_t hclk_hz() const { return tree().hclk_hz(); }
     [[nodiscard]] uint32_t pclk1_hz() const { return tree().pclk1_hz(); }
-    [[nodiscard]] uint32_t pclk2_hz() const { return tree().pclk2_hz(); }
-    [[nodiscard]] uint32_t msi_hz() const { return tree().msi_hz(); }
     [[nodiscard]] PllSettings pll() const { return tree().pll(); }
     [[nodiscard]] PllSettings pllsai1() const { return tree().pllsai1(); }
     [[nodiscard]] uint32_t pll_r_hz() const { return tree().pll_r_hz(); }
-    [[nodiscard]] uint32_t pllsai1_q_hz() const { return tree().pllsai1_q_hz(); }
     [[nodiscard]] uint32_t i2c1_kernel_hz() const { return tree().i2c1_kernel_hz(); }
     [[nodiscard]] uint32_t usart2_kernel_hz() const { return tree().usart2_kernel_hz(); }
     [[nodiscard]] uint32_t clk48_hz() const { return tree().clk48_hz(); }
     [[nodiscard]] uint32_t ccipr() const { return ccipr_; }
-    [[nodiscard]] uint32_t cr() const { return cr_; }
-    [[nodiscard]] uint32_t cfgr() const { return cfgr_; }
 
   private:
     // One oscillator or PLL: its ON and RDY bits in CR (or CRRCR), its flag in CIFR and its

@@ -12,6 +12,7 @@
 namespace emu {
 
 inline constexpr uint32_t USART2_BASE = 0x40004400U;
+inline constexpr int USART2_IRQ = 38;
 
 class Usart final : public RegisterBlock<Usart> {
   public:
