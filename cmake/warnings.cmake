@@ -4,3 +4,15 @@ add_compile_options(
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wcast-align
   -Wdouble-promotion -Werror
   -ffp-contract=off)
+
+# The asan preset: every host binary under AddressSanitizer and UndefinedBehaviorSanitizer, any
+# finding fatal, so that the whole suite runs as a memory and undefined-behaviour check.
+option(SANITIZE "Build the host side with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  # GCC's flow analysis sees through the sanitizers' instrumentation badly and reports
+  # uninitialised reads inside the standard library (std::regex, std::function) that the normal
+  # build, which keeps the warning, does not.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=address,undefined)
+endif()

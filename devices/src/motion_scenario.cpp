@@ -5,7 +5,7 @@
 
 namespace devices {
 
-ScenarioError::ScenarioError(int line, const std::string& what)
+ScenarioError::ScenarioError(uint64_t line, const std::string& what)
     : std::runtime_error(what), line_(line) {}
 
 namespace {

@@ -1,36 +1,41 @@
 // Reading a motion scenario from its CSV form. The whole input is checked before a scenario is
-// made, so a malformed file is never half-used.
+// made, so a malformed file is never half-used; lines and the whole input are bounded, so an
+// endless or binary input is refused as soon as it passes a limit.
 #include <devices/motion_scenario.h>
+#include <devices/quoted.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace devices {
 namespace {
 
-constexpr std::array<std::string_view, 4> field_names{"t_s", "gx_dps", "gy_dps", "gz_dps"};
-constexpr std::string_view header_text = "t_s,gx_dps,gy_dps,gz_dps";
+constexpr std::array<std::string_view, 4> FIELD_NAMES{"t_s", "gx_dps", "gy_dps", "gz_dps"};
+constexpr std::string_view HEADER_TEXT = "t_s,gx_dps,gy_dps,gz_dps";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // Beyond this a time no longer fits the nanosecond clock comfortably (about 31 years).
-constexpr double max_time_s = 1e9;
-constexpr double ns_per_s = 1e9;
+constexpr double MAX_TIME_S = 1e9;
+constexpr double NS_PER_S = 1e9;
 
-[[noreturn]] void fail(int line, const std::string& what) {
+[[noreturn]] void fail(uint64_t line, const std::string& what) {
     throw ScenarioError(line, "line " + std::to_string(line) + ": " + what);
 }
 
 std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r";
-    const auto first = text.find_first_not_of(blanks);
+    constexpr std::string_view BLANKS = " \t\r";
+    const auto first = text.find_first_not_of(BLANKS);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = text.find_last_not_of(blanks);
+    const auto last = text.find_last_not_of(BLANKS);
     return text.substr(first, last - first + 1);
 }
 
@@ -46,96 +51,146 @@ std::vector<std::string_view> split_fields(std::string_view line) {
     }
 }
 
-// Reads up to the next line that carries content; false at the end of the input.
-bool next_content_line(std::istream& in, int& line_no, std::string& line) {
-    while (std::getline(in, line)) {
-        ++line_no;
-        const auto content = trim(line);
-        if (!content.empty() && content.front() != '#') {
-            return true;
+// The input, line by line, within the limits.
+class LineReader {
+  public:
+    explicit LineReader(std::istream& in) : in_(*in.rdbuf()) {}
+
+    // Reads up to the next line that carries content; false at the end of the input.
+    bool next_content_line(std::string& line) {
+        while (next_line(line)) {
+            const auto content = trim(line);
+            if (!content.empty() && content.front() != '#') {
+                return true;
+            }
+        }
+        return false;
+    }
+    [[nodiscard]] uint64_t line_no() const { return line_no_; }
+
+  private:
+    bool next_line(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (int ch = in_.sbumpc(); ch != std::char_traits<char>::eof(); ch = in_.sbumpc()) {
+            any = true;
+            count_byte();
+            if (ch == '\n') {
+                break;
+            }
+            if (line.size() == MotionScenario::MAX_LINE_LENGTH) {
+                fail(line_no_ + 1, "line longer than " +
+                                       std::to_string(MotionScenario::MAX_LINE_LENGTH) + " bytes");
+            }
+            line += static_cast<char>(ch);
+        }
+        if (!any) {
+            return false;
+        }
+        ++line_no_;
+        if (line_no_ == 1 && line.starts_with(BYTE_ORDER_MARK)) {
+            line.erase(0, BYTE_ORDER_MARK.size());
+        }
+        return true;
+    }
+    void count_byte() {
+        if (++bytes_ > MotionScenario::MAX_INPUT_BYTES) {
+            fail(line_no_ + 1, "input larger than " +
+                                   std::to_string(MotionScenario::MAX_INPUT_BYTES >> 20U) + " MiB");
         }
     }
-    return false;
-}
 
-void check_header(std::string_view line, int line_no) {
+    std::streambuf& in_;
+    uint64_t line_no_ = 0;
+    uint64_t bytes_ = 0;
+};
+
+void check_header(std::string_view line, uint64_t line_no) {
     const auto fields = split_fields(line);
-    if (!std::equal(fields.begin(), fields.end(), field_names.begin(), field_names.end())) {
-        fail(line_no, "bad header '" + std::string(trim(line)) + "', expected '" +
-                          std::string(header_text) + "'");
+    if (!std::equal(fields.begin(), fields.end(), FIELD_NAMES.begin(), FIELD_NAMES.end())) {
+        fail(line_no,
+             "bad header " + quoted(trim(line)) + ", expected '" + std::string(HEADER_TEXT) + "'");
     }
 }
 
-double parse_number(std::string_view field, std::string_view name, int line_no) {
+double parse_number(std::string_view field, std::string_view name, uint64_t line_no) {
     double value = 0.0;
     const auto* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (ec == std::errc::result_out_of_range ||
-        (ec == std::errc{} && ptr == end && !std::isfinite(value))) {
-        fail(line_no, std::string(name) + " is not finite: '" + std::string(field) + "'");
+    if (ec == std::errc::result_out_of_range) {
+        fail(line_no, std::string(name) + " is out of range: " + quoted(field));
+    }
+    if (ec == std::errc{} && ptr == end && !std::isfinite(value)) {
+        fail(line_no, std::string(name) + " is not finite: " + quoted(field));
     }
     if (ec != std::errc{} || ptr != end) {
-        fail(line_no, std::string(name) + " is not a number: '" + std::string(field) + "'");
+        fail(line_no, std::string(name) + " is not a number: " + quoted(field));
     }
     return value;
 }
 
-Nanoseconds parse_time(std::string_view field, int line_no) {
-    const double seconds = parse_number(field, field_names[0], line_no);
+Nanoseconds parse_time(std::string_view field, uint64_t line_no) {
+    const double seconds = parse_number(field, FIELD_NAMES[0], line_no);
     if (seconds < 0.0) {
-        fail(line_no, "negative time " + std::string(field));
+        fail(line_no, "negative time " + quoted(field));
     }
-    if (seconds > max_time_s) {
-        fail(line_no, "time " + std::string(field) + " s is out of range");
+    if (seconds > MAX_TIME_S) {
+        fail(line_no, "time " + quoted(field) + " s is out of range");
     }
-    return std::llround(seconds * ns_per_s);
+    return std::llround(seconds * NS_PER_S);
 }
 
-MotionScenario::Row parse_row(std::string_view line, int line_no) {
+MotionScenario::Row parse_row(std::string_view line, uint64_t line_no) {
     const auto fields = split_fields(line);
-    if (fields.size() != field_names.size()) {
+    if (fields.size() != FIELD_NAMES.size()) {
         fail(line_no, "wrong field count: " + std::to_string(fields.size()) + " fields, expected " +
-                          std::to_string(field_names.size()));
+                          std::to_string(FIELD_NAMES.size()));
     }
     return {parse_time(fields[0], line_no),
-            {parse_number(fields[1], field_names[1], line_no),
-             parse_number(fields[2], field_names[2], line_no),
-             parse_number(fields[3], field_names[3], line_no)}};
+            {parse_number(fields[1], FIELD_NAMES[1], line_no),
+             parse_number(fields[2], FIELD_NAMES[2], line_no),
+             parse_number(fields[3], FIELD_NAMES[3], line_no)}};
 }
 
 } // namespace
 
 MotionScenario MotionScenario::parse(std::istream& in) {
-    int line_no = 0;
+    LineReader reader(in);
     std::string line;
-    if (!next_content_line(in, line_no, line)) {
-        fail(line_no + 1, "empty file, expected the header '" + std::string(header_text) + "'");
+    if (!reader.next_content_line(line)) {
+        fail(reader.line_no() + 1,
+             "empty file, expected the header '" + std::string(HEADER_TEXT) + "'");
     }
-    check_header(line, line_no);
+    check_header(line, reader.line_no());
     std::vector<Row> rows;
-    while (next_content_line(in, line_no, line)) {
-        auto row = parse_row(line, line_no);
+    while (reader.next_content_line(line)) {
+        auto row = parse_row(line, reader.line_no());
         if (!rows.empty() && row.time <= rows.back().time) {
-            fail(line_no, "time not increasing: " + std::string(split_fields(line)[0]) +
-                              " s is not after the row before");
+            fail(reader.line_no(), "time not increasing: " + quoted(split_fields(line)[0]) +
+                                       " s is not after the row before");
         }
         rows.push_back(row);
     }
     if (rows.empty()) {
-        fail(line_no + 1, "no data rows after the header");
+        fail(reader.line_no() + 1, "no data rows after the header");
     }
     return MotionScenario(std::move(rows));
 }
 
 MotionScenario MotionScenario::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw ScenarioError(0, file.string() + ": is a directory");
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw ScenarioError(0, file.string() + ": cannot open");
+        throw ScenarioError(0, file.string() +
+                                   ": cannot open: " + std::generic_category().message(errno));
     }
     try {
         return parse(in);
-    } catch (const ScenarioError& error) {
-        throw ScenarioError(error.line(), file.string() + ": " + error.what());
+    } catch (const ScenarioError& e) {
+        throw ScenarioError(e.line(), file.string() + ": " + e.what());
     }
 }
 

@@ -3,7 +3,8 @@
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "emu/board.h"
-#include "trace/sink.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,12 @@ namespace {
 
 constexpr trace::Nanoseconds kMs = 1'000'000;
 
-// Keeps the PA8 edges and the bytes of a run.
-class Recorder final : public trace::Sink {
-  public:
-    void pa8(trace::Nanoseconds time, bool level, const trace::Band& /*band*/) override {
-        edges.emplace_back(time, level);
-    }
-    void tx(trace::Nanoseconds /*time*/, uint8_t byte, trace::Picoseconds /*bit*/) override {
-        bytes.push_back(byte);
-    }
-    void i2c(const trace::I2cEvent& /*event*/) override {}
-    void variables(trace::Nanoseconds /*time*/, const trace::Variables& /*vars*/) override {}
-    void halt(trace::Nanoseconds /*time*/, std::string_view /*function*/) override {}
-    void end(trace::Nanoseconds /*time*/) override {}
-
-    std::vector<std::pair<trace::Nanoseconds, bool>> edges;
-    std::vector<uint8_t> bytes;
-};
-
 class BoardImage : public testing::Test {
   protected:
     BoardImage() : board_(std::filesystem::path(FIRMWARE_ELF)) { board_.add_sink(recorder_); }
 
     emu::Board board_;
-    Recorder recorder_;
+    support::Recorder recorder_;
 };
 
 // After bring-up: 80 MHz from the PLL (MSI x40 /2), latency 4, Range 1, the kernel clocks, the
@@ -131,10 +114,10 @@ TEST_P(BoardImageChipFault, HaltsInErrorHandler) {
     EXPECT_EQ(result.halt->function, "Error_Handler");
     EXPECT_TRUE(recorder_.bytes.empty());
     if (GetParam().pa8_high) {
-        ASSERT_EQ(recorder_.edges.size(), 1U);
-        EXPECT_TRUE(recorder_.edges[0].second);
+        ASSERT_EQ(recorder_.levels.size(), 1U);
+        EXPECT_TRUE(recorder_.levels[0].level);
     } else {
-        EXPECT_TRUE(recorder_.edges.empty());
+        EXPECT_TRUE(recorder_.levels.empty());
     }
 }
 
@@ -142,15 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BoardImageChipFault,
     testing::Values(ChipFault{"PllNeverLocks", {.pll_never_locks = true}, false},
                     ChipFault{"Pllsai1NeverLocks", {.pllsai1_never_locks = true}, true}),
-    [](const auto& param_info) { return param_info.param.name; });
+    support::RowName());
 
 // Without a sensor the loop still sends a byte every iteration.
 TEST_F(BoardImage, NoSensorStillSendsBytes) {
     const auto result = board_.run(7000 * kMs);
     EXPECT_FALSE(result.halt);
     EXPECT_GT(recorder_.bytes.size(), 40U);
-    for (const auto byte : recorder_.bytes) {
-        EXPECT_EQ(byte, 0U);
+    for (const auto& byte : recorder_.bytes) {
+        EXPECT_EQ(byte.value, 0U);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "emu/board.h"
-#include "trace/sink.h"
+#include "support/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +14,22 @@ namespace {
 
 constexpr trace::Nanoseconds kRunLength = 1'000'000'000;
 
-// Keeps every event as one comparable row: time, kind, value.
-class Rows final : public trace::Sink {
-  public:
-    struct Row {
-        trace::Nanoseconds time;
-        int kind;
-        int value;
-        bool operator==(const Row&) const = default;
-    };
-    void pa8(trace::Nanoseconds time, bool level, const trace::Band& /*band*/) override {
-        rows.push_back({time, 0, level ? 1 : 0});
-    }
-    void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds /*bit*/) override {
-        rows.push_back({time, 1, byte});
-    }
-    void i2c(const trace::I2cEvent& event) override {
-        rows.push_back({event.time, 2 + static_cast<int>(event.kind), event.value});
-    }
-    void variables(trace::Nanoseconds /*time*/, const trace::Variables& /*vars*/) override {}
-    void halt(trace::Nanoseconds time, std::string_view /*function*/) override {
-        rows.push_back({time, 9, 0});
-    }
-    void end(trace::Nanoseconds /*time*/) override {}
-
-    std::vector<Row> rows;
-};
-
 TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
-    Rows rows[2];
+    support::Recorder runs[2];
     emu::RunResult results[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
         devices::Mpu6050 sensor{devices::MotionScenario{}};
         board.attach_i2c(devices::Mpu6050::bus_address, sensor);
-        board.add_sink(rows[skip]);
+        board.add_sink(runs[skip]);
         board.set_idle_skipping(skip == 1);
         results[skip] = board.run(kRunLength);
     }
-    EXPECT_GT(rows[0].rows.size(), 100U);
-    EXPECT_EQ(rows[0].rows, rows[1].rows);
+    EXPECT_GT(runs[0].bus.size(), 100U);
+    EXPECT_EQ(runs[0].levels, runs[1].levels);
+    EXPECT_EQ(runs[0].bytes, runs[1].bytes);
+    EXPECT_EQ(runs[0].bus, runs[1].bus);
+    EXPECT_EQ(runs[0].halts, runs[1].halts);
     EXPECT_EQ(results[0].cycles, results[1].cycles);
     EXPECT_EQ(results[0].skipped_cycles, 0U);
     EXPECT_GT(results[1].skipped_cycles * 10, results[1].cycles * 9);

@@ -3,6 +3,7 @@
 #include "main.h"
 #include "support/firmware_globals.h"
 #include "support/recorded_run.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +161,13 @@ class BringupFailure : public Bringup, public testing::WithParamInterface<Failur
 TEST_P(BringupFailure, HaltsInTheErrorHandler) {
     GetParam().apply();
     const auto run = support::run_main_until(10'000 * kMs);
-    EXPECT_EQ(run.halted_in, "Error_Handler");
+    EXPECT_EQ(run.halted_in(), "Error_Handler");
     EXPECT_TRUE(run.bytes.empty());
     if (GetParam().pa8_high) {
-        ASSERT_EQ(run.edges.size(), 1U);
-        EXPECT_TRUE(run.edges[0].level);
+        ASSERT_EQ(run.levels.size(), 1U);
+        EXPECT_TRUE(run.levels[0].level);
     } else {
-        EXPECT_TRUE(run.edges.empty());
+        EXPECT_TRUE(run.levels.empty());
     }
     EXPECT_EQ(sim::usb().device_mode, GetParam().usb_set_up);
     EXPECT_EQ(sim::usart2().enabled, GetParam().usart2_set_up);
@@ -185,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
                             false},
                     Failure{"I2cFilterBusy", [] { sim::faults().i2c_filter_busy = true; }, true,
                             true, true, true}),
-    [](const auto& param_info) { return param_info.param.name; });
+    support::RowName());
 
 } // namespace

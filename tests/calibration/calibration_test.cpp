@@ -3,6 +3,8 @@
 #include "main.h"
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"AllBelowMinus129", {-129 * 131, -150 * 131}, {0}, -150, -128, 0, 0},
                     Case{"Alternating200AndHalf", {200 * 131, 66}, {200 * 131, 66}, 0, 200, 0, 200},
                     Case{"Extremes", {-32768, 32767}, {32767, -32768}, -250, 250, -250, 250}),
-    [](const auto& param_info) { return param_info.param.name; });
-
-// Records the PA8 edges.
-class Pa8Recorder final : public sim::Listener {
-  public:
-    void pa8(sim::Nanoseconds time, bool level) override { edges.push_back({time, level}); }
-    struct Edge {
-        sim::Nanoseconds time;
-        bool level;
-    };
-    std::vector<Edge> edges;
-};
+    support::RowName());
 
 using CalibrationSignal = support::FirmwareTest;
 
@@ -96,13 +87,13 @@ TEST_F(CalibrationSignal, FallsOnceAfterTheLastDelay) {
                          .Speed = GPIO_SPEED_FREQ_LOW,
                          .Alternate = 0};
     HAL_GPIO_Init(CALIB_SIGNAL_GPIO_Port, &pin);
-    Pa8Recorder recorder;
-    sim::add_listener(recorder);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     const auto start = now_ns();
     MPU6050_CALIB();
-    ASSERT_EQ(recorder.edges.size(), 1U);
-    EXPECT_FALSE(recorder.edges[0].level);
-    const auto took = recorder.edges[0].time - start;
+    ASSERT_EQ(recorder.levels.size(), 1U);
+    EXPECT_FALSE(recorder.levels[0].level);
+    const auto took = recorder.levels[0].time - start;
     EXPECT_GT(took, sim::NS_PER_MS * kSamples * 100);
     EXPECT_LE(took, sim::NS_PER_MS * kSamples * 102);
 }

@@ -1,12 +1,18 @@
 #include <devices/motion_scenario.h>
 
+#include "support/row_name.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace devices {
 namespace {
@@ -26,13 +32,13 @@ template <typename Call> ScenarioError error_of(Call call) {
         return e;
     }
     ADD_FAILURE() << "accepted";
-    return {-1, "nothing thrown"};
+    return {0, "nothing thrown"};
 }
 
 struct BadInput {
-    const char* fault;
-    const char* text;
-    int line;
+    const char* name;
+    std::string text;
+    uint64_t line;
     const char* message;
 };
 
@@ -75,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "gx_dps is not finite"},
         BadInput{"nan rate", "t_s,gx_dps,gy_dps,gz_dps\n0,1,nan,3\n", 2, "gy_dps is not finite"},
         BadInput{"rate overflowing a double", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,1e999\n", 2,
-                 "gz_dps is not finite"},
+                 "gz_dps is out of range: '1e999'"},
+        BadInput{"rate underflowing a double", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,1e-400\n", 2,
+                 "gz_dps is out of range: '1e-400'"},
+        BadInput{"line beyond the length limit", std::string(header) + std::string(5000, '7'), 2,
+                 "line longer than 4096 bytes"},
+        BadInput{"binary bytes are escaped",
+                 std::string(header) + std::string("0,1,\0\x01\xFF,3", 9), 2,
+                 "gy_dps is not a number: '\\x00\\x01\\xFF'"},
+        BadInput{"a long field is cut short",
+                 std::string(header) + "0,1," + std::string(1000, 'z') + ",3\n", 2,
+                 "gy_dps is not a number: 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
         BadInput{"negative time", "t_s,gx_dps,gy_dps,gz_dps\n-0.5,1,2,3\n", 2, "negative time"},
         BadInput{"time out of range", "t_s,gx_dps,gy_dps,gz_dps\n1e12,1,2,3\n", 2, "out of range"},
         BadInput{"repeated time", "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n# c\n1,1,1,1\n1,2,2,2\n", 5,
@@ -84,15 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "time not increasing"},
         BadInput{"bad row after good ones", "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1,1,1\n2,1,1\n",
                  4, "wrong field count"}),
-    [](const testing::TestParamInfo<BadInput>& p) {
-        std::string name = p.param.fault;
-        for (auto& ch : name) {
-            if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    support::RowName());
 
 TEST(ScenarioParse, AcceptsCommentsBlankLinesSpacesAndCrLf) {
     const auto scenario = parse("# motion\r\nt_s, gx_dps ,gy_dps,gz_dps\r\n\r\n# rest\r\n"
@@ -151,15 +159,69 @@ TEST_F(ScenarioFile, LoadsTheSameAsTheStream) {
 TEST_F(ScenarioFile, ErrorNamesTheFileAndLine) {
     write(std::string(header) + "0,1,2,3\n0.5,4,five,6\n");
     const auto error = error_of([&] { MotionScenario::load(path_); });
-    EXPECT_EQ(error.line(), 3);
+    EXPECT_EQ(error.line(), 3U);
     EXPECT_EQ(std::string(error.what()),
               path_.string() + ": line 3: gy_dps is not a number: 'five'");
 }
 
 TEST_F(ScenarioFile, MissingFileIsRejected) {
     const auto error = error_of([&] { MotionScenario::load(path_); });
-    EXPECT_EQ(error.line(), 0);
-    EXPECT_EQ(std::string(error.what()), path_.string() + ": cannot open");
+    EXPECT_EQ(error.line(), 0U);
+    EXPECT_EQ(std::string(error.what()),
+              path_.string() + ": cannot open: No such file or directory");
+}
+
+TEST_F(ScenarioFile, DirectoryIsRejected) {
+    const auto error = error_of([] { MotionScenario::load(testing::TempDir()); });
+    EXPECT_NE(std::string(error.what()).find(": is a directory"), std::string::npos);
+}
+
+// A character device is read as a stream, within the limits: an endless run of NUL bytes is
+// refused at the line limit instead of being read for ever.
+TEST(ScenarioStream, EndlessBinaryDeviceIsRefusedAtTheLineLimit) {
+    const auto error = error_of([] { MotionScenario::load("/dev/zero"); });
+    EXPECT_EQ(std::string(error.what()), "/dev/zero: line 1: line longer than 4096 bytes");
+}
+
+// Endless comment lines, each within the line limit: refused once the input passes its size
+// limit.
+TEST(ScenarioStream, EndlessCommentLinesAreRefusedAtTheSizeLimit) {
+    class Comments final : public std::streambuf {
+      public:
+        Comments() {
+            line_.front() = '#';
+            line_.back() = '\n';
+        }
+
+      protected:
+        int_type underflow() override {
+            setg(line_.data(), line_.data(), line_.data() + line_.size());
+            return traits_type::to_int_type(line_[0]);
+        }
+
+      private:
+        std::array<char, MotionScenario::MAX_LINE_LENGTH> line_{};
+    } comments;
+    std::istream in(&comments);
+    const auto error = error_of([&] { MotionScenario::parse(in); });
+    EXPECT_NE(std::string(error.what()).find("input larger than 64 MiB"), std::string::npos)
+        << error.what();
+    EXPECT_EQ(error.line(), MotionScenario::MAX_INPUT_BYTES / MotionScenario::MAX_LINE_LENGTH + 1);
+}
+
+// A FIFO is how a live source arrives: it is read as it is written.
+TEST_F(ScenarioFile, FifoIsReadAsAStream) {
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    std::thread writer([this] { write(std::string(header) + "0,1,2,3\n"); });
+    const auto scenario = MotionScenario::load(path_);
+    writer.join();
+    ASSERT_EQ(scenario.rows().size(), 1U);
+    EXPECT_EQ(scenario.rows()[0].rates, (Rates{1.0, 2.0, 3.0}));
+}
+
+TEST(ScenarioParse, AcceptsAByteOrderMark) {
+    const auto scenario = parse("\xEF\xBB\xBFt_s,gx_dps,gy_dps,gz_dps\n0,1,2,3\n");
+    ASSERT_EQ(scenario.rows().size(), 1U);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <devices/mpu6050.h>
 
+#include "support/row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -146,7 +148,7 @@ TEST(Mpu6050Sleep, SleepingAgainKeepsTheLastSample) {
 }
 
 struct ClockCase {
-    const char* setting;
+    const char* name;
     uint8_t config;
     uint8_t divider;
     Nanoseconds period;
@@ -168,15 +170,15 @@ TEST_P(Mpu6050SampleClock, FirstSampleOnePeriodAfterWakingThenEveryPeriod) {
     EXPECT_EQ(master.gyro(wake + 3 * c.period)[0], raw_at(wake + 3 * c.period));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Mpu6050SampleClock,
-    testing::Values(ClockCase{"DlpfOffDivider7Is1kHz", 0x00, 7, 1 * ms},
-                    ClockCase{"DlpfOffDivider0Is8kHz", 0x00, 0, 125 * us},
-                    ClockCase{"Dlpf7Divider0Is8kHz", 0x07, 0, 125 * us},
-                    ClockCase{"Dlpf1Divider0Is1kHz", 0x01, 0, 1 * ms},
-                    ClockCase{"Dlpf3Divider9Is100Hz", 0x03, 9, 10 * ms},
-                    ClockCase{"ExtSyncBitsDoNotTouchTheFilter", 0x38, 1, 250 * us}),
-    [](const testing::TestParamInfo<ClockCase>& p) { return p.param.setting; });
+INSTANTIATE_TEST_SUITE_P(Rates, Mpu6050SampleClock,
+                         testing::Values(ClockCase{"DlpfOffDivider7Is1kHz", 0x00, 7, 1 * ms},
+                                         ClockCase{"DlpfOffDivider0Is8kHz", 0x00, 0, 125 * us},
+                                         ClockCase{"Dlpf7Divider0Is8kHz", 0x07, 0, 125 * us},
+                                         ClockCase{"Dlpf1Divider0Is1kHz", 0x01, 0, 1 * ms},
+                                         ClockCase{"Dlpf3Divider9Is100Hz", 0x03, 9, 10 * ms},
+                                         ClockCase{"ExtSyncBitsDoNotTouchTheFilter", 0x38, 1,
+                                                   250 * us}),
+                         support::RowName());
 
 TEST(Mpu6050SampleClockChange, NewDividerCountsFromTheLatestSample) {
     Mpu6050 sensor(ramp());
@@ -188,7 +190,7 @@ TEST(Mpu6050SampleClockChange, NewDividerCountsFromTheLatestSample) {
 }
 
 struct RawCase {
-    const char* fault;
+    const char* name;
     uint8_t gyro_config;
     double rate;
     int16_t raw;
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RawCase{"FsSel3Is16_4", 0x18, 100.0, 1640},
                     RawCase{"FsSel3LimitsAbove1998Dps", 0x18, 2000.0, 32767},
                     RawCase{"SelfTestBitsDoNotChangeTheScale", 0xE0, 1.0, 131}),
-    [](const testing::TestParamInfo<RawCase>& p) { return p.param.fault; });
+    support::RowName());
 
 TEST(Mpu6050Burst, OneReadReturnsOneSampleAcrossASampleBoundary) {
     Mpu6050 sensor(ramp());

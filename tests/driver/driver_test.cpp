@@ -3,6 +3,8 @@
 #include "main.h"
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +41,16 @@ TEST_F(Driver, IdentifiesThenConfiguresTheSensor) {
     EXPECT_EQ(gyro.transactions(), expected);
 }
 
-class DriverForeignIdentity : public Driver, public testing::WithParamInterface<uint8_t> {};
+struct ForeignIdentity {
+    const char* name;
+    uint8_t identity;
+};
+
+class DriverForeignIdentity : public Driver, public testing::WithParamInterface<ForeignIdentity> {};
 
 // A sensor that is not an MPU-6050 (or a clone answering otherwise) is never configured.
 TEST_P(DriverForeignIdentity, SkipsEveryConfigurationWrite) {
-    FakeGyro gyro(GetParam());
+    FakeGyro gyro(GetParam().identity);
     sim::attach_i2c1_device(kAddress, gyro);
     MPU6050_Init();
     ASSERT_EQ(gyro.transactions().size(), 1U);
@@ -51,26 +58,22 @@ TEST_P(DriverForeignIdentity, SkipsEveryConfigurationWrite) {
     EXPECT_TRUE(gyro.writes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DriverForeignIdentity, testing::Values(0x69, 0x00, 0xFF));
-
-// Counts the transactions that reached the bus, answered or not.
-class StartCounter final : public sim::Listener {
-  public:
-    void i2c(const sim::I2cEvent& event) override {
-        starts += event.kind == sim::I2cEvent::Kind::Start ? 1 : 0;
-    }
-    int starts = 0;
-};
+INSTANTIATE_TEST_SUITE_P(Table, DriverForeignIdentity,
+                         testing::Values(ForeignIdentity{"Identity69", 0x69},
+                                         ForeignIdentity{"Identity00", 0x00},
+                                         ForeignIdentity{"IdentityFF", 0xFF}),
+                         support::RowName());
 
 // With no device the identity read fails, `check` stays 0 and nothing more is sent.
 TEST_F(Driver, NoSensorMeansOneIdentityAttemptOnly) {
-    StartCounter counter;
-    sim::add_listener(counter);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     MPU6050_Init();
-    EXPECT_EQ(counter.starts, 1);
+    EXPECT_EQ(recorder.starts().size(), 1U);
 }
 
 struct Decoding {
+    const char* name;
     Sample bytes;
     int16_t x, y, z;
     float gx, gy, gz;
@@ -94,16 +97,25 @@ TEST_P(DriverDecoding, DecodesRawWordsAndRates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DriverDecoding,
-    testing::Values(
-        Decoding{{0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80}, 131, -131, 16768, 1.0F, -1.0F, 128.0F},
-        Decoding{{0x80, 0x00, 0x7F, 0xFF, 0x00, 0x01},
-                 -32768,
-                 32767,
-                 1,
-                 -250.1374053955078125F,
-                 250.1297760009765625F,
-                 0.0076335878111422061920166015625F},
-        Decoding{{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, 0, 0, 0.0F, 0.0F, 0.0F}));
+    testing::Values(Decoding{"WholeRates",
+                             {0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80},
+                             131,
+                             -131,
+                             16768,
+                             1.0F,
+                             -1.0F,
+                             128.0F},
+                    Decoding{"Extremes",
+                             {0x80, 0x00, 0x7F, 0xFF, 0x00, 0x01},
+                             -32768,
+                             32767,
+                             1,
+                             -250.1374053955078125F,
+                             250.1297760009765625F,
+                             0.0076335878111422061920166015625F},
+                    Decoding{
+                        "Zero", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, 0, 0, 0.0F, 0.0F, 0.0F}),
+    support::RowName());
 
 // A read that fails leaves zeros, not the previous sample: every read replaces all six fields.
 TEST_F(Driver, FailedReadGivesRatesOfZero) {

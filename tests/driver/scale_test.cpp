@@ -1,6 +1,7 @@
 // The raw-to-rate conversion: one single-precision division that must give, for every raw word,
 // the bits of dividing in double precision and rounding the quotient to single precision.
 #include "mpu6050_scale.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ TEST(RawToDps, SingleDivisionMatchesDoubleForEveryWord) {
 }
 
 struct Known {
+    const char* name;
     int16_t raw;
     uint32_t bits; // of the expected float
 };
@@ -38,13 +40,15 @@ TEST_P(RawToDpsKnown, GivesTheNearestFloat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RawToDpsKnown,
-    testing::Values(Known{131, std::bit_cast<uint32_t>(1.0F)},
-                    Known{-131, std::bit_cast<uint32_t>(-1.0F)},
-                    Known{-393, std::bit_cast<uint32_t>(-3.0F)},
-                    Known{128 * 131, std::bit_cast<uint32_t>(128.0F)},
-                    Known{-32768, std::bit_cast<uint32_t>(-250.1374053955078125F)},
-                    Known{32767, std::bit_cast<uint32_t>(250.1297760009765625F)},
-                    Known{1, std::bit_cast<uint32_t>(0.0076335878111422061920166015625F)},
-                    Known{0, 0U}));
+    testing::Values(
+        Known{"OneDps", 131, std::bit_cast<uint32_t>(1.0F)},
+        Known{"MinusOneDps", -131, std::bit_cast<uint32_t>(-1.0F)},
+        Known{"MinusThreeDps", -393, std::bit_cast<uint32_t>(-3.0F)},
+        Known{"Plus128Dps", 128 * 131, std::bit_cast<uint32_t>(128.0F)},
+        Known{"MostNegativeWord", -32768, std::bit_cast<uint32_t>(-250.1374053955078125F)},
+        Known{"MostPositiveWord", 32767, std::bit_cast<uint32_t>(250.1297760009765625F)},
+        Known{"OneLsb", 1, std::bit_cast<uint32_t>(0.0076335878111422061920166015625F)},
+        Known{"Zero", 0, 0U}),
+    support::RowName());
 
 } // namespace

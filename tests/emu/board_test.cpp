@@ -1,7 +1,7 @@
 // The whole board on a register-level bring-up: clocks, pins, USART2 and I2C1 driven by the
 // core, the device behind I2C1, and the events and model state the run API reports.
 #include "emu/board.h"
-#include "recorder.h"
+#include "support/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct WhoAmI final : devices::I2cTarget {
 struct BringUp : testing::Test {
     emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
     WhoAmI device;
-    Recorder recorder;
+    support::Recorder recorder;
     BringUp() {
         board.attach_i2c(0x68, device);
         board.add_sink(recorder);
@@ -38,12 +38,12 @@ TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
     EXPECT_EQ(result.halt->function, "finish");
     ASSERT_EQ(recorder.bytes.size(), 1U);
     EXPECT_EQ(recorder.bytes[0].value, 0x68);
-    EXPECT_EQ(recorder.bytes[0].bit, 8333ULL * 12'500ULL); // 8333 clocks of 12.5 ns
-    ASSERT_EQ(recorder.pa8_levels.size(), 2U);
-    EXPECT_TRUE(recorder.pa8_levels[0].level);
-    EXPECT_FALSE(recorder.pa8_levels[1].level);
-    EXPECT_LT(recorder.pa8_levels[0].time, recorder.bytes[0].time);
-    EXPECT_GT(recorder.pa8_levels[1].time, recorder.bytes[0].time + 1'040'000);
+    EXPECT_EQ(recorder.bytes[0].bit_period, 8333ULL * 12'500ULL); // 8333 clocks of 12.5 ns
+    ASSERT_EQ(recorder.levels.size(), 2U);
+    EXPECT_TRUE(recorder.levels[0].level);
+    EXPECT_FALSE(recorder.levels[1].level);
+    EXPECT_LT(recorder.levels[0].time, recorder.bytes[0].time);
+    EXPECT_GT(recorder.levels[1].time, recorder.bytes[0].time + 1'040'000);
     EXPECT_EQ(recorder.bus.size(), 7U); // S, address, register, Sr, address, data, P
     EXPECT_TRUE(board.warnings().empty()) << board.warnings().front();
 
@@ -79,8 +79,8 @@ TEST(BringUpWithoutDevice, UnboundedWaitOnADeadBusRunsToTheEnd) {
 
 // The same image gives the same events, bit for bit.
 TEST(Determinism, TwoRunsGiveTheSameEvents) {
-    Recorder recorders[2];
-    for (Recorder& r : recorders) {
+    support::Recorder recorders[2];
+    for (support::Recorder& r : recorders) {
         emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
         WhoAmI device;
         board.attach_i2c(0x68, device);
@@ -88,7 +88,7 @@ TEST(Determinism, TwoRunsGiveTheSameEvents) {
         board.run(100 * MS);
     }
     EXPECT_EQ(recorders[0].bytes, recorders[1].bytes);
-    EXPECT_EQ(recorders[0].pa8_levels, recorders[1].pa8_levels);
+    EXPECT_EQ(recorders[0].levels, recorders[1].levels);
 }
 
 } // namespace

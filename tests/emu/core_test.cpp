@@ -1,6 +1,7 @@
 // The core and exception model, on small programs built for the target.
 #include "emu/board.h"
-#include "recorder.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ std::filesystem::path program(const std::string& name) {
 }
 
 struct ContextCase {
+    const char* name;
     const char* program;
     uint32_t exc_return; // what the handler finds in LR
 };
@@ -37,8 +39,9 @@ TEST_P(ExceptionContext, HandlerThatClobbersCallerSavedStateLeavesWorkloadIntact
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ExceptionContext,
-                         testing::Values(ContextCase{"context_fp", 0xFFFFFFE9U},
-                                         ContextCase{"context_int", 0xFFFFFFF9U}));
+                         testing::Values(ContextCase{"FpFrame", "context_fp", 0xFFFFFFE9U},
+                                         ContextCase{"BasicFrame", "context_int", 0xFFFFFFF9U}),
+                         support::RowName());
 
 // PRIMASK must hold a pending tick back and release it at once when it drops; priorities
 // decide pre-emption; BASEPRI masks by level; AIRCR ignores writes without the key; with
@@ -58,6 +61,7 @@ TEST(ExceptionPriority, MaskingAndPreemptionFollowTheCore) {
 }
 
 struct HaltCase {
+    const char* name;
     const char* program;
     const char* function;
 };
@@ -69,39 +73,41 @@ class Halts : public testing::TestWithParam<HaltCase> {};
 // while the tick keeps counting.
 TEST_P(Halts, RunEndsInTheExpectedSpin) {
     emu::Board board(program(GetParam().program));
-    Recorder recorder;
+    support::Recorder recorder;
     board.add_sink(recorder);
     const emu::RunResult result = board.run(100 * MS);
     ASSERT_TRUE(result.halt.has_value());
     EXPECT_EQ(result.halt->function, GetParam().function) << result.halt->location;
     EXPECT_LT(result.time, 10 * MS); // found at once, not at the end of the run
     ASSERT_EQ(recorder.halts.size(), 1U);
-    EXPECT_EQ(recorder.halts[0], GetParam().function);
-    EXPECT_EQ(recorder.ends, 1);
+    EXPECT_EQ(recorder.halts[0].function, GetParam().function);
+    EXPECT_EQ(recorder.ends.size(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Halts,
-                         testing::Values(HaltCase{"fault_1", "HardFault_Handler"},
-                                         HaltCase{"fault_2", "HardFault_Handler"},
-                                         HaltCase{"fault_3", "HardFault_Handler"},
-                                         HaltCase{"fault_4", "Default_Handler"},
-                                         HaltCase{"fault_5", "main"},
-                                         HaltCase{"fault_6", "finish"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Halts,
+    testing::Values(HaltCase{"BusFaultEscalates", "fault_1", "HardFault_Handler"},
+                    HaltCase{"UndefinedInstructionEscalates", "fault_2", "HardFault_Handler"},
+                    HaltCase{"FpWithCoprocessorOffEscalates", "fault_3", "HardFault_Handler"},
+                    HaltCase{"LineWithoutHandler", "fault_4", "Default_Handler"},
+                    HaltCase{"MaskedSpinWithTickRunning", "fault_5", "main"},
+                    HaltCase{"SupervisorCallReturns", "fault_6", "finish"}),
+    support::RowName());
 
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.
 TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
-    std::vector<Recorder::Level> levels[2];
+    std::vector<support::Recording::Level> levels[2];
     emu::Cycles skipped[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program("idle"));
         board.set_idle_skipping(skip == 1);
-        Recorder recorder;
+        support::Recorder recorder;
         board.add_sink(recorder);
         const emu::RunResult result = board.run(1000 * MS);
         ASSERT_TRUE(result.halt.has_value());
         EXPECT_EQ(result.halt->function, "finish");
-        levels[skip] = recorder.pa8_levels;
+        levels[skip] = recorder.levels;
         skipped[skip] = result.skipped_cycles;
         if (skip == 1) {
             EXPECT_GT(result.skipped_cycles * 10, result.cycles * 9);

@@ -1,6 +1,7 @@
 // ELF loading: what an image holds, how places in it are named, and the one-line errors for
 // files that are no image.
 #include "emu/elf_image.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadFiles,
                          testing::Values(BadFile{"missing", nullptr, "cannot read"},
                                          BadFile{"text", "not an image\n", "not an ELF"},
                                          BadFile{"host", "", "32-bit"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         support::RowName());
 
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(I2cTest, RegisterReadSequenceRunsInBusTime) {
     EXPECT_EQ(events[0].kind, K::Start);
     EXPECT_EQ(events[1].value, 0xD0);
     EXPECT_TRUE(events[1].ack);
-    EXPECT_EQ(events[3].kind, K::Start);
+    EXPECT_EQ(events[3].kind, K::Restart);
     EXPECT_EQ(events[4].value, 0xD1);
     EXPECT_TRUE(events[5].ack);
     EXPECT_FALSE(events[6].ack) << "the master must NACK the last byte it reads";

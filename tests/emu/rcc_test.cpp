@@ -1,6 +1,7 @@
 // RCC at register level: oscillators and PLLs become ready only after their start-up time,
 // the system clock switch completes only onto a ready clock, and the dividers decode right.
 #include "chip_fixture.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ TEST_P(ReadyDelay, ReadyFlagRisesOnlyAfterStartUp) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReadyDelay,
                          testing::Values(ReadyCase{"hsi16", 1U << 8, 1U << 10, 4 * US},
-                                         ReadyCase{"pll", 1U << 24, 1U << 25, 20 * US},
-                                         ReadyCase{"pllsai1", 1U << 26, 1U << 27, 20 * US}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                                         ReadyCase{"pll", 1U << 24, 1U << 25, 40 * US},
+                                         ReadyCase{"pllsai1", 1U << 26, 1U << 27, 40 * US}),
+                         support::RowName());
 
 // SWS copied from SW at once, or a switch onto a clock that is not ready, would let a
 // driver skip its wait; the core clock must follow only when SWS does.
@@ -60,7 +61,7 @@ TEST_F(RccTest, SwitchToPllCompletesOnlyOnceThePllIsReady) {
     advance(5 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0U) << "SWS moved onto a PLL that is off";
     set(CR, 1U << 24);
-    advance(19 * US);
+    advance(39 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0U);
     advance(2 * US);
     EXPECT_EQ(reg(CFGR) & 0xCU, 0xCU);
@@ -105,9 +106,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, LockFaults,
                                                    1U << 24, 1U << 25},
                                          LockFault{"pllsai1", &emu::ChipFaults::pllsai1_never_locks,
                                                    1U << 26, 1U << 27}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         support::RowName());
 
 struct DividerCase {
+    const char* name;
     uint32_t cfgr;
     uint32_t hclk;
     uint32_t pclk1;
@@ -122,14 +124,16 @@ TEST_P(Dividers, PrescalersDecodeAsTheChipDoes) {
     EXPECT_EQ(rcc.pclk1_hz(), GetParam().pclk1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Dividers,
-                         testing::Values(DividerCase{0x00U, 4'000'000U, 4'000'000U},
-                                         DividerCase{0x80U, 2'000'000U, 2'000'000U},
-                                         DividerCase{0xB0U, 250'000U, 250'000U},
-                                         DividerCase{0xC0U, 62'500U, 62'500U},
-                                         DividerCase{0xF0U, 7'812U, 7'812U},
-                                         DividerCase{0x400U, 4'000'000U, 2'000'000U},
-                                         DividerCase{0x700U, 4'000'000U, 250'000U}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Dividers,
+    testing::Values(DividerCase{"ResetIsUndivided", 0x00U, 4'000'000U, 4'000'000U},
+                    DividerCase{"Hpre1000IsBy2", 0x80U, 2'000'000U, 2'000'000U},
+                    DividerCase{"Hpre1011IsBy16", 0xB0U, 250'000U, 250'000U},
+                    DividerCase{"Hpre1100IsBy64", 0xC0U, 62'500U, 62'500U},
+                    DividerCase{"Hpre1111IsBy512", 0xF0U, 7'812U, 7'812U},
+                    DividerCase{"Ppre1_100IsBy2", 0x400U, 4'000'000U, 2'000'000U},
+                    DividerCase{"Ppre1_111IsBy16", 0x700U, 4'000'000U, 250'000U}),
+    support::RowName());
 
 // PLLSAI1 shares the main PLL's source and M: 4 MHz x 24 / 2 = 48 MHz for CLK48SEL = 01.
 TEST_F(RccTest, Pllsai1GivesTheUsbClockFromTheMainPllInput) {
@@ -138,7 +142,7 @@ TEST_F(RccTest, Pllsai1GivesTheUsbClockFromTheMainPllInput) {
     rcc.write(0x88, 1U << 26, ALL);
     set(CR, 1U << 26);
     EXPECT_EQ(rcc.clk48_hz(), 0U);
-    advance(25 * US);
+    advance(45 * US);
     EXPECT_EQ(rcc.clk48_hz(), 48'000'000U);
 }
 

@@ -1,5 +1,6 @@
 // The clock calls of the bring-up: the state they leave, and how each one fails.
 #include "sim_fixture.h"
+#include "support/row_name.h"
 
 #include <functional>
 
@@ -127,7 +128,8 @@ TEST_P(ClockFaults, FailsWithItsStatusAndKeepsTheSystemClock) {
     EXPECT_EQ(HAL_RCC_GetSysClockFreq(), sysclk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ClockFaults, ::testing::ValuesIn(CLOCK_FAULTS), CaseName());
+INSTANTIATE_TEST_SUITE_P(Faults, ClockFaults, ::testing::ValuesIn(CLOCK_FAULTS),
+                         support::RowName());
 
 // Catches a lock wait that is not bounded by the tick, or that gives up before its bound.
 TEST_F(ClockTreeTest, PllThatNeverLocksTimesOutAfterTheBoundedWait) {
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Pllsai1Fault{"other_source", RCC_PLLSOURCE_HSI, 1, false, HAL_ERROR},
                       Pllsai1Fault{"other_m", RCC_PLLSOURCE_MSI, 2, false, HAL_ERROR},
                       Pllsai1Fault{"never_locks", RCC_PLLSOURCE_MSI, 1, true, HAL_TIMEOUT}),
-    CaseName());
+    support::RowName());
 
 // Catches enable bits that overwrite each other or land in the wrong register.
 TEST_F(ClockTreeTest, EnableBitsAccumulatePerRegister) {

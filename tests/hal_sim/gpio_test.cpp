@@ -1,5 +1,6 @@
 // The GPIO model and the record of PA8's level.
 #include "sim_fixture.h"
+#include "support/recorder.h"
 
 namespace sim_test {
 namespace {
@@ -19,8 +20,8 @@ class GpioTest : public SimTest {
 // Catches a latch write counted as a drive: the line goes from undriven straight to high when
 // the pin becomes an output, without a low pulse and without an earlier event.
 TEST_F(GpioTest, LatchWrittenBeforeOutputModeIsNotADrive) {
-    Recorder recorder;
-    sim::add_listener(recorder);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     __HAL_RCC_GPIOA_CLK_ENABLE();
     HAL_GPIO_WritePin(GPIOA, GPIO_PIN_8, GPIO_PIN_SET);
     EXPECT_TRUE(sim::pa8_changes().empty());
@@ -32,9 +33,9 @@ TEST_F(GpioTest, LatchWrittenBeforeOutputModeIsNotADrive) {
     ASSERT_EQ(sim::pa8_changes().size(), 1U);
     EXPECT_EQ(sim::pa8_changes()[0].time, 7 * US);
     EXPECT_TRUE(sim::pa8_changes()[0].level);
-    ASSERT_EQ(recorder.pa8_levels.size(), 1U);
-    EXPECT_EQ(recorder.pa8_levels[0].time, 7 * US);
-    EXPECT_TRUE(recorder.pa8_levels[0].level);
+    ASSERT_EQ(recorder.levels.size(), 1U);
+    EXPECT_EQ(recorder.levels[0].time, 7 * US);
+    EXPECT_TRUE(recorder.levels[0].level);
 }
 
 // Catches repeated writes of the same level recorded as changes, and changes recorded at the

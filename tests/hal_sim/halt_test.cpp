@@ -1,6 +1,8 @@
 // Spins: a halt where nothing can interrupt the spin, the passing of time where the tick can.
 #include "sim_fixture.h"
 #include "stm32l4xx_it.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 namespace sim_test {
 namespace {
@@ -26,8 +28,8 @@ void endless_spin() {
 // Catches a masked spin that the sim lets run on in time (the run would only end at the run
 // end, and the halt would go unreported).
 TEST_F(HaltTest, MaskedSpinHaltsInItsFunction) {
-    Recorder recorder;
-    sim::add_listener(recorder);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     ASSERT_EQ(HAL_Init(), HAL_OK);
     sim::advance_by(3 * MS + 100 * US);
     try {
@@ -37,8 +39,9 @@ TEST_F(HaltTest, MaskedSpinHaltsInItsFunction) {
         EXPECT_EQ(halted.time(), 3 * MS + 100 * US);
     }
     ASSERT_EQ(recorder.halts.size(), 1U);
-    EXPECT_EQ(recorder.halts[0].first, 3 * MS + 100 * US);
-    EXPECT_EQ(recorder.halts[0].second, "masked_stop");
+    EXPECT_EQ(recorder.halts[0].time, 3 * MS + 100 * US);
+    EXPECT_EQ(recorder.halts[0].function, "masked_stop");
+    EXPECT_EQ(recorder.ends, std::vector<sim::Nanoseconds>{3 * MS + 100 * US}) << "no end after it";
     EXPECT_EQ(uwTick, 3U);
 }
 
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FaultHandlers,
                                            HandlerCase{"MemManage_Handler", MemManage_Handler},
                                            HandlerCase{"BusFault_Handler", BusFault_Handler},
                                            HandlerCase{"UsageFault_Handler", UsageFault_Handler}),
-                         CaseName());
+                         support::RowName());
 
 // Catches a spin before the tick runs being mistaken for a wait that time would end.
 TEST_F(HaltTest, SpinWithoutATickHalts) {

@@ -1,6 +1,8 @@
 // I2C1: set-up, filters, and the register protocol on the simulated bus with its timing,
 // acknowledges and failures.
 #include "sim_fixture.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <array>
 
@@ -57,7 +59,7 @@ class I2cTest : public SimTest {
             sensor_.regs.at(REG + i) = static_cast<uint8_t>(0xA0U + i);
         }
         sim::attach_i2c1_device(0x68, sensor_);
-        sim::add_listener(recorder_);
+        sim::add_sink(recorder_);
     }
 
     HAL_StatusTypeDef read6(uint16_t address = DEVICE, uint32_t timeout = TIMEOUT) {
@@ -72,7 +74,7 @@ class I2cTest : public SimTest {
 
     I2C_HandleTypeDef handle_{};
     RegisterFile sensor_;
-    Recorder recorder_;
+    support::Recorder recorder_;
     std::array<uint8_t, 6> buffer_{};
 };
 
@@ -89,26 +91,30 @@ TEST_F(I2cTest, SixByteReadTakes84SclPeriodsAt100Khz) {
 // Catches conditions out of order, wrong times, wrong acknowledges (the master does not
 // acknowledge the last byte) and a missing SCL period for the waveform.
 TEST_F(I2cTest, ReadReportsEveryConditionWithItsTime) {
-    using Kind = sim::I2cEvent::Kind;
+    using Kind = trace::I2cEvent::Kind;
     const sim::Nanoseconds t0 = sim::now();
     ASSERT_EQ(read6(), HAL_OK);
     struct Expected {
         Kind kind;
-        sim::Nanoseconds at; // in SCL periods from the start
+        sim::Nanoseconds at; // in half SCL periods from the start
         uint8_t value;
         bool ack;
     };
+    // A repeated start and a stop have their SDA edge half a period into their own period, after
+    // the set-up that makes them decodable.
     const std::vector<Expected> expected = {
-        {Kind::Start, 0, 0, false},    {Kind::Byte, 1, 0xD0, true},   {Kind::Byte, 10, 0x43, true},
-        {Kind::Restart, 19, 0, false}, {Kind::Byte, 20, 0xD1, true},  {Kind::Byte, 29, 0xA0, true},
-        {Kind::Byte, 38, 0xA1, true},  {Kind::Byte, 47, 0xA2, true},  {Kind::Byte, 56, 0xA3, true},
-        {Kind::Byte, 65, 0xA4, true},  {Kind::Byte, 74, 0xA5, false}, {Kind::Stop, 83, 0, false}};
-    ASSERT_EQ(recorder_.i2c_events.size(), expected.size());
+        {Kind::Start, 0, 0, false},     {Kind::Byte, 2, 0xD0, true},
+        {Kind::Byte, 20, 0x43, true},   {Kind::Restart, 39, 0, false},
+        {Kind::Byte, 40, 0xD1, true},   {Kind::Byte, 58, 0xA0, true},
+        {Kind::Byte, 76, 0xA1, true},   {Kind::Byte, 94, 0xA2, true},
+        {Kind::Byte, 112, 0xA3, true},  {Kind::Byte, 130, 0xA4, true},
+        {Kind::Byte, 148, 0xA5, false}, {Kind::Stop, 167, 0, false}};
+    ASSERT_EQ(recorder_.bus.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        const sim::I2cEvent& event = recorder_.i2c_events[i];
+        const trace::I2cEvent& event = recorder_.bus[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(event.kind, expected[i].kind);
-        EXPECT_EQ(event.time, t0 + expected[i].at * SCL);
+        EXPECT_EQ(event.time, t0 + expected[i].at * SCL / 2);
         EXPECT_EQ(event.scl_period, 10'000'000U);
         if (event.kind == Kind::Byte) {
             EXPECT_EQ(event.value, expected[i].value);
@@ -144,9 +150,9 @@ TEST_F(I2cTest, AbsentDeviceNacksAndStoresNothing) {
     EXPECT_EQ(read6(ABSENT), HAL_ERROR);
     EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_AF);
     EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
-    ASSERT_EQ(recorder_.i2c_events.size(), 3U);
-    EXPECT_FALSE(recorder_.i2c_events[1].ack);
-    EXPECT_EQ(recorder_.i2c_events[2].kind, sim::I2cEvent::Kind::Stop);
+    ASSERT_EQ(recorder_.bus.size(), 3U);
+    EXPECT_FALSE(recorder_.bus[1].ack);
+    EXPECT_EQ(recorder_.bus[2].kind, trace::I2cEvent::Kind::Stop);
     expect_ready();
     EXPECT_EQ(read6(), HAL_OK);
 }
@@ -168,7 +174,7 @@ TEST_P(NackAt, StopsAtTheByteAndKeepsOnlyTheBytesBefore) {
     for (size_t i = 0; i < buffer_.size(); ++i) {
         EXPECT_EQ(buffer_.at(i), i < GetParam().stored ? 0xA0U + i : 0U) << i;
     }
-    EXPECT_EQ(recorder_.i2c_events.back().kind, sim::I2cEvent::Kind::Stop);
+    EXPECT_EQ(recorder_.bus.back().kind, trace::I2cEvent::Kind::Stop);
     expect_ready();
 }
 
@@ -180,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, NackAt,
                                            NackCase{"third_data", 5, HAL_ERROR, 2},
                                            NackCase{"last_data", 8, HAL_ERROR, 5},
                                            NackCase{"past_the_end", 9, HAL_OK, 6}),
-                         CaseName());
+                         support::RowName());
 
 // Catches a one-shot fault that repeats, or a standing fault that clears.
 TEST_F(I2cTest, NackOnTheNextTransferOnlyOrOnEvery) {
@@ -200,7 +206,7 @@ TEST_F(I2cTest, BusHeldBusyFailsAfterJustOver25Ms) {
     EXPECT_GT(sim::now() - start, 25 * MS);
     EXPECT_LE(sim::now() - start, 26 * MS);
     EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_TIMEOUT);
-    EXPECT_TRUE(recorder_.i2c_events.empty());
+    EXPECT_TRUE(recorder_.bus.empty());
     expect_ready();
 }
 
@@ -209,7 +215,7 @@ TEST_F(I2cTest, TimeOutDuringATransferIsAnError) {
     sim::advance_by(sim::systick().next_tick - sim::now() - 100 * US);
     EXPECT_EQ(read6(DEVICE, 0), HAL_ERROR);
     EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_TIMEOUT);
-    EXPECT_EQ(recorder_.i2c_events.back().kind, sim::I2cEvent::Kind::Stop);
+    EXPECT_EQ(recorder_.bus.back().kind, trace::I2cEvent::Kind::Stop);
     expect_ready();
 }
 
@@ -236,7 +242,7 @@ TEST_P(Refused, TouchesNeitherBusNorBuffer) {
     EXPECT_EQ(HAL_I2C_Mem_Write(&handle_, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, data, GetParam().size,
                                 TIMEOUT),
               GetParam().status);
-    EXPECT_TRUE(recorder_.i2c_events.empty());
+    EXPECT_TRUE(recorder_.bus.empty());
     EXPECT_EQ(sim::now(), start);
     EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
 }
@@ -249,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"locked", HAL_I2C_STATE_READY, HAL_LOCKED, false, 6, HAL_BUSY},
         RefusedCase{"null_buffer", HAL_I2C_STATE_READY, HAL_UNLOCKED, true, 6, HAL_ERROR},
         RefusedCase{"zero_size", HAL_I2C_STATE_READY, HAL_UNLOCKED, false, 0, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 TEST_F(I2cTest, NullHandleIsAnError) {
     EXPECT_EQ(read6(), HAL_OK);

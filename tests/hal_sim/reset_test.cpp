@@ -1,5 +1,6 @@
 // sim::reset() puts every model back to its reset state.
 #include "sim_fixture.h"
+#include "support/recorder.h"
 
 namespace sim_test {
 namespace {
@@ -8,8 +9,8 @@ class ResetTest : public SimTest {};
 
 // Catches state that leaks from one run into the next through the reset.
 TEST_F(ResetTest, ReturnsEveryModelToReset) {
-    Recorder recorder;
-    sim::add_listener(recorder);
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     start_at_80mhz();
     sim::faults().pll_never_locks = true;
     sim::set_run_end(5 * MS);
@@ -34,7 +35,7 @@ TEST_F(ResetTest, ReturnsEveryModelToReset) {
     EXPECT_FALSE(sim::nvic().priority_grouping.has_value());
     EXPECT_EQ(SCB->CPACR, 0U);
     sim::advance_by(1 * MS);
-    EXPECT_TRUE(recorder.run_ends.empty()); // no longer registered, and no run end
+    EXPECT_TRUE(recorder.ends.empty()); // no longer registered, and no run end
 }
 
 // SystemInit, the first code of the reset sequence, writes the simulated core's SCB.

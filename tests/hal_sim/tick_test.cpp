@@ -1,5 +1,7 @@
 // The tick, HAL_Delay and the end of a run, in virtual time.
 #include "sim_fixture.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 namespace sim_test {
 namespace {
@@ -38,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"across_wrap", 10, 0xFFFFFFFBU, 300 * US},
                       DelayCase{"ends_at_wrap", 4, 0xFFFFFFFBU, 0},
                       DelayCase{"starts_at_max", 3, 0xFFFFFFFFU, 700 * US}),
-    CaseName());
+    support::RowName());
 
 // Catches HAL_MAX_DELAY being treated as a finite wait (it would end once uwTick wraps or
 // after 0xFFFFFFFF + 1 ms).
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitTickCase{"clock_below_tick", 999U, HAL_TICK_FREQ_1KHZ, 15, HAL_ERROR},
                       InitTickCase{"no_tick_period", 4'000'000U,
                                    static_cast<HAL_TickFreqTypeDef>(0), 15, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 // Catches HAL_Init that skips the priority scheme, leaves the tick at another priority or calls
 // HAL_MspInit (which turns on SYSCFG and PWR) after the tick failed.
@@ -145,10 +147,10 @@ TEST_F(TickTest, MaskedTicksCollapseIntoOnePendingTick) {
     EXPECT_FALSE(sim::systick().pending);
 }
 
-// Catches a run that overshoots its end or ends without telling the listeners.
-TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsListeners) {
-    Recorder recorder;
-    sim::add_listener(recorder);
+// Catches a run that overshoots its end or ends without telling the sinks.
+TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsTheSinks) {
+    support::Recorder recorder;
+    sim::add_sink(recorder);
     ASSERT_EQ(HAL_Init(), HAL_OK);
     sim::set_run_end(2'500 * US);
     try {
@@ -159,7 +161,7 @@ TEST_F(TickTest, RunEndsExactlyAtItsEndAndTellsListeners) {
     }
     EXPECT_EQ(sim::now(), 2'500 * US);
     EXPECT_EQ(uwTick, 2U);
-    EXPECT_EQ(recorder.run_ends, std::vector<sim::Nanoseconds>{2'500 * US});
+    EXPECT_EQ(recorder.ends, std::vector<sim::Nanoseconds>{2'500 * US});
 }
 
 } // namespace

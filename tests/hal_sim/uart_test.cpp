@@ -1,5 +1,7 @@
 // USART2: the baud divider, byte timing on the line, and the transmit failures.
 #include "sim_fixture.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <array>
 
@@ -16,7 +18,7 @@ class UartTest : public SimTest {
     void SetUp() override {
         SimTest::SetUp();
         start_at_80mhz();
-        sim::add_listener(recorder_);
+        sim::add_sink(recorder_);
     }
 
     HAL_StatusTypeDef init(uint32_t baud) {
@@ -32,7 +34,7 @@ class UartTest : public SimTest {
     }
 
     UART_HandleTypeDef handle_{};
-    Recorder recorder_;
+    support::Recorder recorder_;
 };
 
 // Catches a divider truncated instead of rounded, or computed from another clock.
@@ -51,11 +53,11 @@ TEST_F(UartTest, EachByteTakesTenBitTimesBackToBack) {
     const sim::Nanoseconds start = sim::now();
     ASSERT_EQ(HAL_UART_Transmit(&handle_, bytes.data(), 3, 100), HAL_OK);
     EXPECT_EQ(sim::now() - start, 3 * FRAME_9600);
-    ASSERT_EQ(recorder_.tx.size(), 3U);
+    ASSERT_EQ(recorder_.bytes.size(), 3U);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(recorder_.tx[i].time, start + static_cast<sim::Nanoseconds>(i) * FRAME_9600);
-        EXPECT_EQ(recorder_.tx[i].byte, bytes.at(i));
-        EXPECT_EQ(recorder_.tx[i].bit_period, BIT_9600);
+        EXPECT_EQ(recorder_.bytes[i].time, start + static_cast<sim::Nanoseconds>(i) * FRAME_9600);
+        EXPECT_EQ(recorder_.bytes[i].value, bytes.at(i));
+        EXPECT_EQ(recorder_.bytes[i].bit_period, BIT_9600);
     }
     expect_ready();
 }
@@ -70,11 +72,11 @@ TEST_F(UartTest, HeldLineTimesOutJustOver100MsAndRecovers) {
     EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 1, 100), HAL_TIMEOUT);
     EXPECT_GT(sim::now() - start, 100 * MS);
     EXPECT_LE(sim::now() - start, 101 * MS);
-    EXPECT_TRUE(recorder_.tx.empty());
+    EXPECT_TRUE(recorder_.bytes.empty());
     expect_ready();
     sim::faults().uart_line_held = false;
     EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 1, 100), HAL_OK);
-    EXPECT_EQ(recorder_.tx.size(), 1U);
+    EXPECT_EQ(recorder_.bytes.size(), 1U);
 }
 
 // Catches a transmission longer than its time-out that still reports success.
@@ -82,7 +84,7 @@ TEST_F(UartTest, LongTransmissionTimesOut) {
     ASSERT_EQ(init(9600), HAL_OK);
     const std::array<uint8_t, 120> bytes{};
     EXPECT_EQ(HAL_UART_Transmit(&handle_, bytes.data(), bytes.size(), 100), HAL_TIMEOUT);
-    EXPECT_LT(recorder_.tx.size(), bytes.size());
+    EXPECT_LT(recorder_.bytes.size(), bytes.size());
     expect_ready();
 }
 
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DividerCase{"highest", 65'535U, 1, HAL_OK},
                       DividerCase{"above_highest", 80'000'000U, 1'000, HAL_ERROR},
                       DividerCase{"zero_baud", 80'000'000U, 0, HAL_ERROR}),
-    CaseName());
+    support::RowName());
 
 // Catches a transmission on a busy handle or with nothing to send.
 TEST_F(UartTest, RefusesBusyHandlesAndEmptyBuffers) {
@@ -123,7 +125,7 @@ TEST_F(UartTest, RefusesBusyHandlesAndEmptyBuffers) {
     EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 0, 100), HAL_ERROR);
     handle_.gState = HAL_UART_STATE_BUSY_TX;
     EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 1, 100), HAL_BUSY);
-    EXPECT_TRUE(recorder_.tx.empty());
+    EXPECT_TRUE(recorder_.bytes.empty());
     EXPECT_EQ(HAL_UART_Init(nullptr), HAL_ERROR);
 }
 

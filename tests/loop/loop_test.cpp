@@ -6,6 +6,7 @@
 #include "support/fake_gyro.h"
 #include "support/firmware_fixture.h"
 #include "support/recorded_run.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +42,22 @@ TEST_F(Loop, RestingDeviceSendsNeutralEvery38Ms) {
     sim::attach_i2c1_device(0x68, gyro);
     const Recording run = support::run_main_until(kRunEnd);
 
-    ASSERT_EQ(run.edges.size(), 2U);
-    EXPECT_TRUE(run.edges[0].level);
-    EXPECT_LT(run.edges[0].time, 10 * kMs);
-    EXPECT_FALSE(run.edges[1].level);
-    EXPECT_GT(run.edges[1].time, 5000 * kMs);
-    EXPECT_LT(run.edges[1].time, 5200 * kMs);
+    ASSERT_EQ(run.levels.size(), 2U);
+    EXPECT_TRUE(run.levels[0].level);
+    EXPECT_LT(run.levels[0].time, 10 * kMs);
+    EXPECT_FALSE(run.levels[1].level);
+    EXPECT_GT(run.levels[1].time, 5000 * kMs);
+    EXPECT_LT(run.levels[1].time, 5200 * kMs);
 
     ASSERT_GT(run.bytes.size(), 40U);
-    EXPECT_GT(run.bytes.front().time, run.edges[1].time);
+    EXPECT_GT(run.bytes.front().time, run.levels[1].time);
     for (const auto& byte : run.bytes) {
         EXPECT_EQ(byte.value, 0x00);
     }
     for (const auto period : periods(run)) {
         EXPECT_EQ(period, 38 * kMs);
     }
-    EXPECT_FALSE(run.halted_in);
+    EXPECT_FALSE(run.halted_in());
 }
 
 // A steady turn of 50 dps about z selects MOV_FB_PLUS on the fifth byte and the same byte then
@@ -101,15 +102,16 @@ TEST_P(LoopFault, LoopGoesOn) {
     fault.apply();
     const Recording run = support::run_main_until(kRunEnd);
 
-    EXPECT_FALSE(run.halted_in);
-    ASSERT_EQ(run.edges.size(), 2U) << "calibration did not end";
+    EXPECT_FALSE(run.halted_in());
+    ASSERT_EQ(run.levels.size(), 2U) << "calibration did not end";
     EXPECT_EQ(sensor.writes().empty(), !fault.configured);
     if (!fault.bytes_sent) {
         EXPECT_TRUE(run.bytes.empty());
         // Identity read, four writes, 50 calibration reads, then the loop's reads.
-        ASSERT_GT(run.i2c_starts.size(), 60U);
-        for (std::size_t n = 57; n < run.i2c_starts.size(); ++n) {
-            EXPECT_EQ(run.i2c_starts[n] - run.i2c_starts[n - 1], fault.period) << "read " << n;
+        const std::vector<sim::Nanoseconds> starts = run.starts();
+        ASSERT_GT(starts.size(), 60U);
+        for (std::size_t n = 57; n < starts.size(); ++n) {
+            EXPECT_EQ(starts[n] - starts[n - 1], fault.period) << "read " << n;
         }
         return;
     }
@@ -141,6 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Table, LoopFault,
                                                .period = 138 * kMs,
                                                .bytes_sent = false,
                                                .configured = true}),
-                         [](const auto& param_info) { return param_info.param.name; });
+                         support::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // precedence of the y axis, and the pacing delay.
 #include "main.h"
 #include "support/firmware_fixture.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ TEST_F(Mapping, YAxisDrivesLeftRight) {
 }
 
 struct Precedence {
+    const char* name;
     int16_t movFB;
     int16_t movLR;
     int code;
@@ -124,12 +126,17 @@ TEST_P(MappingPrecedence, SelectsTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MappingPrecedence,
-    testing::Values(Precedence{120, -130, MOV_LR_MINUS}, Precedence{150, -100, MOV_FB_PLUS},
-                    Precedence{-150, 100, MOV_FB_MINUS}, Precedence{100, -100, MOV_NEUTRAL},
-                    Precedence{101, 101, MOV_LR_PLUS}, Precedence{-101, -101, MOV_LR_MINUS},
-                    Precedence{-101, 0, MOV_FB_MINUS}));
+    testing::Values(Precedence{"LeftRightWinsOverForward", 120, -130, MOV_LR_MINUS},
+                    Precedence{"ForwardWithLeftRightAtItsThreshold", 150, -100, MOV_FB_PLUS},
+                    Precedence{"BackWithLeftRightAtItsThreshold", -150, 100, MOV_FB_MINUS},
+                    Precedence{"BothAtTheirThresholds", 100, -100, MOV_NEUTRAL},
+                    Precedence{"BothJustBeyondPositive", 101, 101, MOV_LR_PLUS},
+                    Precedence{"BothJustBeyondNegative", -101, -101, MOV_LR_MINUS},
+                    Precedence{"BackJustBeyondAlone", -101, 0, MOV_FB_MINUS}),
+    support::RowName());
 
 struct Bound {
+    const char* name;
     int16_t movFB;
     float gz;
     std::vector<int16_t> after; // movFB after each call
@@ -149,10 +156,13 @@ TEST_P(MappingBound, HoldsTheAccumulatorNearTheBound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MappingBound,
-                         testing::Values(Bound{262, -60.0F, {240, 211}},
-                                         Bound{264, 0.0F, {264, 264}}, Bound{250, 50.0F, {274}},
-                                         Bound{-250, -51.0F, {-274, -240}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MappingBound,
+    testing::Values(Bound{"BeyondIsSetBackWhateverTheStep", 262, -60.0F, {240, 211}},
+                    Bound{"BeyondHoldsWithoutAStep", 264, 0.0F, {264, 264}},
+                    Bound{"AtTheBoundTheStepIsAdded", 250, 50.0F, {274}},
+                    Bound{"AtTheNegativeBoundTheStepIsAdded", -250, -51.0F, {-274, -240}}),
+    support::RowName());
 
 // With the empty band of reset both excess tests hold and the upper edge, tested second, wins.
 TEST_F(Mapping, EmptyBandOfResetTakesTheUpperEdge) {

@@ -10,12 +10,13 @@ namespace {
 TEST(EventLog, WritesPa8TxAndHaltRowsAndNothingElse) {
     std::ostringstream out;
     EventLog log(out);
-    log.pa8(1'250, true, {-1, 1, -2, 2});
+    log.pa8(1'250, true);
     log.i2c({I2cEvent::Kind::Start, 2'000, 0, false, 10'000'000});
     log.tx(5'000'000, 0x04, 104'166'667);
     log.variables(5'000'100, {1.0F, 2.0F, 3.0F, 4, 5, 6, 7, 8});
     log.tx(5'038'000, 0xFF, 104'166'667);
-    log.pa8(5'100'000'000, false, {-1, 1, -2, 2});
+    log.band(5'100'000'000, {-1, 1, -2, 2});
+    log.pa8(5'100'000'000, false);
     log.halt(6'000'000'000, "HardFault_Handler");
     log.end(7'000'000'000);
     EXPECT_EQ(out.str(), "time_ns,signal,value\n"

@@ -1,6 +1,8 @@
 // The waveform decoded by sigrok's uart and i2c decoders, as PulseView would show it.
 #include <trace/vcd_writer.h>
 
+#include "support/row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ class VcdDecode : public testing::Test {
 
 TEST_F(VcdDecode, UartBytesDecodeExactlyAtTheFirstByteAndBackToBack) {
     Variables vars;
-    writer_.pa8(100 * us, true, {});
+    writer_.pa8(100 * us, true);
     writer_.tx(100 * us, 0x41, bit_9600);
     Nanoseconds t = 1'142 * us;
     for (const uint8_t byte : std::array<uint8_t, 4>{0x00, 0x04, 0xFF, 0x80}) {
@@ -110,10 +112,15 @@ TEST_F(VcdDecode, UartBytesDecodeExactlyAtTheFirstByteAndBackToBack) {
               "uart-1: 41\nuart-1: 00\nuart-1: 04\nuart-1: FF\nuart-1: 80\n");
 }
 
-class VcdDecodeI2c : public VcdDecode, public testing::WithParamInterface<Picoseconds> {};
+struct BusSpeed {
+    const char* name;
+    Picoseconds scl_period;
+};
+
+class VcdDecodeI2c : public VcdDecode, public testing::WithParamInterface<BusSpeed> {};
 
 TEST_P(VcdDecodeI2c, RegisterReadAndWriteDecodeWithAddressesAndAcks) {
-    scl_period_ = GetParam();
+    scl_period_ = GetParam().scl_period;
     Nanoseconds t = register_read(10 * us, 0x68, 0x75, {0x68});
     t = register_write(t + 100 * us, 0x68, 0x6B, 0x00);
     register_read(t + 100 * us, 0x68, 0x43, {0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80});
@@ -133,10 +140,10 @@ TEST_P(VcdDecodeI2c, RegisterReadAndWriteDecodeWithAddressesAndAcks) {
         "i2c-1: Stop\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(BusSpeeds, VcdDecodeI2c, testing::Values(scl_100k, scl_400k),
-                         [](const testing::TestParamInfo<Picoseconds>& p) {
-                             return p.param == scl_100k ? "Standard100kHz" : "Fast400kHz";
-                         });
+INSTANTIATE_TEST_SUITE_P(BusSpeeds, VcdDecodeI2c,
+                         testing::Values(BusSpeed{"Standard100kHz", scl_100k},
+                                         BusSpeed{"Fast400kHz", scl_400k}),
+                         support::RowName());
 
 TEST_F(VcdDecode, AbsentDeviceShowsANackedAddress) {
     const Nanoseconds t = byte(condition(I2cEvent::Kind::Start, 10 * us), 0xD2, false);

@@ -143,9 +143,9 @@ TEST_F(VcdWriterTest, VariablesAreWrittenOnlyWhenTheyChange) {
 }
 
 TEST_F(VcdWriterTest, Pa8GoesFromUndrivenToItsLevels) {
-    writer_.pa8(500 * us, true, {});
-    writer_.pa8(700 * us, true, {});
-    writer_.pa8(5 * ms, false, {});
+    writer_.pa8(500 * us, true);
+    writer_.pa8(700 * us, true);
+    writer_.pa8(5 * ms, false);
     EXPECT_EQ(changes(finish(6 * ms)), (std::vector<Value>{{5000, PA8, "1"}, {50000, PA8, "0"}}));
 }
 

@@ -1,6 +1,6 @@
 // motion-sim: runs the firmware from reset on the simulated board, in virtual time, against a
 // modelled MPU-6050 that follows a motion scenario.
-#include "sim_bridge.h"
+#include "firmware_probe.h"
 
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
@@ -32,13 +32,14 @@ void run(const tools::RunOptions& options) {
     if (!options.no_sensor) {
         sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor);
     }
-    motion_sim::SimBridge bridge(outputs.sink());
-    sim::add_listener(bridge);
+    motion_sim::FirmwareProbe probe(outputs.sink());
+    sim::add_sink(probe);
+    sim::add_sink(outputs.sink());
     sim::set_run_end(tools::run_length(options));
     try {
         firmware_main();
-    } catch (const sim::Stopped& stopped) {
-        outputs.sink().end(stopped.time());
+    } catch (const sim::Stopped&) {
+        // The run ended or the firmware halted; the sinks have been told.
     }
     sim::reset();
 }

@@ -7,17 +7,13 @@ EventLog::EventLog(std::ostream& out) : out_(out) {
     out_ << "time_ns,signal,value\n";
 }
 
-void EventLog::pa8(Nanoseconds time, bool level, const Band& /*band*/) {
+void EventLog::pa8(Nanoseconds time, bool level) {
     out_ << time << ",pa8," << (level ? 1 : 0) << '\n';
 }
 
 void EventLog::tx(Nanoseconds time, uint8_t byte, Picoseconds /*bit_period*/) {
     out_ << time << ",tx," << static_cast<unsigned>(byte) << '\n';
 }
-
-void EventLog::i2c(const I2cEvent& /*event*/) {}
-
-void EventLog::variables(Nanoseconds /*time*/, const Variables& /*vars*/) {}
 
 void EventLog::halt(Nanoseconds time, std::string_view function) {
     out_ << time << ",halt," << function << '\n';

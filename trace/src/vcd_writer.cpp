@@ -71,7 +71,7 @@ void VcdWriter::write_header() {
     buffer_ += "$end\n";
 }
 
-void VcdWriter::pa8(Nanoseconds time, bool level, const Band& /*band*/) {
+void VcdWriter::pa8(Nanoseconds time, bool level) {
     flush_before(time);
     schedule_bit(to_ps(time), Pa8, level);
 }
@@ -81,7 +81,8 @@ void VcdWriter::tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) {
     const Picoseconds start = to_ps(time);
     schedule_bit(start, Tx, false);
     for (unsigned bit = 0; bit < 8; ++bit) {
-        schedule_bit(start + (bit + 1) * bit_period, Tx, ((byte >> bit) & 1U) != 0);
+        schedule_bit(start + (bit + 1) * bit_period, Tx,
+                     ((static_cast<unsigned>(byte) >> bit) & 1U) != 0);
     }
     schedule_bit(start + 9 * bit_period, Tx, true);
     busy_until_ = std::max(busy_until_, start + 10 * bit_period);
@@ -96,6 +97,7 @@ void VcdWriter::i2c(const I2cEvent& event) {
     const Picoseconds time = to_ps(event.time);
     switch (event.kind) {
     case I2cEvent::Kind::Start:
+    case I2cEvent::Kind::Restart:
         if (in_transaction_) {
             i2c_condition(time, true, false);
         } else {
@@ -127,8 +129,6 @@ void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
     schedule(at, MovLr, vars.movLR);
     schedule(at, Bv, vars.BV);
 }
-
-void VcdWriter::halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
 
 void VcdWriter::end(Nanoseconds time) {
     write_before(std::numeric_limits<Picoseconds>::max());

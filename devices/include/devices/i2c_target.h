@@ -3,11 +3,13 @@
 // this interface, so one device model serves both.
 #pragma once
 
+#include "vtime/vtime.h"
+
 #include <cstdint>
 
 namespace devices {
 
-using Nanoseconds = int64_t;
+using vtime::Nanoseconds;
 
 class I2cTarget {
   public:

@@ -3,6 +3,8 @@
 
 #include <devices/i2c_target.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <stdexcept>
@@ -22,14 +24,14 @@ struct Rates {
 };
 
 // A scenario file was rejected. `line()` is the 1-based line at fault (0 when the file could not
-// be opened); the message names the line and what is wrong.
+// be opened); the message names the line and what is wrong, quoting at most a short excerpt.
 class ScenarioError : public std::runtime_error {
   public:
-    ScenarioError(int line, const std::string& what);
-    [[nodiscard]] int line() const { return line_; }
+    ScenarioError(uint64_t line, const std::string& what);
+    [[nodiscard]] uint64_t line() const { return line_; }
 
   private:
-    int line_;
+    uint64_t line_;
 };
 
 class MotionScenario {
@@ -42,11 +44,17 @@ class MotionScenario {
     // A scenario without rows: at rest for ever.
     MotionScenario() = default;
 
+    // Limits that keep an endless or binary input from being read for ever.
+    static constexpr std::size_t MAX_LINE_LENGTH = 4096;      // bytes, without the newline
+    static constexpr uint64_t MAX_INPUT_BYTES = 64ULL << 20U; // 64 MiB
+
     // Reads the CSV format: header `t_s,gx_dps,gy_dps,gz_dps`, then one row per line, times in
     // seconds since reset, strictly increasing. Lines starting with `#` and blank lines are
-    // skipped. Throws ScenarioError for a malformed input.
+    // skipped; a UTF-8 byte order mark and CRLF line ends are accepted. Throws ScenarioError for
+    // a malformed input or one beyond the limits above.
     static MotionScenario parse(std::istream& in);
-    // As parse, from a file; the message starts with the file name.
+    // As parse, from a file, a FIFO or a character device (read as a stream, with the same
+    // limits); the message starts with the file name.
     static MotionScenario load(const std::filesystem::path& file);
 
     // The rates at `t`: 0 before the first row, linear between rows, the last row's after it.

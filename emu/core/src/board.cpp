@@ -46,7 +46,8 @@ Board::Board(ElfImage image)
     gpioa_.watch(PA8, [this](Picoseconds t, bool level) {
         const trace::Band b = band();
         for (trace::Sink* s : sinks_) {
-            s->pa8(to_ns(t), level, b);
+            s->band(to_ns(t), b);
+            s->pa8(to_ns(t), level);
         }
     });
     usart_.on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {

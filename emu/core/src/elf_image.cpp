@@ -13,37 +13,51 @@ namespace emu {
 
 namespace {
 
-// An open file descriptor and the libelf handle over it, both released on scope exit.
+// A file descriptor, closed on scope exit.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    [[nodiscard]] int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+struct ElfEnd {
+    void operator()(Elf* elf) const { elf_end(elf); }
+};
+
+// An open file and the libelf handle over it. Both are members that release themselves, so
+// that a constructor that throws half-way leaks neither.
 class ElfFile {
   public:
-    explicit ElfFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) {
+    explicit ElfFile(const std::filesystem::path& path) : fd_(path) {
+        if (fd_.get() < 0) {
             throw ElfError("cannot read " + path.string());
         }
         if (elf_version(EV_CURRENT) == EV_NONE) {
             throw ElfError("libelf is unusable");
         }
-        elf_ = elf_begin(fd_, ELF_C_READ, nullptr);
-        if (elf_ == nullptr || elf_kind(elf_) != ELF_K_ELF) {
+        elf_.reset(elf_begin(fd_.get(), ELF_C_READ, nullptr));
+        if (elf_ == nullptr || elf_kind(elf_.get()) != ELF_K_ELF) {
             throw ElfError(path.string() + " is not an ELF file");
         }
     }
-    ElfFile(const ElfFile&) = delete;
-    ElfFile& operator=(const ElfFile&) = delete;
-    ElfFile(ElfFile&&) = delete;
-    ElfFile& operator=(ElfFile&&) = delete;
-    ~ElfFile() {
-        if (elf_ != nullptr) {
-            elf_end(elf_);
-        }
-        ::close(fd_);
-    }
-    [[nodiscard]] Elf* get() const { return elf_; }
+    [[nodiscard]] Elf* get() const { return elf_.get(); }
 
   private:
-    int fd_;
-    Elf* elf_ = nullptr;
+    FileDescriptor fd_;
+    std::unique_ptr<Elf, ElfEnd> elf_;
 };
 
 void check_header(Elf* elf, const std::string& name) {

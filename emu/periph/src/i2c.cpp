@@ -306,9 +306,9 @@ void I2cMaster::emit(trace::I2cEvent::Kind kind, Picoseconds t, uint8_t value, b
 }
 
 void I2cMaster::start(Picoseconds t) {
+    emit(busy_ ? trace::I2cEvent::Kind::Restart : trace::I2cEvent::Kind::Start, t);
     busy_ = true;
     phase_ = Phase::Address;
-    emit(trace::I2cEvent::Kind::Start, t);
     const Picoseconds first_bit = t + scl_period() / 2U;
     after(first_bit + BYTE_BITS * scl_period(),
           [this, first_bit](Picoseconds) { address_done(first_bit); });

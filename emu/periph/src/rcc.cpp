@@ -1,6 +1,7 @@
 #include "emu/rcc.h"
 
 #include "emu/rcc_fields.h"
+#include "hal_rcc_math.h"
 
 #include <string>
 
@@ -60,13 +61,13 @@ constexpr uint32_t SYSCLK_MAX_HZ = 80 * MHZ;
 
 constexpr int RCC_IRQ = 5;
 
-// Start-up times. The datasheet figures were not at hand; these are of the order the
-// oscillators and PLLs take (µs), long enough that a driver that does not poll is caught. The
-// PLL lock time is the emulator's own figure.
+// Start-up times. The oscillators' datasheet figures were not at hand; these are of the order
+// they take (µs), long enough that a driver that does not poll is caught. The PLLs lock in the
+// time the shared clock maths states.
 constexpr Picoseconds MSI_STARTUP = 6'000'000;
 constexpr Picoseconds HSI_STARTUP = 4'000'000;
 constexpr Picoseconds HSI48_STARTUP = 6'000'000;
-constexpr Picoseconds PLL_LOCK = 20'000'000;
+constexpr Picoseconds PLL_LOCK = Picoseconds{hal_math::PLL_LOCK_TIME_NS} * 1'000U;
 constexpr Picoseconds STOP_DELAY = 500'000;
 constexpr Picoseconds SWITCH_DELAY = 250'000;
 

@@ -70,7 +70,7 @@ void follow_pa8() {
     if (driven && driven != ports.pa8_driven) {
         const LevelChange change{now(), *driven};
         ports.pa8_changes.push_back(change);
-        detail::notify([change](Listener& l) { l.pa8(change.time, change.level); });
+        detail::notify([change](trace::Sink& s) { s.pa8(change.time, change.level); });
     }
     ports.pa8_driven = driven;
 }

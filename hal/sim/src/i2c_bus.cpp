@@ -21,8 +21,8 @@ devices::I2cTarget* device_at(uint8_t address) {
     return it == devices_on_bus.end() ? nullptr : it->second;
 }
 
-void emit(const I2cEvent& event) {
-    detail::notify([&event](Listener& l) { l.i2c(event); });
+void emit(const trace::I2cEvent& event) {
+    detail::notify([&event](trace::Sink& s) { s.i2c(event); });
 }
 
 } // namespace
@@ -46,19 +46,27 @@ void I2cTransaction::clock_bits(unsigned bits) {
 }
 
 void I2cTransaction::start() {
-    emit({.kind = I2cEvent::Kind::Start, .time = now(), .scl_period = scl_period_});
+    emit({.kind = trace::I2cEvent::Kind::Start, .time = now(), .scl_period = scl_period_});
     clock_bits(1U);
     address_next_ = true;
 }
 
+// A repeated start or a stop takes one SCL period after the last byte: SCL low, SDA set up, SCL
+// high, and the SDA edge that makes the condition half a period in.
+Nanoseconds I2cTransaction::condition_edge() const {
+    return after(anchor_, bits_ * scl_period_ + scl_period_ / 2U);
+}
+
 void I2cTransaction::restart() {
-    emit({.kind = I2cEvent::Kind::Restart, .time = now(), .scl_period = scl_period_});
+    emit({.kind = trace::I2cEvent::Kind::Restart,
+          .time = condition_edge(),
+          .scl_period = scl_period_});
     clock_bits(1U);
     address_next_ = true;
 }
 
 void I2cTransaction::byte_done(uint8_t value, bool ack, Nanoseconds began) {
-    emit({.kind = I2cEvent::Kind::Byte,
+    emit({.kind = trace::I2cEvent::Kind::Byte,
           .time = began,
           .value = value,
           .ack = ack,
@@ -95,7 +103,8 @@ std::optional<uint8_t> I2cTransaction::receive(bool last) {
 }
 
 void I2cTransaction::stop() {
-    emit({.kind = I2cEvent::Kind::Stop, .time = now(), .scl_period = scl_period_});
+    emit(
+        {.kind = trace::I2cEvent::Kind::Stop, .time = condition_edge(), .scl_period = scl_period_});
     clock_bits(1U);
     if (device_ != nullptr) {
         device_->stop(now());

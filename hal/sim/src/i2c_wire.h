@@ -1,5 +1,7 @@
 // One transaction on the I2C1 wire, condition by condition and byte by byte, in virtual time:
 // one SCL period for a start, a repeated start or a stop, nine for a byte with its acknowledge.
+// A start's SDA edge opens its period; a repeated start's or a stop's lies half a period in,
+// after SCL and SDA have been set up for it.
 #pragma once
 
 #include "devices/i2c_target.h"
@@ -27,6 +29,7 @@ class I2cTransaction {
 
   private:
     void clock_bits(unsigned bits);
+    [[nodiscard]] Nanoseconds condition_edge() const;
     [[nodiscard]] bool fails_here() const { return nack_at_ == bytes_; }
     void byte_done(uint8_t value, bool ack, Nanoseconds began);
 

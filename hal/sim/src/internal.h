@@ -2,12 +2,15 @@
 #pragma once
 
 #include "sim/clock_tree.h"
-#include "sim/listener.h"
+#include "sim/sinks.h"
 #include "sim/time.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+// The firmware's tick handler, which the simulated SysTick calls as the core would.
+extern "C" void SysTick_Handler();
 
 namespace sim::detail {
 
@@ -25,16 +28,14 @@ bool ms_passed(uint32_t tickstart, uint32_t ms);
 void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function);
 void reset_clock();
 
-// Listeners.
-const std::vector<Listener*>& listeners();
+// Sinks.
+const std::vector<trace::Sink*>& sinks();
 template <typename Call> void notify(Call call) {
-    // A copy: a callback may remove its listener.
-    const std::vector<Listener*> current(listeners().begin(), listeners().end());
-    for (Listener* listener : current) {
-        call(*listener);
+    for (trace::Sink* sink : sinks()) {
+        call(*sink);
     }
 }
-void reset_listeners();
+void reset_sinks();
 
 // Models and their reset.
 ClockTree& clock_tree_state();

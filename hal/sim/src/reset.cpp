@@ -7,7 +7,7 @@ namespace sim {
 
 void reset() {
     detail::reset_clock();
-    detail::reset_listeners();
+    detail::reset_sinks();
     detail::reset_faults();
     detail::reset_clock_tree();
     detail::reset_nvic();

@@ -48,7 +48,7 @@ HAL_StatusTypeDef send(const uint8_t* data, uint16_t size, uint32_t tickstart, u
         }
         const uint8_t byte = data[i]; // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
         const Nanoseconds start_bit = now();
-        detail::notify([=](Listener& l) { l.uart_tx(start_bit, byte, state.bit_period); });
+        detail::notify([=](trace::Sink& s) { s.tx(start_bit, byte, state.bit_period); });
         detail::advance_to(detail::after(anchor, (i + 1U) * frame));
     }
     return HAL_OK;

@@ -5,7 +5,6 @@
 #include "sim/clock.h"
 #include "sim/stop.h"
 #include "stm32l4xx_hal.h"
-#include "stm32l4xx_it.h"
 
 namespace sim {
 
@@ -61,12 +60,15 @@ void tick() {
 
 [[noreturn]] void end_run() {
     timebase.now = timebase.run_end;
-    detail::notify([](Listener& l) { l.run_end(timebase.run_end); });
+    detail::notify([](trace::Sink& s) { s.end(timebase.run_end); });
     throw RunEnded(timebase.run_end);
 }
 
 [[noreturn]] void halt(const char* function) {
-    detail::notify([function](Listener& l) { l.halt(timebase.now, function); });
+    detail::notify([function](trace::Sink& s) {
+        s.halt(timebase.now, function);
+        s.end(timebase.now);
+    });
     throw Halted(function, timebase.now);
 }
 

@@ -2,9 +2,15 @@
 
 namespace tools {
 
-void Fanout::pa8(trace::Nanoseconds time, bool level, const trace::Band& band) {
+void Fanout::pa8(trace::Nanoseconds time, bool level) {
     for (auto* sink : sinks_) {
-        sink->pa8(time, level, band);
+        sink->pa8(time, level);
+    }
+}
+
+void Fanout::band(trace::Nanoseconds time, const trace::Band& band) {
+    for (auto* sink : sinks_) {
+        sink->band(time, band);
     }
 }
 

@@ -13,14 +13,14 @@ double seconds(trace::Nanoseconds time) {
 
 } // namespace
 
-void Summary::pa8(trace::Nanoseconds time, bool level, const trace::Band& band) {
+void Summary::pa8(trace::Nanoseconds time, bool level) {
     flush_run();
     if (level) {
         fmt::print(out_, "{:12.6f} s  PA8 high\n", seconds(time));
         return;
     }
     fmt::print(out_, "{:12.6f} s  PA8 low, rest band z {}..{} dps, y {}..{} dps\n", seconds(time),
-               band.min_z, band.max_z, band.min_y, band.max_y);
+               band_.min_z, band_.max_z, band_.min_y, band_.max_y);
 }
 
 void Summary::tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds /*bit_period*/) {

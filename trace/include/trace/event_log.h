@@ -12,11 +12,9 @@ class EventLog final : public Sink {
     // Writes the header `time_ns,signal,value` at once.
     explicit EventLog(std::ostream& out);
 
-    void pa8(Nanoseconds time, bool level, const Band& band) override;
+    // I2C traffic and firmware state have no rows in the log.
+    void pa8(Nanoseconds time, bool level) override;
     void tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) override;
-    // I2C traffic and firmware variables have no rows in the log.
-    void i2c(const I2cEvent& event) override;
-    void variables(Nanoseconds time, const Variables& vars) override;
     void halt(Nanoseconds time, std::string_view function) override;
     void end(Nanoseconds time) override;
 

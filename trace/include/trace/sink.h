@@ -1,26 +1,32 @@
 // What a run of the firmware shows to the outside, as the simulation and the emulator both
-// report it: the calibration line, the bytes on the radio line, the I2C traffic, the firmware
-// state that a tool can see, and a halt. Writers (event log, waveform, a person's summary)
-// implement this interface; a run feeds every writer the same calls in time order.
+// report it: the calibration line, the bytes on the radio line, the I2C traffic, a halt, and the
+// firmware state a tool can see beside them (the rest band at each calibration-line edge, the
+// rates and mapping state at each byte). Writers (event log, waveform, a person's summary) and
+// test recorders implement this interface; a run feeds every one the same calls in time order.
+// Every call does nothing unless overridden.
 #pragma once
+
+#include "vtime/vtime.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace trace {
 
-using Nanoseconds = int64_t;
-using Picoseconds = uint64_t;
+using vtime::Nanoseconds;
+using vtime::Picoseconds;
 
-// One condition on the I2C bus. A byte is 8 data bits and the acknowledge bit, clocked from
-// `time` (the first SCL low) at `scl_period`.
+// One condition on the I2C bus: a start, a repeated start within a transaction, a byte or a
+// stop, with its SDA edge at `time`. A byte is 8 data bits and the acknowledge bit, clocked from
+// `time` (its first SCL low) at `scl_period`; `ack` is true when the receiver pulled SDA low.
 struct I2cEvent {
-    enum class Kind { Start, Byte, Stop };
+    enum class Kind { Start, Restart, Byte, Stop };
     Kind kind;
     Nanoseconds time;
     uint8_t value = 0;
     bool ack = false;
     Picoseconds scl_period = 0;
+    bool operator==(const I2cEvent&) const = default;
 };
 
 // Firmware state a tool can read: the rates and the mapping state.
@@ -33,6 +39,7 @@ struct Variables {
     int16_t movFB = 0;
     int16_t movLR = 0;
     int16_t BV = 0;
+    bool operator==(const Variables&) const = default;
 };
 
 // The learnt rest band, whole degrees per second.
@@ -41,6 +48,7 @@ struct Band {
     int16_t max_z;
     int16_t min_y;
     int16_t max_y;
+    bool operator==(const Band&) const = default;
 };
 
 class Sink {
@@ -52,17 +60,19 @@ class Sink {
     Sink& operator=(Sink&&) = delete;
     virtual ~Sink() = default;
 
-    // PA8 is driven to `level` (the first call is its first drive). `band` is the rest band as
-    // the firmware holds it at that moment.
-    virtual void pa8(Nanoseconds time, bool level, const Band& band) = 0;
+    // PA8 is driven to `level` (the first call is its first drive).
+    virtual void pa8(Nanoseconds /*time*/, bool /*level*/) {}
+    // The rest band as the firmware holds it, told just before each PA8 edge.
+    virtual void band(Nanoseconds /*time*/, const Band& /*band*/) {}
     // A byte's start bit leaves USART2 TX at `time`; each bit lasts `bit_period`.
-    virtual void tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) = 0;
-    virtual void i2c(const I2cEvent& event) = 0;
-    virtual void variables(Nanoseconds time, const Variables& vars) = 0;
+    virtual void tx(Nanoseconds /*time*/, uint8_t /*byte*/, Picoseconds /*bit_period*/) {}
+    virtual void i2c(const I2cEvent& /*event*/) {}
+    // The firmware's rates and mapping state, told just before each byte.
+    virtual void variables(Nanoseconds /*time*/, const Variables& /*vars*/) {}
     // The firmware stopped for good in `function`.
-    virtual void halt(Nanoseconds time, std::string_view function) = 0;
+    virtual void halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
     // The run ended at `time`; writers flush.
-    virtual void end(Nanoseconds time) = 0;
+    virtual void end(Nanoseconds /*time*/) {}
 };
 
 } // namespace trace

@@ -33,12 +33,10 @@ class VcdWriter final : public Sink {
     // Writes the declarations and the initial values at once.
     explicit VcdWriter(std::ostream& out);
 
-    void pa8(Nanoseconds time, bool level, const Band& band) override;
+    void pa8(Nanoseconds time, bool level) override;
     void tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) override;
     void i2c(const I2cEvent& event) override;
     void variables(Nanoseconds time, const Variables& vars) override;
-    // A halt leaves no mark in the waveform.
-    void halt(Nanoseconds time, std::string_view function) override;
     void end(Nanoseconds time) override;
 
   private:

@@ -3,14 +3,15 @@
 // numbers, so that a run repeats bit for bit.
 #pragma once
 
+#include "vtime/vtime.h"
+
 #include <cstdint>
 
 namespace emu {
 
-using Picoseconds = uint64_t;
+using vtime::Picoseconds;
+using vtime::PS_PER_SECOND;
 using Cycles = uint64_t;
-
-inline constexpr Picoseconds PS_PER_SECOND = 1'000'000'000'000ULL;
 
 class Timebase {
   public:

@@ -1,5 +1,5 @@
 // The ways a simulated run stops. Both are thrown out of the firmware, so that a host program can
-// unwind out of its endless loops; listeners have been told before the throw.
+// unwind out of its endless loops; its sinks have been told before the throw.
 #pragma once
 
 #include "sim/time.h"

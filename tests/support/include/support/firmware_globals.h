@@ -2,8 +2,13 @@
 // started, so that each test begins where the image begins after reset.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 namespace support {
 
 void restore_firmware_globals();
+// The names of the globals that restore_firmware_globals() puts back.
+std::vector<std::string_view> restored_firmware_globals();
 
 } // namespace support

@@ -11,7 +11,8 @@ class Fanout final : public trace::Sink {
   public:
     void add(trace::Sink& sink) { sinks_.push_back(&sink); }
 
-    void pa8(trace::Nanoseconds time, bool level, const trace::Band& band) override;
+    void pa8(trace::Nanoseconds time, bool level) override;
+    void band(trace::Nanoseconds time, const trace::Band& band) override;
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
     void i2c(const trace::I2cEvent& event) override;
     void variables(trace::Nanoseconds time, const trace::Variables& vars) override;

@@ -14,10 +14,9 @@ class Summary final : public trace::Sink {
   public:
     explicit Summary(std::ostream& out) : out_(out) {}
 
-    void pa8(trace::Nanoseconds time, bool level, const trace::Band& band) override;
+    void pa8(trace::Nanoseconds time, bool level) override;
+    void band(trace::Nanoseconds /*time*/, const trace::Band& band) override { band_ = band; }
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
-    void i2c(const trace::I2cEvent& /*event*/) override {}
-    void variables(trace::Nanoseconds /*time*/, const trace::Variables& /*vars*/) override {}
     void halt(trace::Nanoseconds time, std::string_view function) override;
     void end(trace::Nanoseconds time) override;
 
@@ -32,6 +31,7 @@ class Summary final : public trace::Sink {
 
     std::ostream& out_;
     std::optional<Run> run_;
+    trace::Band band_{};
     bool header_written_ = false;
 };
 

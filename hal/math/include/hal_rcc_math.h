@@ -1,6 +1,7 @@
 // Clock-tree arithmetic of the STM32L452: MSI ranges, bus prescalers, PLL outputs from their
-// register fields, and the flash wait states a clock needs. Pure constexpr, shared by the target
-// backend and the host tests.
+// register fields, the limits within which a PLL locks and how long it takes, and the flash wait
+// states a clock needs. Pure constexpr: the one source of these facts for the target backend,
+// the simulated one and the host tests.
 #pragma once
 
 #include <array>
@@ -21,6 +22,9 @@ constexpr uint32_t msi_range_hz(uint32_t range) {
 // Right shift of SYSCLK for a CFGR.HPRE value: 0xxx none, then /2 to /16, /64 to /512 (no /32).
 inline constexpr std::array<uint8_t, 16> AHB_PRESC_SHIFT = {0, 0, 0, 0, 0, 0, 0, 0,
                                                             1, 2, 3, 4, 6, 7, 8, 9};
+
+inline constexpr uint32_t AHB_PRESC_FIELDS = 16U; // HPRE is 4 bits wide
+inline constexpr uint32_t APB_PRESC_FIELDS = 8U;  // PPRE1 and PPRE2 are 3 bits wide
 
 constexpr uint32_t ahb_prescaler_shift(uint32_t hpre) {
     return AHB_PRESC_SHIFT[hpre & 0xFU];
@@ -64,6 +68,15 @@ inline constexpr uint32_t PLL_M_MAX = 8U;
 constexpr bool pll_n_valid(uint32_t n) {
     return n >= PLL_N_MIN && n <= PLL_N_MAX;
 }
+
+// A PLL locks only while its input (after M) and its VCO lie within these ranges.
+inline constexpr uint32_t PLL_INPUT_MIN_HZ = 4'000'000U;
+inline constexpr uint32_t PLL_INPUT_MAX_HZ = 16'000'000U;
+inline constexpr uint64_t PLL_VCO_MIN_HZ = 64'000'000U;
+inline constexpr uint64_t PLL_VCO_MAX_HZ = 344'000'000U;
+// How long a PLL takes to lock once started (main PLL and PLLSAI1 alike): the datasheet's
+// maximum of t_LOCK, so that a driver's wait is tried against the worst case.
+inline constexpr uint32_t PLL_LOCK_TIME_NS = 40'000U;
 
 // The VCO of a PLL from its input clock, the PLLM field and the multiplier N.
 constexpr uint32_t pll_vco_hz(uint32_t input_hz, uint32_t pllm_field, uint32_t plln) {

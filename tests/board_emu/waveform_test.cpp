@@ -1,0 +1,70 @@
+// Both tools' waveforms, read by sigrok's I2C decoder as a logic analyser would show them: the
+// sensor's identity read, its four configuration writes and the first sample read, condition by
+// condition. A repeated start or a stop whose set-up edges fall on one instant decodes as a
+// plain start, or not at all, and turns the reads into writes.
+#include "support/row_name.h"
+#include "support/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tool {
+    const char* name;
+    std::string command;
+};
+
+std::string register_write(const std::string& reg, const std::string& value) {
+    return "Start\nWrite\nAddress write: 68\nACK\nData write: " + reg +
+           "\nACK\nData write: " + value + "\nACK\nStop\n";
+}
+
+// The first 50 ms of a run: the identity read (one byte, not acknowledged by the master), the
+// configuration, and a six-byte read, the last byte not acknowledged.
+const std::string expected_bus =
+    "Start\nWrite\nAddress write: 68\nACK\nData write: 75\nACK\n"
+    "Start repeat\nRead\nAddress read: 68\nACK\nData read: 68\nNACK\nStop\n" +
+    register_write("6B", "00") + register_write("19", "07") + register_write("1C", "00") +
+    register_write("1B", "00") +
+    "Start\nWrite\nAddress write: 68\nACK\nData write: 43\nACK\n"
+    "Start repeat\nRead\nAddress read: 68\nACK\n"
+    "Data read: 00\nACK\nData read: 00\nACK\nData read: 00\nACK\n"
+    "Data read: 00\nACK\nData read: 00\nACK\nData read: 00\nNACK\nStop\n";
+
+class Waveform : public testing::TestWithParam<Tool> {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("waveform_" + std::string(GetParam().name));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_P(Waveform, I2cDecodesToEveryConditionOfTheSensorsTransfers) {
+    const fs::path vcd = dir_ / "run.vcd";
+    ASSERT_EQ(support::run_tool(GetParam().command + " --duration 0.05 --vcd " + vcd.string(), dir_)
+                  .status,
+              0);
+    const support::ToolResult decoded = support::run_tool(
+        std::string(SIGROK_CLI) + " -i " + vcd.string() +
+            " -I vcd -P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:repeat-start:stop:ack:nack:"
+            "address-read:address-write:data-read:data-write | sed 's/^i2c-1: //'",
+        dir_);
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, expected_bus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Waveform,
+                         testing::Values(Tool{"MotionSim", MOTION_SIM},
+                                         Tool{"BoardEmu",
+                                              std::string(BOARD_EMU) + " " + FIRMWARE_ELF}),
+                         support::RowName());
+
+} // namespace

@@ -1,0 +1,16 @@
+// Virtual time, as every host model of the board counts it: nanoseconds since reset for events,
+// picoseconds for bit and clock periods, so that long runs of bits add up without rounding.
+#pragma once
+
+#include <cstdint>
+
+namespace vtime {
+
+using Nanoseconds = int64_t;
+using Picoseconds = uint64_t;
+
+inline constexpr Nanoseconds NS_PER_MS = 1'000'000;
+inline constexpr Picoseconds PS_PER_NS = 1'000;
+inline constexpr Picoseconds PS_PER_SECOND = 1'000'000'000'000ULL;
+
+} // namespace vtime
