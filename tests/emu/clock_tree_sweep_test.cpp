@@ -6,6 +6,7 @@
 #include "emu/flash.h"
 #include "emu/rcc_fields.h"
 #include "hal_rcc_math.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +159,7 @@ std::vector<PllSource> pll_sources() {
     return sources;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, PllSweep, testing::ValuesIn(pll_sources()),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sources, PllSweep, testing::ValuesIn(pll_sources()), support::RowName());
 
 // Around every limit of both wait-state tables.
 TEST(ClockTreeSweep, FlashWaitStatesAtEveryLimit) {
