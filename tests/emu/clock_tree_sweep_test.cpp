@@ -2,6 +2,7 @@
 // field within its valid range: MSI range, HPRE, PPRE1 and PPRE2, PLL M, N, R, Q and P, and the
 // flash wait states for the clocks that come out. The two are written apart, so a wrong entry
 // in either table shows here.
+#include "chip_fixture.h"
 #include "emu/clock_tree.h"
 #include "emu/flash.h"
 #include "emu/rcc_fields.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,6 +162,50 @@ std::vector<PllSource> pll_sources() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PllSweep, testing::ValuesIn(pll_sources()), support::RowName());
+
+// What the RCC model reports when a PLL starts: an input, multiplier or VCO outside the limits
+// within which the shared maths says a PLL locks, and nothing else.
+struct PllStart : ChipFixture {
+    static constexpr uint32_t CR = 0x00;
+    static constexpr uint32_t PLLCFGR = 0x0C;
+    static constexpr uint32_t ALL = 0xFFFFFFFFU;
+
+    PllStart(uint32_t msi_range, uint32_t m, uint32_t n) {
+        rcc.write(CR, CR_MSION.mask() | CR_MSIRGSEL.mask() | CR_MSIRANGE.val(msi_range), ALL);
+        rcc.write(PLLCFGR,
+                  PLLCFGR_PLLSRC.val(PLLSRC_MSI) | PLLCFGR_PLLM.val(m) | PLLCFGR_PLLN.val(n) |
+                      PLLCFGR_PLLREN.mask(),
+                  ALL);
+        rcc.write(CR, rcc.read(CR).value() | CR_PLLON.mask(), ALL);
+    }
+    [[nodiscard]] bool reported(const std::string& text) const {
+        const auto& list = warnings.list();
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+};
+
+TEST(ClockTreeSweep, PllLimitsOnEveryInputAndMultiplier) {
+    constexpr uint32_t PLLN_VALUES = 128;
+    for (uint32_t range = 0; range < MSI_RANGES; ++range) {
+        for (uint32_t m = 0; m < PLLM_VALUES; ++m) {
+            for (uint32_t n = 0; n < PLLN_VALUES; ++n) {
+                const PllStart start(range, m, n);
+                const uint32_t input = hal_math::msi_range_hz(range) / (m + 1U);
+                const uint64_t vco = uint64_t{input} * n;
+                const bool bad_input =
+                    input < hal_math::PLL_INPUT_MIN_HZ || input > hal_math::PLL_INPUT_MAX_HZ;
+                const bool bad_vco =
+                    vco < hal_math::PLL_VCO_MIN_HZ || vco > hal_math::PLL_VCO_MAX_HZ;
+                const std::string at = "range " + std::to_string(range) + " M " +
+                                       std::to_string(m) + " N " + std::to_string(n);
+                EXPECT_EQ(start.reported("PLL input outside 4..16 MHz"), bad_input) << at;
+                EXPECT_EQ(start.reported("PLL multiplier outside 8..86"), !hal_math::pll_n_valid(n))
+                    << at;
+                EXPECT_EQ(start.reported("PLL VCO outside 64..344 MHz"), bad_vco) << at;
+            }
+        }
+    }
+}
 
 // Around every limit of both wait-state tables.
 TEST(ClockTreeSweep, FlashWaitStatesAtEveryLimit) {

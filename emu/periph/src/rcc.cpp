@@ -55,8 +55,8 @@ constexpr uint32_t PLL_INPUT_MIN_HZ = 4 * MHZ;
 constexpr uint32_t PLL_INPUT_MAX_HZ = 16 * MHZ;
 constexpr uint32_t PLLN_MIN = 8;
 constexpr uint32_t PLLN_MAX = 86;
-constexpr uint32_t VCO_MIN_HZ = 64 * MHZ;
-constexpr uint32_t VCO_MAX_HZ = 344 * MHZ;
+constexpr uint64_t VCO_MIN_HZ = 64ULL * MHZ;
+constexpr uint64_t VCO_MAX_HZ = 344ULL * MHZ;
 constexpr uint32_t SYSCLK_MAX_HZ = 80 * MHZ;
 
 constexpr int RCC_IRQ = 5;
@@ -334,7 +334,7 @@ void Rcc::complete_switch() {
 
 void Rcc::check_pll(const PllSettings& p, const char* which) {
     const uint32_t input = tree().pll_input_hz();
-    const uint32_t vco = input * p.n;
+    const uint64_t vco = uint64_t{input} * p.n;
     if (input != 0 && (input < PLL_INPUT_MIN_HZ || input > PLL_INPUT_MAX_HZ)) {
         ctx_.warnings.report(std::string(which) + " input outside 4..16 MHz");
     }
