@@ -1,18 +1,13 @@
 // How fast the simulation runs the firmware: simulated seconds per wall second over one hour of
-// motion (turns about both axes every few seconds). The goal is at least 20,000.
-#include "main.h"
-#include "support/firmware_globals.h"
-
+// motion (turns about both axes every few seconds), run as motion-sim runs it. The goal is at
+// least 20,000.
 #include "devices/motion_scenario.h"
-#include "devices/mpu6050.h"
-#include "sim/sim.h"
+#include "tools/sim_run.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sstream>
 #include <string>
-
-int firmware_main(); // the firmware's main, renamed for the host build
 
 namespace {
 
@@ -38,18 +33,11 @@ devices::MotionScenario one_hour_of_turns() {
 
 void OneHourOfMotion(benchmark::State& state) {
     const auto scenario = one_hour_of_turns();
+    tools::RunOptions options;
+    options.duration_s = kHourS;
     for (auto _ : state) {
-        sim::reset();
-        support::restore_firmware_globals();
-        devices::Mpu6050 sensor(scenario);
-        sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor);
-        sim::set_run_end(static_cast<sim::Nanoseconds>(kHourS * 1e9));
-        try {
-            firmware_main();
-        } catch (const sim::RunEnded&) {
-            benchmark::DoNotOptimize(BV);
-        }
-        sim::reset();
+        tools::SimRun run(options, scenario);
+        benchmark::DoNotOptimize(run.run({}));
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(
         kHourS * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

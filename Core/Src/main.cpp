@@ -29,25 +29,25 @@ static constexpr int MOV_BOUND_BACKOFF = 10;  // how far inside the bound a runa
 
 extern "C" {
 
-int16_t min_zval = 128;
-int16_t max_zval = -128;
-int16_t min_yval = 128;
-int16_t max_yval = -128;
+[[gnu::used]] int16_t min_zval = 128;
+[[gnu::used]] int16_t max_zval = -128;
+[[gnu::used]] int16_t min_yval = 128;
+[[gnu::used]] int16_t max_yval = -128;
 
 int16_t Gyro_X_RAW = 0;
 int16_t Gyro_Y_RAW = 0;
 int16_t Gyro_Z_RAW = 0;
-float Gx = 0.0F;
-float Gy = 0.0F;
-float Gz = 0.0F;
+[[gnu::used]] float Gx = 0.0F;
+[[gnu::used]] float Gy = 0.0F;
+[[gnu::used]] float Gz = 0.0F;
 
-int16_t newzval = 0;
-int16_t newyval = 0;
+[[gnu::used]] int16_t newzval = 0;
+[[gnu::used]] int16_t newyval = 0;
 int16_t mov1 = 0;
 int16_t mov2 = 0;
-int16_t movFB = 0;
-int16_t movLR = 0;
-int16_t BV = 0;
+[[gnu::used]] int16_t movFB = 0;
+[[gnu::used]] int16_t movLR = 0;
+[[gnu::used]] int16_t BV = 0;
 
 int sensitivity = 2;
 int sens_max = 250;

@@ -1,10 +1,14 @@
-// Polled UART transmission.
+// Polled UART transmission. Every call but HAL_UART_IRQHandler returns HAL_ERROR for a null
+// handle; the handle states below hold on every backend.
 //
-// HAL_UART_Transmit:
+// HAL_UART_Transmit, checked in this order:
+//   HAL_BUSY     the handle is not ready (its state and lock untouched);
+//   HAL_ERROR    null buffer or zero length: ErrorCode HAL_UART_ERROR_INVALID_PARAM, nothing
+//                sent;
+//   HAL_BUSY     the handle is locked;
 //   HAL_OK       every frame, stop bit included, has left the line before the return;
-//   HAL_BUSY     the handle is not ready;
-//   HAL_ERROR    null buffer or zero length;
-//   HAL_TIMEOUT  more than Timeout ms passed; the handle is ready again.
+//   HAL_TIMEOUT  more than Timeout ms passed.
+// After a transmission, good or timed out, the handle is ready and unlocked again.
 #pragma once
 
 #include "hal_def.h"
@@ -58,10 +62,16 @@ inline constexpr uint32_t UART_ADVFEATURE_NO_INIT = 0U;
 
 extern "C" {
 
-// Calls HAL_UART_MspInit when the handle is in its reset state, programs the frame format and
-// the divider from the kernel clock in force, enables the transmitter and waits, bounded, until
-// it reports itself enabled. HAL_OK; HAL_ERROR for a null handle or a divider outside 16..0xFFFF;
-// HAL_TIMEOUT when the transmitter does not report itself enabled.
+// Calls HAL_UART_MspInit when the handle is in its reset state, disables the USART, programs the
+// frame format and the divider from the kernel clock in force, enables the transmitter and
+// waits, bounded, until it reports itself enabled.
+//   HAL_OK       the handle ready, no error;
+//   HAL_ERROR    a null handle or an instance other than USART2 (the handle untouched); or a
+//                zero baud rate, oversampling other than 16 or a divider outside 16..0xFFFF:
+//                the USART stays disabled and the handle busy, so that HAL_UART_Transmit
+//                refuses it (HAL_BUSY) until a set-up succeeds;
+//   HAL_TIMEOUT  the transmitter did not report itself enabled within 10 ms; the handle is
+//                ready (a transmission that follows reports its own time-out).
 HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart);
 void HAL_UART_MspInit(UART_HandleTypeDef* huart);
 HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData, uint16_t Size,

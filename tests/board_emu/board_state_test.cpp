@@ -28,10 +28,10 @@ class BoardImage : public testing::Test {
 // disconnected and the FPU open.
 TEST_F(BoardImage, BringUpEndState) {
     devices::Mpu6050 sensor{devices::MotionScenario{}};
-    board_.attach_i2c(devices::Mpu6050::bus_address, sensor);
+    board_.attach_sensor(sensor);
     const auto result = board_.run_until(20 * kMs);
     ASSERT_FALSE(result.halt) << result.halt->location;
-    const emu::BoardState state = board_.state();
+    const emu::BoardState state = board_.chip().state();
     EXPECT_EQ(state.sysclk_source, 3U);
     EXPECT_EQ(state.sysclk_hz, 80'000'000U);
     EXPECT_EQ(state.hclk_hz, 80'000'000U);
@@ -69,7 +69,7 @@ TEST_F(BoardImage, BringUpEndState) {
     EXPECT_FALSE(state.usb_pull_up);
     EXPECT_EQ(state.cpacr & 0x00F0'0000U, 0x00F0'0000U);
     EXPECT_EQ(state.vtor, 0U);
-    EXPECT_TRUE(board_.warnings().empty()) << board_.warnings().front();
+    EXPECT_TRUE(board_.chip().warnings().empty()) << board_.chip().warnings().front();
 }
 
 // Port A as the board uses it: mode, type, speed, pull and alternate function per pin.
@@ -85,7 +85,7 @@ TEST_F(BoardImage, PinConfiguration) {
     const std::vector<Expected> table{{2, 2, 0, 3, 7},  {3, 2, 0, 3, 7},  {8, 1, 0, 0, 0},
                                       {9, 2, 1, 3, 4},  {10, 2, 1, 3, 4}, {11, 2, 0, 3, 10},
                                       {12, 2, 0, 3, 10}};
-    const auto& port = board_.gpioa();
+    const auto& port = board_.chip().gpioa();
     for (const auto& e : table) {
         const emu::PinConfig pin = port.pin(e.pin);
         EXPECT_EQ(pin.mode, e.mode) << "PA" << e.pin;
@@ -108,7 +108,7 @@ class BoardImageChipFault : public BoardImage, public testing::WithParamInterfac
 // A clock that never comes halts the image in Error_Handler: PA8 never driven if the system
 // clock fails, high if the USB clock fails later; no byte either way.
 TEST_P(BoardImageChipFault, HaltsInErrorHandler) {
-    board_.set_faults(GetParam().faults);
+    board_.chip().set_faults(GetParam().faults);
     const auto result = board_.run(2000 * kMs);
     ASSERT_TRUE(result.halt);
     EXPECT_EQ(result.halt->function, "Error_Handler");
@@ -140,7 +140,7 @@ TEST_F(BoardImage, NoSensorStillSendsBytes) {
 // A sensor answering another identity is never configured: no register write reaches it.
 TEST_F(BoardImage, ForeignIdentityGetsNoConfigurationWrite) {
     devices::Mpu6050 sensor{devices::MotionScenario{}, 0x69};
-    board_.attach_i2c(devices::Mpu6050::bus_address, sensor);
+    board_.attach_sensor(sensor);
     (void)board_.run(6000 * kMs);
     EXPECT_TRUE(sensor.writes().empty());
     EXPECT_FALSE(recorder_.bytes.empty());

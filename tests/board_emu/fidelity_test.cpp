@@ -1,17 +1,19 @@
 // The image on the emulated board against the firmware sources on the simulated board: for every
-// shipped scenario both give the same bytes and PA8 edges, at times within 0.1 ms.
+// shipped scenario both give the same bytes and PA8 edges, at times within 0.1 ms, and the
+// firmware holds the same rest band at each edge and the same code at each byte.
 //
 // The image spends about 0.2 ms running its start-up and clock set-up at the 4 MHz reset clock,
 // which the simulation, running the sources natively, does not spend. Times are therefore compared
 // from each run's first event, the first drive of PA8, which must itself come within 1 ms.
-#include "support/tool_run.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
+#include "tools/board_run.h"
+#include "tools/sim_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,75 +21,82 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Row {
-    long long time_ns;
-    std::string signal;
-    std::string value;
+constexpr double kFirstDriveNs = 1'000'000.0;
+constexpr double kSkewNs = 100'000.0;
+
+struct ScenarioFile {
+    std::string name;
+    fs::path path;
 };
 
-std::vector<Row> read_log(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<Row> rows;
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Row row;
-        std::string time;
-        std::getline(fields, time, ',');
-        std::getline(fields, row.signal, ',');
-        std::getline(fields, row.value);
-        row.time_ns = std::stoll(time);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Runs a tool; true when it exits 0.
-bool run(const std::string& command, const fs::path& dir) {
-    return support::run_tool(command, dir).status == 0;
-}
-
-std::vector<fs::path> scenarios() {
-    std::vector<fs::path> files;
+std::vector<ScenarioFile> scenarios() {
+    std::vector<ScenarioFile> files;
     for (const auto& entry : fs::directory_iterator(SCENARIOS_DIR)) {
         if (entry.path().extension() == ".csv") {
-            files.push_back(entry.path());
+            files.push_back({entry.path().stem().string(), entry.path()});
         }
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(),
+              [](const ScenarioFile& a, const ScenarioFile& b) { return a.name < b.name; });
     return files;
 }
 
-class Fidelity : public testing::TestWithParam<fs::path> {};
+class Fidelity : public testing::TestWithParam<ScenarioFile> {
+  protected:
+    void SetUp() override {
+        options_.scenario = GetParam().path;
+        options_.duration_s = 24.0;
+        tools::SimRun(options_).run({&sim_});
+        tools::BoardRun(options_, {.firmware = FIRMWARE_ELF}).run({&emu_});
+        ASSERT_FALSE(sim_.levels.empty());
+        ASSERT_FALSE(emu_.levels.empty());
+    }
+
+    // Time since the run's first drive of PA8.
+    static double since_first_drive(const support::Recording& run, trace::Nanoseconds time) {
+        return static_cast<double>(time - run.levels.front().time);
+    }
+
+    tools::RunOptions options_;
+    support::Recorder sim_;
+    support::Recorder emu_;
+};
 
 TEST_P(Fidelity, SameBytesAndEdgesAsTheSimulation) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("fidelity_" + GetParam().stem().string());
-    fs::create_directories(dir);
-    const std::string scenario = GetParam().string() + " --duration 24";
-    ASSERT_TRUE(run(
-        std::string(MOTION_SIM) + " " + scenario + " --log " + (dir / "sim.csv").string(), dir));
-    ASSERT_TRUE(run(std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " " + scenario + " --log " +
-                        (dir / "emu.csv").string(),
-                    dir));
-    const auto sim = read_log(dir / "sim.csv");
-    const auto emu = read_log(dir / "emu.csv");
-    ASSERT_GT(sim.size(), 100U);
-    ASSERT_EQ(sim.size(), emu.size());
-    EXPECT_EQ(sim[0].signal, "pa8");
-    EXPECT_NEAR(static_cast<double>(emu[0].time_ns), static_cast<double>(sim[0].time_ns),
-                1'000'000.0);
-    for (std::size_t n = 0; n < sim.size(); ++n) {
-        EXPECT_EQ(emu[n].signal, sim[n].signal) << "row " << n;
-        EXPECT_EQ(emu[n].value, sim[n].value) << "row " << n;
-        EXPECT_NEAR(static_cast<double>(emu[n].time_ns - emu[0].time_ns),
-                    static_cast<double>(sim[n].time_ns - sim[0].time_ns), 100'000.0)
-            << "row " << n << " (" << sim[n].signal << ")";
+    EXPECT_NEAR(static_cast<double>(emu_.levels.front().time),
+                static_cast<double>(sim_.levels.front().time), kFirstDriveNs);
+    ASSERT_EQ(emu_.levels.size(), sim_.levels.size());
+    for (size_t n = 0; n < sim_.levels.size(); ++n) {
+        EXPECT_EQ(emu_.levels[n].level, sim_.levels[n].level) << "edge " << n;
+        EXPECT_NEAR(since_first_drive(emu_, emu_.levels[n].time),
+                    since_first_drive(sim_, sim_.levels[n].time), kSkewNs)
+            << "edge " << n;
     }
-    fs::remove_all(dir);
+    ASSERT_GT(sim_.bytes.size(), 100U);
+    ASSERT_EQ(emu_.bytes.size(), sim_.bytes.size());
+    for (size_t n = 0; n < sim_.bytes.size(); ++n) {
+        EXPECT_EQ(emu_.bytes[n].value, sim_.bytes[n].value) << "byte " << n;
+        EXPECT_NEAR(since_first_drive(emu_, emu_.bytes[n].time),
+                    since_first_drive(sim_, sim_.bytes[n].time), kSkewNs)
+            << "byte " << n;
+    }
+    EXPECT_EQ(emu_.halts.size(), sim_.halts.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, Fidelity, testing::ValuesIn(scenarios()),
-                         [](const auto& param_info) { return param_info.param.stem().string(); });
+// What the probe reads from the image's memory must be what the sources hold on the simulation:
+// the same rest band at each edge and the same code at each byte. The rates are not compared:
+// the image samples the sensor about 0.2 ms later, which on a steep turn is a different rate.
+TEST_P(Fidelity, SameRestBandAndCodeAsTheSimulation) {
+    ASSERT_EQ(emu_.bands.size(), sim_.bands.size());
+    for (size_t n = 0; n < sim_.bands.size(); ++n) {
+        EXPECT_EQ(emu_.bands[n].band, sim_.bands[n].band) << "edge " << n;
+    }
+    ASSERT_EQ(emu_.states.size(), sim_.states.size());
+    for (size_t n = 0; n < sim_.states.size(); ++n) {
+        EXPECT_EQ(emu_.states[n].vars.BV, sim_.states[n].vars.BV) << "byte " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Fidelity, testing::ValuesIn(scenarios()), support::RowName());
 
 } // namespace

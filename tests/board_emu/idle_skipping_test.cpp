@@ -20,9 +20,9 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
         devices::Mpu6050 sensor{devices::MotionScenario{}};
-        board.attach_i2c(devices::Mpu6050::bus_address, sensor);
+        board.attach_sensor(sensor);
         board.add_sink(runs[skip]);
-        board.set_idle_skipping(skip == 1);
+        board.chip().set_idle_skipping(skip == 1);
         results[skip] = board.run(kRunLength);
     }
     EXPECT_GT(runs[0].bus.size(), 100U);

@@ -1,9 +1,9 @@
 // The board's bring-up as main runs it on the simulated chip: the state it leaves, the records it
 // fills, and where it stops when a set-up call fails.
 #include "main.h"
-#include "support/firmware_globals.h"
 #include "support/recorded_run.h"
 #include "support/row_name.h"
+#include "tools/firmware_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ class Bringup : public testing::Test {
   protected:
     void SetUp() override {
         sim::reset();
-        support::restore_firmware_globals();
+        tools::restore_firmware_globals();
     }
     void TearDown() override { sim::reset(); }
 };

@@ -25,7 +25,7 @@ struct BringUp : testing::Test {
     WhoAmI device;
     support::Recorder recorder;
     BringUp() {
-        board.attach_i2c(0x68, device);
+        board.attach_sensor(device);
         board.add_sink(recorder);
     }
 };
@@ -45,9 +45,9 @@ TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
     EXPECT_LT(recorder.levels[0].time, recorder.bytes[0].time);
     EXPECT_GT(recorder.levels[1].time, recorder.bytes[0].time + 1'040'000);
     EXPECT_EQ(recorder.bus.size(), 7U); // S, address, register, Sr, address, data, P
-    EXPECT_TRUE(board.warnings().empty()) << board.warnings().front();
+    EXPECT_TRUE(board.chip().warnings().empty()) << board.chip().warnings().front();
 
-    const emu::BoardState s = board.state();
+    const emu::BoardState s = board.chip().state();
     EXPECT_EQ(s.sysclk_source, 3U);
     EXPECT_EQ(s.sysclk_hz, 80'000'000U);
     EXPECT_EQ(s.pclk1_hz, 80'000'000U);
@@ -61,7 +61,7 @@ TEST_F(BringUp, DeviceRegisterTravelsFromI2cToUsartAndStateShowsTheSetUp) {
     EXPECT_EQ(s.i2c1_timingr, 0x10909CECU);
     EXPECT_TRUE(s.i2c1_analog_filter_on);
     EXPECT_EQ(s.systick_reload, 79'999U);
-    const emu::PinConfig pa9 = board.gpioa().pin(9);
+    const emu::PinConfig pa9 = board.chip().gpioa().pin(9);
     EXPECT_EQ(pa9.mode, 2U);
     EXPECT_EQ(pa9.otype, 1U);
     EXPECT_EQ(pa9.af, 4U);
@@ -83,7 +83,7 @@ TEST(Determinism, TwoRunsGiveTheSameEvents) {
     for (support::Recorder& r : recorders) {
         emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
         WhoAmI device;
-        board.attach_i2c(0x68, device);
+        board.attach_sensor(device);
         board.add_sink(r);
         board.run(100 * MS);
     }

@@ -28,14 +28,14 @@ class ExceptionContext : public testing::TestWithParam<ContextCase> {};
 // A frame that loses a caller-saved register, the flags, FPSCR or s0-s15 corrupts the
 // interrupted workload; a wrong EXC_RETURN returns to the wrong stack or frame type.
 TEST_P(ExceptionContext, HandlerThatClobbersCallerSavedStateLeavesWorkloadIntact) {
-    emu::Board board(program(GetParam().program));
-    const emu::RunResult result = board.run(2000 * MS);
+    emu::Chip chip(program(GetParam().program));
+    const emu::RunResult result = chip.run_until(2000 * MS);
     ASSERT_TRUE(result.halt.has_value());
     EXPECT_EQ(result.halt->function, "finish");
-    EXPECT_GE(board.global<uint32_t>("ticks").value(), 300U);
-    EXPECT_GT(board.global<uint32_t>("rounds").value(), 2U);
-    EXPECT_EQ(board.global<uint32_t>("errors").value(), 0U);
-    EXPECT_EQ(board.global<uint32_t>("exc_return_seen").value(), GetParam().exc_return);
+    EXPECT_GE(chip.global<uint32_t>("ticks").value(), 300U);
+    EXPECT_GT(chip.global<uint32_t>("rounds").value(), 2U);
+    EXPECT_EQ(chip.global<uint32_t>("errors").value(), 0U);
+    EXPECT_EQ(chip.global<uint32_t>("exc_return_seen").value(), GetParam().exc_return);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ExceptionContext,
@@ -47,17 +47,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, ExceptionContext,
 // decide pre-emption; BASEPRI masks by level; AIRCR ignores writes without the key; with
 // PRIGROUP 7 nothing pre-empts.
 TEST(ExceptionPriority, MaskingAndPreemptionFollowTheCore) {
-    emu::Board board(program("priorities"));
-    const emu::RunResult result = board.run(100 * MS);
+    emu::Chip chip(program("priorities"));
+    const emu::RunResult result = chip.run_until(100 * MS);
     ASSERT_TRUE(result.halt.has_value());
     EXPECT_EQ(result.halt->function, "finish");
-    EXPECT_EQ(board.global<uint32_t>("ticks_while_masked").value(), 0U);
-    EXPECT_EQ(board.global<uint32_t>("ticks_after_unmask").value(), 2U);
-    EXPECT_EQ(board.global<uint32_t>("aircr_after_bad_key").value(), 0xFA050000U);
+    EXPECT_EQ(chip.global<uint32_t>("ticks_while_masked").value(), 0U);
+    EXPECT_EQ(chip.global<uint32_t>("ticks_after_unmask").value(), 2U);
+    EXPECT_EQ(chip.global<uint32_t>("aircr_after_bad_key").value(), 0xFA050000U);
     char order[64] = {};
-    ASSERT_TRUE(board.read_global("order", order, sizeof order));
+    ASSERT_TRUE(chip.read_global("order", order, sizeof order));
     EXPECT_EQ(std::string(order), "Ss|SAas|AaCSs|-Aa-B|BAa|SsAa|"s);
-    EXPECT_EQ(board.global<uint32_t>("vectactive_nested").value(), 17U);
+    EXPECT_EQ(chip.global<uint32_t>("vectactive_nested").value(), 17U);
 }
 
 struct HaltCase {
@@ -101,7 +101,7 @@ TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     emu::Cycles skipped[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program("idle"));
-        board.set_idle_skipping(skip == 1);
+        board.chip().set_idle_skipping(skip == 1);
         support::Recorder recorder;
         board.add_sink(recorder);
         const emu::RunResult result = board.run(1000 * MS);

@@ -167,7 +167,10 @@ struct NackCase {
 class NackAt : public I2cTest, public ::testing::WithParamInterface<NackCase> {};
 
 // Catches a NACK counted at the wrong byte, bytes stored after the failure, or a transfer that
-// goes on after it.
+// goes on after it. A refused address, register or read address are also contract rows, run on
+// both backends by devices that refuse them; a missing acknowledge on a byte the master reads
+// is the sim's fault alone: on a real bus the master acknowledges those, so no device on the
+// emulator can make it.
 TEST_P(NackAt, StopsAtTheByteAndKeepsOnlyTheBytesBefore) {
     sim::faults().i2c_nack = sim::I2cNack{.byte = GetParam().byte};
     EXPECT_EQ(read6(), GetParam().status);
@@ -219,61 +222,18 @@ TEST_F(I2cTest, TimeOutDuringATransferIsAnError) {
     expect_ready();
 }
 
-struct RefusedCase {
-    const char* name;
-    HAL_I2C_StateTypeDef state;
-    HAL_LockTypeDef lock;
-    bool null_buffer;
-    uint16_t size;
-    HAL_StatusTypeDef status;
-};
-
-class Refused : public I2cTest, public ::testing::WithParamInterface<RefusedCase> {};
-
-// Catches a call carried out on a handle that is not ready, or with nothing to transfer.
-TEST_P(Refused, TouchesNeitherBusNorBuffer) {
-    handle_.State = GetParam().state;
-    handle_.Lock = GetParam().lock;
-    uint8_t* data = GetParam().null_buffer ? nullptr : buffer_.data();
-    const sim::Nanoseconds start = sim::now();
-    EXPECT_EQ(HAL_I2C_Mem_Read(&handle_, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, data, GetParam().size,
-                               TIMEOUT),
-              GetParam().status);
-    EXPECT_EQ(HAL_I2C_Mem_Write(&handle_, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, data, GetParam().size,
-                                TIMEOUT),
-              GetParam().status);
-    EXPECT_TRUE(recorder_.bus.empty());
-    EXPECT_EQ(sim::now(), start);
-    EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Refused,
-    ::testing::Values(
-        RefusedCase{"busy", HAL_I2C_STATE_BUSY_RX, HAL_UNLOCKED, false, 6, HAL_BUSY},
-        RefusedCase{"reset", HAL_I2C_STATE_RESET, HAL_UNLOCKED, false, 6, HAL_BUSY},
-        RefusedCase{"locked", HAL_I2C_STATE_READY, HAL_LOCKED, false, 6, HAL_BUSY},
-        RefusedCase{"null_buffer", HAL_I2C_STATE_READY, HAL_UNLOCKED, true, 6, HAL_ERROR},
-        RefusedCase{"zero_size", HAL_I2C_STATE_READY, HAL_UNLOCKED, false, 0, HAL_ERROR}),
-    support::RowName());
-
-TEST_F(I2cTest, NullHandleIsAnError) {
-    EXPECT_EQ(read6(), HAL_OK);
-    EXPECT_EQ(
-        HAL_I2C_Mem_Read(nullptr, DEVICE, REG, I2C_MEMADD_SIZE_8BIT, buffer_.data(), 6, TIMEOUT),
-        HAL_ERROR);
-    EXPECT_EQ(HAL_I2C_Init(nullptr), HAL_ERROR);
-}
-
-// Catches filter calls that go through on a busy handle.
-TEST_F(I2cTest, FiltersNeedAReadyHandle) {
+// Catches a busy-filter fault that is ignored, changes the filter, or leaves the handle held.
+// (The handle's own states are rows of the contract tables, tests/hal_contract.)
+TEST_F(I2cTest, FilterFaultRefusesBothFilters) {
     sim::faults().i2c_filter_busy = true;
-    EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_ENABLE), HAL_BUSY);
-    EXPECT_EQ(HAL_I2CEx_ConfigDigitalFilter(&handle_, 0), HAL_BUSY);
-    sim::faults().i2c_filter_busy = false;
-    handle_.State = HAL_I2C_STATE_BUSY;
     EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_DISABLE), HAL_BUSY);
+    EXPECT_EQ(HAL_I2CEx_ConfigDigitalFilter(&handle_, 3), HAL_BUSY);
     EXPECT_TRUE(sim::i2c1().analog_filter);
+    EXPECT_EQ(sim::i2c1().digital_filter, 0U);
+    expect_ready();
+    sim::faults().i2c_filter_busy = false;
+    EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_DISABLE), HAL_OK);
+    EXPECT_FALSE(sim::i2c1().analog_filter);
 }
 
 // Catches a timing value written with its reserved bits, or the hook called on a handle that is

@@ -79,15 +79,6 @@ TEST_F(UartTest, HeldLineTimesOutJustOver100MsAndRecovers) {
     EXPECT_EQ(recorder_.bytes.size(), 1U);
 }
 
-// Catches a transmission longer than its time-out that still reports success.
-TEST_F(UartTest, LongTransmissionTimesOut) {
-    ASSERT_EQ(init(9600), HAL_OK);
-    const std::array<uint8_t, 120> bytes{};
-    EXPECT_EQ(HAL_UART_Transmit(&handle_, bytes.data(), bytes.size(), 100), HAL_TIMEOUT);
-    EXPECT_LT(recorder_.bytes.size(), bytes.size());
-    expect_ready();
-}
-
 struct DividerCase {
     const char* name;
     uint32_t kernel_hz;
@@ -97,8 +88,8 @@ struct DividerCase {
 
 class Divider : public UartTest, public ::testing::WithParamInterface<DividerCase> {};
 
-// Catches dividers outside 16..0xFFFF accepted (or the limits themselves refused), and a handle
-// that can transmit after a failed set-up.
+// Catches a divider computed from another clock than the injected kernel clock, at both ends
+// of its range. (The limits at the board's 80 MHz are rows of the contract tables.)
 TEST_P(Divider, MustLieBetween16And0xFFFF) {
     sim::faults().usart2_kernel_hz = GetParam().kernel_hz;
     EXPECT_EQ(init(GetParam().baud), GetParam().status);
@@ -107,27 +98,13 @@ TEST_P(Divider, MustLieBetween16And0xFFFF) {
               GetParam().status == HAL_OK ? HAL_OK : HAL_BUSY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Divider,
-    ::testing::Values(DividerCase{"slow_kernel", 100'000U, 9600, HAL_ERROR},
-                      DividerCase{"lowest", 80'000'000U, 5'000'000U, HAL_OK},
-                      DividerCase{"below_lowest", 80'000'000U, 5'200'000U, HAL_ERROR},
-                      DividerCase{"highest", 65'535U, 1, HAL_OK},
-                      DividerCase{"above_highest", 80'000'000U, 1'000, HAL_ERROR},
-                      DividerCase{"zero_baud", 80'000'000U, 0, HAL_ERROR}),
-    support::RowName());
-
-// Catches a transmission on a busy handle or with nothing to send.
-TEST_F(UartTest, RefusesBusyHandlesAndEmptyBuffers) {
-    ASSERT_EQ(init(9600), HAL_OK);
-    const uint8_t byte = 0;
-    EXPECT_EQ(HAL_UART_Transmit(&handle_, nullptr, 1, 100), HAL_ERROR);
-    EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 0, 100), HAL_ERROR);
-    handle_.gState = HAL_UART_STATE_BUSY_TX;
-    EXPECT_EQ(HAL_UART_Transmit(&handle_, &byte, 1, 100), HAL_BUSY);
-    EXPECT_TRUE(recorder_.bytes.empty());
-    EXPECT_EQ(HAL_UART_Init(nullptr), HAL_ERROR);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, Divider,
+                         ::testing::Values(DividerCase{"slow_kernel", 100'000U, 9600, HAL_ERROR},
+                                           DividerCase{"slow_kernel_lowest", 160'000U, 10'000U,
+                                                       HAL_OK},
+                                           DividerCase{"highest", 65'535U, 1, HAL_OK},
+                                           DividerCase{"above_highest", 65'536U, 1, HAL_ERROR}),
+                         support::RowName());
 
 // Catches the hook skipped on a fresh handle: kernel clock, bus clock, pins and the interrupt
 // line at priority 0.

@@ -1,13 +1,13 @@
 #include "support/firmware_fixture.h"
 
 #include "main.h"
-#include "support/firmware_globals.h"
+#include "tools/firmware_globals.h"
 
 namespace support {
 
 void FirmwareTest::SetUp() {
     sim::reset();
-    restore_firmware_globals();
+    tools::restore_firmware_globals();
     ASSERT_EQ(HAL_Init(), HAL_OK);
     SystemClock_Config();
 }

@@ -1,9 +1,7 @@
 // board-emu: runs the firmware image from reset on the emulated board (the STM32L452 with the
 // MPU-6050 on I2C1 and the radio line on USART2), in emulated time, against a modelled sensor
 // that follows a motion scenario.
-#include "devices/motion_scenario.h"
-#include "devices/mpu6050.h"
-#include "emu/board.h"
+#include "tools/board_run.h"
 #include "tools/errors.h"
 #include "tools/outputs.h"
 #include "tools/run_inputs.h"
@@ -13,77 +11,42 @@
 
 #include <fmt/core.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <string>
 
 #include <unistd.h>
 
 namespace {
 
-struct BoardOptions {
-    std::filesystem::path firmware;
-    bool no_idle_skipping = false;
-};
+constexpr trace::Nanoseconds kShowProgressBeyond = 3'000'000'000;
 
-std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
-    try {
-        return std::make_unique<emu::Board>(firmware);
-    } catch (const emu::ElfError& error) {
-        throw tools::InputError(error.what());
-    }
+double seconds(trace::Nanoseconds time) {
+    return static_cast<double>(time) / 1e9;
 }
 
-// Runs in steps of one emulated second and, when standard error is a terminal and the run is
-// longer than a few seconds, shows how far it has got.
-emu::RunResult run_with_progress(emu::Board& board, trace::Nanoseconds length) {
-    constexpr trace::Nanoseconds step = 1'000'000'000;
-    const bool show = isatty(STDERR_FILENO) == 1 && length > 3 * step;
-    emu::RunResult result{};
-    for (trace::Nanoseconds until = std::min(step, length);;
-         until = std::min(until + step, length)) {
-        if (show) {
-            fmt::print(stderr, "\r\033[K");
-            std::fflush(stderr);
-        }
-        result = board.run_until(until);
-        if (show) {
-            fmt::print(stderr, "\rboard-emu: {:.0f} of {:.0f} s", static_cast<double>(until) / 1e9,
-                       static_cast<double>(length) / 1e9);
-        }
-        if (result.halt || until == length) {
-            break;
-        }
-    }
+// Shows on a terminal how far a run longer than a few seconds has got.
+void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
+    fmt::print(stderr, "\r\033[Kboard-emu: {:.0f} of {:.0f} s", seconds(reached), seconds(length));
+    std::fflush(stderr);
+}
+
+void run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
+    tools::BoardRun board_run(options, board_options);
+    tools::Outputs outputs(options);
+    const bool show =
+        isatty(STDERR_FILENO) == 1 && tools::run_length(options) > kShowProgressBeyond;
+    const tools::RunReport report =
+        board_run.run({&outputs.sink()}, show ? tools::BoardRun::Progress(show_progress) : nullptr);
     if (show) {
         fmt::print(stderr, "\r\033[K");
     }
-    return result;
-}
-
-void run(const tools::RunOptions& options, const BoardOptions& board_options) {
-    const devices::MotionScenario scenario = tools::load_scenario(options);
-    const std::unique_ptr<emu::Board> board = load_board(board_options.firmware);
-    tools::Outputs outputs(options);
-
-    devices::Mpu6050 sensor(scenario, options.whoami);
-    if (!options.no_sensor) {
-        board->attach_i2c(devices::Mpu6050::bus_address, sensor);
-    }
-    board->set_faults({.pll_never_locks = options.pll_never_locks,
-                       .pllsai1_never_locks = options.pllsai1_never_locks,
-                       .i2c_bus_stuck = options.i2c_bus_stuck});
-    board->set_idle_skipping(!board_options.no_idle_skipping);
-    board->add_sink(outputs.sink());
-    const emu::RunResult result = run_with_progress(*board, tools::run_length(options));
-    outputs.sink().end(result.time);
-    for (const std::string& warning : board->warnings()) {
+    outputs.summary().not_shown(report.not_shown);
+    for (const std::string& warning : report.warnings) {
         fmt::print(stderr, "board-emu: warning: {}\n", warning);
     }
 }
 
-void add_options(CLI::App& app, tools::RunOptions& options, BoardOptions& board_options) {
+void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions& board_options) {
     app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
         ->required()
         ->check(CLI::ExistingFile);
@@ -96,7 +59,7 @@ void add_options(CLI::App& app, tools::RunOptions& options, BoardOptions& board_
 
 int main(int argc, char** argv) {
     tools::RunOptions options;
-    BoardOptions board_options;
+    tools::BoardOptions board_options;
     return tools::run_tool(
         "board-emu", "Runs the motion transmitter's firmware image on an emulated board.", argc,
         argv, [&](CLI::App& app) { add_options(app, options, board_options); },

@@ -1,6 +1,7 @@
 #include "emu/exceptions.h"
 
 #include <array>
+#include <optional>
 
 namespace emu {
 
@@ -130,6 +131,21 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     cpu_.set_reg(UC_ARM_REG_PC, f[6] & ~1U);
     nvic_.set_current(static_cast<int>(stacked_xpsr & XPSR_IPSR));
     return true;
+}
+
+FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return_address) {
+    const int priority = nvic_.execution_priority(masks());
+    int taken = kind;
+    bool forced = false;
+    if (kind == exc::HARD_FAULT || !nvic_.enabled(kind) || nvic_.group_priority(kind) >= priority) {
+        taken = exc::HARD_FAULT;
+        forced = kind != exc::HARD_FAULT;
+    }
+    if (taken == exc::HARD_FAULT && priority <= -1) {
+        return FaultEntry::Lockup;
+    }
+    scs_.record_fault(status, forced, std::nullopt);
+    return enter(taken, return_address) ? FaultEntry::Taken : FaultEntry::LockupOnEntry;
 }
 
 } // namespace emu

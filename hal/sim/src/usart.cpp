@@ -1,7 +1,8 @@
-// The UART HAL calls on USART2: set-up with the baud divider, and polled transmission, timed
-// at 10 bits per byte (start, 8 data, stop).
+// USART2 for the shared UART calls: set-up with the baud divider, and polled transmission,
+// timed at 10 bits per byte (start, 8 data, stop).
 #include "sim/usart.h"
 
+#include "hal_backend.h"
 #include "hal_clock_math.h"
 #include "internal.h"
 #include "sim/clock.h"
@@ -15,28 +16,6 @@ namespace {
 constexpr uint64_t BITS_PER_FRAME = 10U;
 
 Usart state; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-
-// Holds the handle locked and busy for one transmission, and leaves it ready and unlocked however
-// the transmission ends.
-class Transmission {
-  public:
-    explicit Transmission(UART_HandleTypeDef& handle) : handle_(handle) {
-        handle_.Lock = HAL_LOCKED;
-        handle_.ErrorCode = HAL_UART_ERROR_NONE;
-        handle_.gState = HAL_UART_STATE_BUSY_TX;
-    }
-    Transmission(const Transmission&) = delete;
-    Transmission& operator=(const Transmission&) = delete;
-    Transmission(Transmission&&) = delete;
-    Transmission& operator=(Transmission&&) = delete;
-    ~Transmission() {
-        handle_.gState = HAL_UART_STATE_READY;
-        handle_.Lock = HAL_UNLOCKED;
-    }
-
-  private:
-    UART_HandleTypeDef& handle_;
-};
 
 // Each byte's start bit follows the previous stop bit; the call returns after the last stop bit.
 HAL_StatusTypeDef send(const uint8_t* data, uint16_t size, uint32_t tickstart, uint32_t timeout) {
@@ -66,57 +45,33 @@ void detail::reset_usart() {
 
 } // namespace sim
 
-extern "C" {
+uint32_t hal_uart_kernel_hz() {
+    return sim::usart2_kernel_hz();
+}
 
-// Only USART2 is modelled. A failed set-up leaves the handle busy, so it refuses to transmit.
-HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart) {
-    if (huart == nullptr || huart->Instance != USART2) {
-        return HAL_ERROR;
-    }
-    if (huart->gState == HAL_UART_STATE_RESET) {
-        huart->Lock = HAL_UNLOCKED;
-        HAL_UART_MspInit(huart);
-    }
-    huart->gState = HAL_UART_STATE_BUSY;
+void hal_uart_disable(const UART_HandleTypeDef& /*huart*/) {
     sim::state.enabled = false;
-    const uint32_t kernel_hz = sim::usart2_kernel_hz();
-    if (huart->Init.BaudRate == 0U || kernel_hz == 0U) {
-        return HAL_ERROR;
-    }
-    const uint32_t brr = hal_math::uart_brr(kernel_hz, huart->Init.BaudRate);
-    if (brr < hal_math::UART_BRR_MIN || brr > hal_math::UART_BRR_MAX) {
-        return HAL_ERROR;
-    }
-    sim::state = sim::Usart{
-        .enabled = true, .brr = brr, .bit_period = hal_math::uart_bit_ps(brr, kernel_hz)};
-    huart->ErrorCode = HAL_UART_ERROR_NONE;
-    huart->gState = HAL_UART_STATE_READY;
+}
+
+// The modelled transmitter reports itself enabled at once.
+HAL_StatusTypeDef hal_uart_enable(const UART_HandleTypeDef& /*huart*/, uint32_t brr) {
+    sim::state = sim::Usart{.enabled = true,
+                            .brr = brr,
+                            .bit_period = hal_math::uart_bit_ps(brr, sim::usart2_kernel_hz())};
     return HAL_OK;
 }
 
-HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData, uint16_t Size,
-                                    uint32_t Timeout) {
-    if (huart == nullptr) {
-        return HAL_ERROR;
-    }
-    if (huart->gState != HAL_UART_STATE_READY) {
-        return HAL_BUSY;
-    }
-    if (pData == nullptr || Size == 0U) {
-        huart->ErrorCode = HAL_UART_ERROR_INVALID_PARAM;
-        return HAL_ERROR;
-    }
-    if (huart->Lock == HAL_LOCKED) {
-        return HAL_BUSY;
-    }
-    const uint32_t tickstart = HAL_GetTick();
-    const sim::Transmission transmission(*huart);
+// A held line lets nothing out until the time-out.
+HAL_StatusTypeDef hal_uart_send(const UART_HandleTypeDef& /*huart*/, const uint8_t* data,
+                                uint16_t size, uint32_t tickstart, uint32_t timeout) {
     if (sim::faults().uart_line_held) {
-        sim::detail::wait_ms_passed(tickstart, Timeout, __func__);
+        sim::detail::wait_ms_passed(tickstart, timeout, "HAL_UART_Transmit");
         return HAL_TIMEOUT;
     }
-    return sim::send(pData, Size, tickstart, Timeout);
+    return sim::send(data, size, tickstart, timeout);
 }
+
+extern "C" {
 
 // No USART2 interrupt source is ever enabled, so an entry finds nothing to serve.
 void HAL_UART_IRQHandler(UART_HandleTypeDef* huart) {

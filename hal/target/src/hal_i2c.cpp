@@ -1,5 +1,5 @@
-// I2C set-up: timing, own addresses, modes and the noise filters.
-#include "hal_i2c.h"
+// I2C1 set-up on the registers: timing, own addresses, modes and the noise filters.
+#include "hal_backend.h"
 #include "i2c_regs.h"
 
 // The mode values of I2C_InitTypeDef are register values in place.
@@ -21,49 +21,23 @@ static void i2c_configure(I2C_TypeDef* i2c, const I2C_InitTypeDef& init) {
                     (init.NoStretchMode & I2C_CR1_NOSTRETCH.mask()));
 }
 
-// The filters may change only while the peripheral is off; the handle is held meanwhile.
-static HAL_StatusTypeDef filter_set(I2C_HandleTypeDef* hi2c, reg::Field field, uint32_t value) {
-    if (hi2c == nullptr || hi2c->State != HAL_I2C_STATE_READY || hi2c->Lock == HAL_LOCKED) {
-        return HAL_BUSY;
-    }
-    hi2c->Lock = HAL_LOCKED;
-    hi2c->State = HAL_I2C_STATE_BUSY;
-    I2C_TypeDef* const i2c = hi2c->Instance;
+void hal_i2c_configure(const I2C_HandleTypeDef& hi2c) {
+    I2C_TypeDef* const i2c = hi2c.Instance;
     reg::clear(i2c->CR1, I2C_CR1_PE);
-    reg::write(i2c->CR1, field, value);
+    i2c_configure(i2c, hi2c.Init);
     reg::set(i2c->CR1, I2C_CR1_PE);
-    hi2c->State = HAL_I2C_STATE_READY;
-    hi2c->Lock = HAL_UNLOCKED;
-    return HAL_OK;
-}
-
-extern "C" {
-
-HAL_StatusTypeDef HAL_I2C_Init(I2C_HandleTypeDef* hi2c) {
-    if (hi2c == nullptr) {
-        return HAL_ERROR;
-    }
-    if (hi2c->State == HAL_I2C_STATE_RESET) {
-        hi2c->Lock = HAL_UNLOCKED;
-        HAL_I2C_MspInit(hi2c);
-    }
-    hi2c->State = HAL_I2C_STATE_BUSY;
-    I2C_TypeDef* const i2c = hi2c->Instance;
-    reg::clear(i2c->CR1, I2C_CR1_PE);
-    i2c_configure(i2c, hi2c->Init);
-    reg::set(i2c->CR1, I2C_CR1_PE);
-    hi2c->ErrorCode = HAL_I2C_ERROR_NONE;
-    hi2c->State = HAL_I2C_STATE_READY;
-    return HAL_OK;
 }
 
 // I2C_ANALOGFILTER_x is the ANFOFF bit in place.
-HAL_StatusTypeDef HAL_I2CEx_ConfigAnalogFilter(I2C_HandleTypeDef* hi2c, uint32_t AnalogFilter) {
-    return filter_set(hi2c, I2C_CR1_ANFOFF, AnalogFilter >> I2C_CR1_ANFOFF.shift);
+HAL_StatusTypeDef hal_i2c_filter_set(const I2C_HandleTypeDef& hi2c, I2cFilter filter,
+                                     uint32_t value) {
+    I2C_TypeDef* const i2c = hi2c.Instance;
+    reg::clear(i2c->CR1, I2C_CR1_PE);
+    if (filter == I2cFilter::Analog) {
+        reg::write(i2c->CR1, I2C_CR1_ANFOFF, value >> I2C_CR1_ANFOFF.shift);
+    } else {
+        reg::write(i2c->CR1, I2C_CR1_DNF, value);
+    }
+    reg::set(i2c->CR1, I2C_CR1_PE);
+    return HAL_OK;
 }
-
-HAL_StatusTypeDef HAL_I2CEx_ConfigDigitalFilter(I2C_HandleTypeDef* hi2c, uint32_t DigitalFilter) {
-    return filter_set(hi2c, I2C_CR1_DNF, DigitalFilter);
-}
-
-} // extern "C"

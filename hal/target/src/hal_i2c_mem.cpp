@@ -1,6 +1,6 @@
 // I2C master transfers of the register protocol: the register address, then the data, as one
 // write ended by a stop, or as a write followed by a read after a repeated start.
-#include "hal_i2c.h"
+#include "hal_backend.h"
 #include "hal_tick.h"
 #include "i2c_regs.h"
 #include "wait.h"
@@ -124,10 +124,6 @@ static uint8_t address_byte(uint16_t mem, uint32_t index, uint32_t size) {
     return static_cast<uint8_t>(mem >> (8U * (size - 1U - index)));
 }
 
-static uint32_t address_size(uint16_t MemAddSize) {
-    return MemAddSize == I2C_MEMADD_SIZE_8BIT ? 1U : 2U;
-}
-
 // Register address and data as one stream of bytes.
 static bool write_stream(Transfer& t, uint16_t dev, uint16_t mem, uint32_t mem_size,
                          const uint8_t* data, uint32_t size) {
@@ -176,60 +172,15 @@ static void recover(const Transfer& t) {
     reg::set(i2c->CR1, I2C_CR1_PE);
 }
 
-// Takes the handle for a transfer; HAL_OK when the caller may go on.
-static HAL_StatusTypeDef acquire(I2C_HandleTypeDef* hi2c, const uint8_t* pData, uint16_t Size,
-                                 HAL_I2C_StateTypeDef state) {
-    if (hi2c == nullptr || hi2c->State != HAL_I2C_STATE_READY || hi2c->Lock == HAL_LOCKED) {
-        return HAL_BUSY;
-    }
-    if (pData == nullptr || Size == 0U) {
-        hi2c->ErrorCode = HAL_I2C_ERROR_INVALID_PARAM;
-        return HAL_ERROR;
-    }
-    hi2c->Lock = HAL_LOCKED;
-    hi2c->State = state;
-    hi2c->ErrorCode = HAL_I2C_ERROR_NONE;
-    return HAL_OK;
-}
-
-static HAL_StatusTypeDef release(I2C_HandleTypeDef* hi2c, const Transfer& t, bool done) {
+uint32_t hal_i2c_mem_transfer(I2C_TypeDef* i2c, uint16_t dev_address, uint16_t mem_address,
+                              uint32_t mem_bytes, uint8_t* data, uint16_t size, uint32_t timeout,
+                              bool read) {
+    Transfer t{i2c, HAL_GetTick(), timeout, HAL_I2C_ERROR_NONE};
+    const bool done = wait_bus_free(t) &&
+                      (read ? read_stream(t, dev_address, mem_address, mem_bytes, data, size)
+                            : write_stream(t, dev_address, mem_address, mem_bytes, data, size));
     if (!done) {
         recover(t);
     }
-    hi2c->ErrorCode = t.error;
-    hi2c->State = HAL_I2C_STATE_READY;
-    hi2c->Lock = HAL_UNLOCKED;
-    return done ? HAL_OK : HAL_ERROR;
+    return t.error;
 }
-
-// Either transfer of the register protocol, with the handle taken for its duration.
-static HAL_StatusTypeDef mem_transfer(I2C_HandleTypeDef* hi2c, uint16_t dev, uint16_t mem,
-                                      uint16_t mem_size, uint8_t* data, uint16_t size,
-                                      uint32_t timeout, bool read) {
-    const HAL_StatusTypeDef taken =
-        acquire(hi2c, data, size, read ? HAL_I2C_STATE_BUSY_RX : HAL_I2C_STATE_BUSY_TX);
-    if (taken != HAL_OK) {
-        return taken;
-    }
-    Transfer t{hi2c->Instance, HAL_GetTick(), timeout, HAL_I2C_ERROR_NONE};
-    const uint32_t mem_bytes = address_size(mem_size);
-    const bool done = wait_bus_free(t) && (read ? read_stream(t, dev, mem, mem_bytes, data, size)
-                                                : write_stream(t, dev, mem, mem_bytes, data, size));
-    return release(hi2c, t, done);
-}
-
-extern "C" {
-
-HAL_StatusTypeDef HAL_I2C_Mem_Read(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
-                                   uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
-                                   uint16_t Size, uint32_t Timeout) {
-    return mem_transfer(hi2c, DevAddress, MemAddress, MemAddSize, pData, Size, Timeout, true);
-}
-
-HAL_StatusTypeDef HAL_I2C_Mem_Write(I2C_HandleTypeDef* hi2c, uint16_t DevAddress,
-                                    uint16_t MemAddress, uint16_t MemAddSize, uint8_t* pData,
-                                    uint16_t Size, uint32_t Timeout) {
-    return mem_transfer(hi2c, DevAddress, MemAddress, MemAddSize, pData, Size, Timeout, false);
-}
-
-} // extern "C"

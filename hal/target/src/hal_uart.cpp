@@ -1,6 +1,6 @@
-// Polled UART transmission: frame format, baud divider, transmit and the idle interrupt entry.
-#include "hal_uart.h"
-#include "hal_clock_math.h"
+// USART2 on the registers: kernel clock, frame format, polled transmission and the idle
+// interrupt entry.
+#include "hal_backend.h"
 #include "hal_rcc.h"
 #include "hal_tick.h"
 #include "rcc_regs.h"
@@ -18,11 +18,7 @@ static constexpr uint32_t USART_CR3_FLOW_MASK =
 static constexpr uint32_t USART_ICR_ERRORS =
     USART_ICR_PECF.mask() | USART_ICR_FECF.mask() | USART_ICR_NCF.mask() | USART_ICR_ORECF.mask();
 
-// The kernel clock of USART2 as CCIPR selects it; 0 for an instance this board does not have.
-static uint32_t kernel_clock_hz(const USART_TypeDef* instance) {
-    if (instance != USART2) {
-        return 0U;
-    }
+uint32_t hal_uart_kernel_hz() {
     switch (reg::read(rcc()->CCIPR, RCC_CCIPR_USART2SEL)) {
     case RCC_USART2SEL_PCLK1:
         return HAL_RCC_GetPCLK1Freq();
@@ -33,16 +29,6 @@ static uint32_t kernel_clock_hz(const USART_TypeDef* instance) {
     default:
         return LSE_VALUE;
     }
-}
-
-// The divider for 16-times oversampling, or 0 when the rate cannot be reached.
-static uint32_t divider(const UART_HandleTypeDef& huart) {
-    const uint32_t kernel_hz = kernel_clock_hz(huart.Instance);
-    if (huart.Init.BaudRate == 0U || huart.Init.OverSampling != UART_OVERSAMPLING_16) {
-        return 0U;
-    }
-    const uint32_t brr = hal_math::uart_brr(kernel_hz, huart.Init.BaudRate);
-    return brr >= hal_math::UART_BRR_MIN && brr <= hal_math::UART_BRR_MAX ? brr : 0U;
 }
 
 // The values of UART_InitTypeDef are register values in place.
@@ -60,63 +46,35 @@ static bool wait_isr(USART_TypeDef* usart, uint32_t flag, uint32_t tickstart, ui
     return wait_until([usart, flag] { return (usart->ISR & flag) != 0U; }, tickstart, timeout);
 }
 
-static HAL_StatusTypeDef finish(UART_HandleTypeDef* huart, HAL_StatusTypeDef status) {
-    huart->gState = HAL_UART_STATE_READY;
-    huart->Lock = HAL_UNLOCKED;
-    return status;
+void hal_uart_disable(const UART_HandleTypeDef& huart) {
+    reg::clear(huart.Instance->CR1, USART_CR1_UE);
 }
 
-extern "C" {
-
-HAL_StatusTypeDef HAL_UART_Init(UART_HandleTypeDef* huart) {
-    if (huart == nullptr) {
-        return HAL_ERROR;
-    }
-    if (huart->gState == HAL_UART_STATE_RESET) {
-        huart->Lock = HAL_UNLOCKED;
-        HAL_UART_MspInit(huart);
-    }
-    huart->gState = HAL_UART_STATE_BUSY;
-    USART_TypeDef* const usart = huart->Instance;
-    reg::clear(usart->CR1, USART_CR1_UE);
-    const uint32_t brr = divider(*huart);
-    if (brr == 0U) {
-        return finish(huart, HAL_ERROR);
-    }
-    frame_set(usart, huart->Init, brr);
+HAL_StatusTypeDef hal_uart_enable(const UART_HandleTypeDef& huart, uint32_t brr) {
+    USART_TypeDef* const usart = huart.Instance;
+    frame_set(usart, huart.Init, brr);
     reg::set(usart->CR1, USART_CR1_UE);
     const bool transmitter =
-        (huart->Init.Mode & USART_CR1_TE.mask()) == 0U ||
+        (huart.Init.Mode & USART_CR1_TE.mask()) == 0U ||
         wait_isr(usart, USART_ISR_TEACK.mask(), HAL_GetTick(), UART_TEACK_TIMEOUT);
-    huart->ErrorCode = HAL_UART_ERROR_NONE;
-    return finish(huart, transmitter ? HAL_OK : HAL_TIMEOUT);
+    return transmitter ? HAL_OK : HAL_TIMEOUT;
 }
 
 // Each byte goes in once TDR is free (TXE); the return waits for the last stop bit (TC).
-HAL_StatusTypeDef HAL_UART_Transmit(UART_HandleTypeDef* huart, const uint8_t* pData, uint16_t Size,
-                                    uint32_t Timeout) {
-    if (huart == nullptr || huart->gState != HAL_UART_STATE_READY || huart->Lock == HAL_LOCKED) {
-        return HAL_BUSY;
-    }
-    if (pData == nullptr || Size == 0U) {
-        huart->ErrorCode = HAL_UART_ERROR_INVALID_PARAM;
-        return HAL_ERROR;
-    }
-    huart->Lock = HAL_LOCKED;
-    huart->gState = HAL_UART_STATE_BUSY_TX;
-    huart->ErrorCode = HAL_UART_ERROR_NONE;
-    USART_TypeDef* const usart = huart->Instance;
-    const uint32_t tickstart = HAL_GetTick();
+HAL_StatusTypeDef hal_uart_send(const UART_HandleTypeDef& huart, const uint8_t* data, uint16_t size,
+                                uint32_t tickstart, uint32_t timeout) {
+    USART_TypeDef* const usart = huart.Instance;
     usart->ICR = USART_ICR_TCCF.mask(); // TC from an earlier frame must not end this wait
-    for (uint16_t i = 0; i < Size; ++i) {
-        if (!wait_isr(usart, USART_ISR_TXE.mask(), tickstart, Timeout)) {
-            return finish(huart, HAL_TIMEOUT);
+    for (uint16_t i = 0; i < size; ++i) {
+        if (!wait_isr(usart, USART_ISR_TXE.mask(), tickstart, timeout)) {
+            return HAL_TIMEOUT;
         }
-        usart->TDR = pData[i];
+        usart->TDR = data[i];
     }
-    const bool sent = wait_isr(usart, USART_ISR_TC.mask(), tickstart, Timeout);
-    return finish(huart, sent ? HAL_OK : HAL_TIMEOUT);
+    return wait_isr(usart, USART_ISR_TC.mask(), tickstart, timeout) ? HAL_OK : HAL_TIMEOUT;
 }
+
+extern "C" {
 
 // No interrupt source of the USART is enabled; a line raised by an error flag is acknowledged
 // so that it cannot fire again (each clear bit of ICR sits where its flag sits in ISR).

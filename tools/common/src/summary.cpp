@@ -2,6 +2,7 @@
 
 #include "tools/command_names.h"
 
+#include <fmt/format.h>
 #include <fmt/ostream.h>
 
 namespace tools {
@@ -40,6 +41,12 @@ void Summary::halt(trace::Nanoseconds time, std::string_view function) {
 void Summary::end(trace::Nanoseconds time) {
     flush_run();
     fmt::print(out_, "{:12.6f} s  end of run\n", seconds(time));
+}
+
+void Summary::not_shown(const std::vector<std::string>& globals) {
+    if (!globals.empty()) {
+        fmt::print(out_, "the firmware has no {}: shown as 0\n", fmt::join(globals, ", "));
+    }
 }
 
 void Summary::flush_run() {

@@ -1,84 +1,21 @@
-// The board: the STM32L452 with the firmware image loaded, the devices on I2C1 and the
-// listeners of the run. Build one per run, attach devices, set faults and listeners, run.
+// The board around the chip: the MPU-6050 on I2C1 at 0x68, PA8 as the calibration line and
+// USART2's TX as the radio line to the serial radio module. It turns what the chip does on
+// those lines, and a halt, into the run's trace events. Build one per run, attach the sensor,
+// add sinks, run.
 #pragma once
 
 #include "devices/i2c_target.h"
-#include "emu/bus.h"
-#include "emu/context.h"
-#include "emu/cpu.h"
-#include "emu/elf_image.h"
-#include "emu/exceptions.h"
-#include "emu/faults.h"
-#include "emu/flash.h"
-#include "emu/gpio.h"
-#include "emu/i2c.h"
-#include "emu/pwr.h"
-#include "emu/rcc.h"
-#include "emu/scs.h"
-#include "emu/usart.h"
-#include "emu/usb.h"
+#include "emu/chip.h"
 #include "trace/sink.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace emu {
 
-using trace::Nanoseconds;
-
-// Where and when the firmware stopped for good.
-struct Halt {
-    std::string function; // the function holding the spin, or "" when no symbol covers it
-    std::string location; // function+offset, or the address
-    uint32_t pc;
-    Nanoseconds time;
-};
-
-struct RunResult {
-    Nanoseconds time; // emulated time reached
-    std::optional<Halt> halt;
-    Cycles cycles;         // core cycles since reset, executed or skipped
-    Cycles skipped_cycles; // of those, skipped while the core waited
-};
-
-// The chip's configuration after bring-up, as the models hold it.
-struct BoardState {
-    uint32_t sysclk_source; // SWS: 0 MSI, 1 HSI16, 2 HSE, 3 PLL
-    uint32_t sysclk_hz;
-    uint32_t hclk_hz;
-    uint32_t pclk1_hz;
-    uint32_t pclk2_hz;
-    PllSettings pll;
-    bool pll_ready;
-    PllSettings pllsai1;
-    bool pllsai1_ready;
-    bool pllsai1_48m_on; // PLLSAI1 locked with its Q (48 MHz) output enabled
-    uint32_t clk48_hz;
-    uint32_t flash_latency;
-    uint32_t vos;
-    uint32_t usart2_clock_selection; // CCIPR fields
-    uint32_t i2c1_clock_selection;
-    uint32_t clk48_selection;
-    uint32_t usart2_brr;
-    uint32_t usart2_cr1;
-    uint32_t i2c1_timingr;
-    uint32_t i2c1_cr1;
-    bool i2c1_analog_filter_on;
-    uint32_t i2c1_digital_filter;
-    bool irq38_enabled;
-    uint8_t irq38_priority; // the priority byte (level << 4)
-    uint32_t systick_ctrl;
-    uint32_t systick_reload;
-    uint8_t systick_priority; // SHPR byte of exception 15
-    uint32_t prigroup;
-    bool usb_pull_up;
-    uint32_t cpacr;
-    uint32_t vtor;
-};
+inline constexpr uint8_t SENSOR_ADDRESS = 0x68; // 7-bit, on I2C1
+inline constexpr unsigned CALIBRATION_PIN = 8;  // PA8
 
 class Board {
   public:
@@ -91,74 +28,20 @@ class Board {
     ~Board() = default;
 
     // Set up before running.
-    void attach_i2c(uint8_t address7, devices::I2cTarget& target) { i2c_.attach(address7, target); }
-    void set_faults(const ChipFaults& faults) { faults_ = faults; }
+    void attach_sensor(devices::I2cTarget& sensor) { chip_.i2c1().attach(SENSOR_ADDRESS, sensor); }
     void add_sink(trace::Sink& sink) { sinks_.push_back(&sink); }
-    // Skip the cycles of loops that wait for an event (on by default; the events come out the
-    // same either way).
-    void set_idle_skipping(bool on) { idle_skipping_ = on; }
 
     // Runs until `until` (since reset) or a halt; may be called again to go on.
-    RunResult run_until(Nanoseconds until);
-    // Runs for `duration` from reset, then tells the listeners the run has ended.
+    RunResult run_until(Nanoseconds until) { return chip_.run_until(until); }
+    // Runs for `duration` from reset, then tells the sinks the run has ended.
     RunResult run(Nanoseconds duration);
 
-    [[nodiscard]] BoardState state() const;
-    [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.list(); }
-    [[nodiscard]] const ElfImage& image() const { return image_; }
-    [[nodiscard]] Nanoseconds now() const;
-    // Reads `size` bytes of the global `name`; false when there is no such symbol.
-    bool read_global(std::string_view name, void* out, size_t size) const;
-    template <typename T> [[nodiscard]] std::optional<T> global(std::string_view name) const {
-        T value{};
-        return read_global(name, &value, sizeof value) ? std::optional<T>(value) : std::nullopt;
-    }
-    [[nodiscard]] const GpioPort& gpioa() const { return gpioa_; }
+    [[nodiscard]] Chip& chip() { return chip_; }
+    [[nodiscard]] const Chip& chip() const { return chip_; }
 
   private:
-    void reset();
-    void step(Picoseconds end);
-    void handle(const StopInfo& stop);
-    void take_exceptions();
-    void raise_fault(int kind, uint32_t status, uint32_t return_address,
-                     std::optional<uint32_t> fault_address = std::nullopt);
-    void on_loop_head();
-    void sleep(Picoseconds end);
-    [[nodiscard]] bool wake_possible() const;
-    [[nodiscard]] bool masked_pending() const;
-    [[nodiscard]] Cycles deadline(Picoseconds end) const;
-    void core_clock_changed(uint32_t hz);
-    void stop_for_good(uint32_t pc, const std::string& prefix = "");
-    [[nodiscard]] trace::Band band() const;
-    [[nodiscard]] trace::Variables variables() const;
-
-    ElfImage image_;
-    Warnings warnings_;
-    Nvic nvic_;
-    Scheduler scheduler_;
-    Timebase timebase_{MSI_RESET_HZ};
-    Bus bus_{warnings_};
-    Cpu cpu_{bus_};
-    Context ctx_;
-    ChipFaults faults_;
-    Scs scs_{ctx_};
-    Rcc rcc_{ctx_, faults_};
-    Pwr pwr_{ctx_, rcc_};
-    FlashInterface flash_;
-    GpioPort gpioa_{ctx_, rcc_, 'A', enable::GPIOA, GPIOA_RESET};
-    GpioPort gpioh_{ctx_, rcc_, 'H', enable::GPIOH, GPIOH_RESET};
-    I2cMaster i2c_{ctx_, rcc_, faults_};
-    Usart usart_{ctx_, rcc_};
-    UsbDevice usb_{ctx_, rcc_};
-    ExceptionUnit exceptions_{cpu_, nvic_, scs_};
-
+    Chip chip_;
     std::vector<trace::Sink*> sinks_;
-    bool idle_skipping_ = true;
-    Picoseconds run_end_ = 0;
-    bool sleeping_ = false;
-    std::optional<Halt> halt_;
-    CoreRegisters probe_snapshot_;
-    Cycles skipped_ = 0;
 };
 
 } // namespace emu

@@ -1,6 +1,7 @@
 // Exception entry and return as the Cortex-M4 does them: the frame (with the FP part while
 // CONTROL.FPCA is set) on the stack in use, 8-byte aligned, EXC_RETURN in LR, the vector
-// through VTOR; and on return the frame popped and the mode, stack and FPCA restored.
+// through VTOR; and on return the frame popped and the mode, stack and FPCA restored. Faults are
+// escalated to HardFault as the core does it.
 #pragma once
 
 #include "emu/cpu.h"
@@ -10,6 +11,13 @@
 #include <cstdint>
 
 namespace emu {
+
+// How the core came out of a fault.
+enum class FaultEntry {
+    Taken,         // its handler (or HardFault's) runs
+    Lockup,        // a HardFault at priority -1 or higher: the core locks up
+    LockupOnEntry, // the frame or the vector could not be used
+};
 
 class ExceptionUnit {
   public:
@@ -22,6 +30,10 @@ class ExceptionUnit {
     // Returns from the active exception through `exc_return`. False for a value that is not
     // an EXC_RETURN or a frame that cannot be read.
     bool exit(uint32_t exc_return);
+    // Raises the fault `kind` with `status` for the CFSR, returning to `return_address`. It is
+    // taken as itself when its handler is enabled and may pre-empt, otherwise as HardFault
+    // (escalated: HFSR.FORCED).
+    FaultEntry raise_fault(int kind, uint32_t status, uint32_t return_address);
     // The exception number in IPSR (0 in thread mode).
     [[nodiscard]] int current() const;
 

@@ -19,6 +19,7 @@ class Outputs {
     explicit Outputs(const RunOptions& options);
 
     trace::Sink& sink() { return fanout_; }
+    Summary& summary() { return summary_; }
 
   private:
     Summary summary_;

@@ -1,5 +1,6 @@
 // The report of a run for a person: the calibration line's edges with the rest band learnt by
-// then, one line per run of equal bytes on the radio line, and a halt if there was one.
+// then, one line per run of equal bytes on the radio line, a halt if there was one, and what it
+// could not show.
 #pragma once
 
 #include "trace/sink.h"
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tools {
 
@@ -19,6 +22,9 @@ class Summary final : public trace::Sink {
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
     void halt(trace::Nanoseconds time, std::string_view function) override;
     void end(trace::Nanoseconds time) override;
+
+    // Names the firmware's globals that the run could not read (its reports show 0 for them).
+    void not_shown(const std::vector<std::string>& globals);
 
   private:
     struct Run {

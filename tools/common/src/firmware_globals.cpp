@@ -1,4 +1,4 @@
-#include "support/firmware_globals.h"
+#include "tools/firmware_globals.h"
 
 #include "main.h"
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace support {
+namespace tools {
 namespace {
 
 constexpr std::size_t kTxBufferLen = 1;
@@ -81,4 +81,4 @@ std::vector<std::string_view> restored_firmware_globals() {
     return names;
 }
 
-} // namespace support
+} // namespace tools

@@ -1,0 +1,180 @@
+// The chip: the STM32L452 with the firmware image loaded, its core, bus and peripheral models,
+// and the run loop that moves them on in emulated time. It knows what its pins and peripherals
+// do, not what the board connects to them. Build one per run, set faults, run.
+#pragma once
+
+#include "emu/bus.h"
+#include "emu/context.h"
+#include "emu/cpu.h"
+#include "emu/elf_image.h"
+#include "emu/exceptions.h"
+#include "emu/faults.h"
+#include "emu/flash.h"
+#include "emu/gpio.h"
+#include "emu/i2c.h"
+#include "emu/idle_skip.h"
+#include "emu/pwr.h"
+#include "emu/rcc.h"
+#include "emu/scs.h"
+#include "emu/usart.h"
+#include "emu/usb.h"
+#include "trace/sink.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emu {
+
+using trace::Nanoseconds;
+
+// Between the models' picoseconds and the reports' nanoseconds (whole, rounded down).
+constexpr Picoseconds to_ps(Nanoseconds t) {
+    return static_cast<Picoseconds>(t) * 1000U;
+}
+constexpr Nanoseconds to_ns(Picoseconds t) {
+    return static_cast<Nanoseconds>(t / 1000U);
+}
+
+// Where and when the firmware stopped for good.
+struct Halt {
+    std::string function; // the function holding the spin, or "" when no symbol covers it
+    std::string location; // function+offset, or the address
+    uint32_t pc;
+    Nanoseconds time;
+
+    // The function, or the location when no symbol covers it.
+    [[nodiscard]] std::string_view name() const { return function.empty() ? location : function; }
+};
+
+struct RunResult {
+    Nanoseconds time; // emulated time reached
+    std::optional<Halt> halt;
+    Cycles cycles;         // core cycles since reset, executed or skipped
+    Cycles skipped_cycles; // of those, skipped while the core waited
+};
+
+// The chip's configuration after bring-up, as the models hold it.
+struct BoardState {
+    uint32_t sysclk_source; // SWS: 0 MSI, 1 HSI16, 2 HSE, 3 PLL
+    uint32_t sysclk_hz;
+    uint32_t hclk_hz;
+    uint32_t pclk1_hz;
+    uint32_t pclk2_hz;
+    PllSettings pll;
+    bool pll_ready;
+    PllSettings pllsai1;
+    bool pllsai1_ready;
+    bool pllsai1_48m_on; // PLLSAI1 locked with its Q (48 MHz) output enabled
+    uint32_t clk48_hz;
+    uint32_t flash_latency;
+    uint32_t vos;
+    uint32_t usart2_clock_selection; // CCIPR fields
+    uint32_t i2c1_clock_selection;
+    uint32_t clk48_selection;
+    uint32_t usart2_brr;
+    uint32_t usart2_cr1;
+    uint32_t i2c1_timingr;
+    uint32_t i2c1_cr1;
+    bool i2c1_analog_filter_on;
+    uint32_t i2c1_digital_filter;
+    bool irq38_enabled;
+    uint8_t irq38_priority; // the priority byte (level << 4)
+    uint32_t systick_ctrl;
+    uint32_t systick_reload;
+    uint8_t systick_priority; // SHPR byte of exception 15
+    uint32_t prigroup;
+    bool usb_pull_up;
+    uint32_t cpacr;
+    uint32_t vtor;
+};
+
+class Chip {
+  public:
+    using HaltListener = std::function<void(const Halt&)>;
+
+    explicit Chip(ElfImage image);
+    explicit Chip(const std::filesystem::path& elf) : Chip(ElfImage::load(elf)) {}
+    Chip(const Chip&) = delete;
+    Chip& operator=(const Chip&) = delete;
+    Chip(Chip&&) = delete;
+    Chip& operator=(Chip&&) = delete;
+    ~Chip() = default;
+
+    // Set up before running.
+    void set_faults(const ChipFaults& faults) { faults_ = faults; }
+    // Skip the cycles of loops that wait for an event (on by default; the events come out the
+    // same either way).
+    void set_idle_skipping(bool on) { idle_.set_enabled(on); }
+    // Told once, when the firmware stops for good.
+    void on_halt(HaltListener listener) { halt_listener_ = std::move(listener); }
+
+    // Runs until `until` (since reset) or a halt; may be called again to go on.
+    RunResult run_until(Nanoseconds until);
+
+    [[nodiscard]] BoardState state() const;
+    [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.list(); }
+    [[nodiscard]] const ElfImage& image() const { return image_; }
+    [[nodiscard]] Nanoseconds now() const;
+    bool read_memory(uint32_t address, void* out, size_t size) const {
+        return cpu_.read_memory(address, out, size);
+    }
+    // Reads `size` bytes of the global `name`; false when there is no such symbol.
+    bool read_global(std::string_view name, void* out, size_t size) const;
+    template <typename T> [[nodiscard]] std::optional<T> global(std::string_view name) const {
+        T value{};
+        return read_global(name, &value, sizeof value) ? std::optional<T>(value) : std::nullopt;
+    }
+
+    // The models that the board wires to the world outside the chip.
+    [[nodiscard]] GpioPort& gpioa() { return gpioa_; }
+    [[nodiscard]] const GpioPort& gpioa() const { return gpioa_; }
+    [[nodiscard]] I2cMaster& i2c1() { return i2c_; }
+    [[nodiscard]] Usart& usart2() { return usart_; }
+
+  private:
+    void reset();
+    void step(Picoseconds end);
+    void handle(const StopInfo& stop);
+    void take_exceptions();
+    void raise_fault(int kind, uint32_t status, uint32_t return_address);
+    void on_loop_head();
+    void sleep(Picoseconds end);
+    [[nodiscard]] bool wake_possible() const;
+    [[nodiscard]] bool masked_pending() const;
+    [[nodiscard]] Cycles deadline(Picoseconds end) const;
+    void core_clock_changed(uint32_t hz);
+    void stop_for_good(uint32_t pc, const std::string& prefix = "");
+
+    ElfImage image_;
+    Warnings warnings_;
+    Nvic nvic_;
+    Scheduler scheduler_;
+    Timebase timebase_{MSI_RESET_HZ};
+    Bus bus_{warnings_};
+    Cpu cpu_{bus_};
+    Context ctx_;
+    ChipFaults faults_;
+    Scs scs_{ctx_};
+    Rcc rcc_{ctx_, faults_};
+    Pwr pwr_{ctx_, rcc_};
+    FlashInterface flash_;
+    GpioPort gpioa_{ctx_, rcc_, 'A', enable::GPIOA, GPIOA_RESET};
+    GpioPort gpioh_{ctx_, rcc_, 'H', enable::GPIOH, GPIOH_RESET};
+    I2cMaster i2c_{ctx_, rcc_, faults_};
+    Usart usart_{ctx_, rcc_};
+    UsbDevice usb_{ctx_, rcc_};
+    ExceptionUnit exceptions_{cpu_, nvic_, scs_};
+    IdleSkipper idle_{cpu_, bus_};
+
+    HaltListener halt_listener_;
+    Picoseconds run_end_ = 0;
+    bool sleeping_ = false;
+    std::optional<Halt> halt_;
+};
+
+} // namespace emu

@@ -1,0 +1,41 @@
+// Skipping of the cycles in which the core only waits. At a loop head that the loop probe found,
+// one round is checked: when it changed no register, no memory and no peripheral state (reads
+// of status registers are pure), the core is waiting, and whole rounds up to the next event can
+// be skipped, since the state after them is the state now. A sleeping core (WFI) is skipped the
+// same way up to its wake-up.
+#pragma once
+
+#include "emu/bus.h"
+#include "emu/cpu.h"
+#include "emu/timebase.h"
+
+namespace emu {
+
+class IdleSkipper {
+  public:
+    IdleSkipper(Cpu& cpu, Bus& bus) : cpu_(cpu), bus_(bus) {}
+
+    // Off, waiting loops run every round (slower, same events).
+    void set_enabled(bool on) { enabled_ = on; }
+
+    // At a loop head: starts checking a round, or ends the round being checked. True when that
+    // round changed nothing, so the core waits for an event.
+    bool round_was_idle();
+    // The core waits in its loop: skips whole rounds up to cycle `target`.
+    void skip_rounds(Cycles target);
+    // The core sleeps until cycle `target`.
+    void sleep_until(Cycles target);
+
+    // Cycles skipped so far, in loops and asleep.
+    [[nodiscard]] Cycles skipped() const { return skipped_; }
+
+  private:
+    Cpu& cpu_;
+    Bus& bus_;
+    bool enabled_ = true;
+    CoreRegisters snapshot_;
+    Cycles period_ = 0;
+    Cycles skipped_ = 0;
+};
+
+} // namespace emu

@@ -1,0 +1,285 @@
+#include "emu/chip.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace emu {
+
+namespace {
+
+constexpr uint32_t CONTROL_FPCA = 1U << 2;
+constexpr uint32_t XPSR_THUMB = 1U << 24;
+// While the FPU is off, the core runs in short slices so that an FP instruction faults close
+// to where it executed.
+constexpr Cycles NOCP_WATCH = 16;
+
+} // namespace
+
+Chip::Chip(ElfImage image)
+    : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
+                                     nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
+    scs_.attach(bus_);
+    bus_.attach(RCC_BASE, 0x400, rcc_);
+    bus_.attach(PWR_BASE, 0x400, pwr_);
+    bus_.attach(FLASH_IF_BASE, 0x400, flash_);
+    bus_.attach(GPIOA_BASE, 0x400, gpioa_);
+    bus_.attach(GPIOH_BASE, 0x400, gpioh_);
+    bus_.attach(I2C1_BASE, 0x400, i2c_);
+    bus_.attach(USART2_BASE, 0x400, usart_);
+    bus_.attach(USB_BASE, USB_SIZE, usb_);
+
+    rcc_.on_core_clock([this](uint32_t hz) { core_clock_changed(hz); });
+    scheduler_.on_change([this] {
+        const auto next = scheduler_.next();
+        if (next) {
+            cpu_.set_deadline(std::min(cpu_.deadline(), timebase_.cycle_at(*next)));
+        }
+    });
+    reset();
+}
+
+void Chip::reset() {
+    for (const Segment& seg : image_.segments()) {
+        if (!cpu_.load(seg.address, seg.bytes)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "segment at 0x%08x (%zu bytes) lies outside memory",
+                          seg.address, seg.bytes.size());
+            throw ElfError(text);
+        }
+    }
+    uint32_t vectors[2] = {0, 0};
+    cpu_.read_memory(0, vectors, sizeof vectors);
+    cpu_.set_reg(UC_ARM_REG_CONTROL, 0);
+    cpu_.set_reg(UC_ARM_REG_MSP, vectors[0]);
+    cpu_.set_reg(UC_ARM_REG_SP, vectors[0]);
+    cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, XPSR_THUMB);
+    cpu_.refresh_mode();
+    cpu_.set_reg(UC_ARM_REG_PC, vectors[1] & ~1U);
+}
+
+Nanoseconds Chip::now() const {
+    return to_ns(timebase_.ps_at(cpu_.cycles()));
+}
+
+bool Chip::read_global(std::string_view name, void* out, size_t size) const {
+    const auto sym = image_.symbol(name);
+    return sym && !sym->function && cpu_.read_memory(sym->address, out, size);
+}
+
+void Chip::core_clock_changed(uint32_t hz) {
+    timebase_.set_core_hz(cpu_.cycles(), hz);
+    scs_.core_clock_changed();
+    cpu_.request_stop();
+    const uint32_t needed = FlashInterface::required_latency(hz, pwr_.vos());
+    if (flash_.latency() < needed) {
+        char text[96];
+        std::snprintf(text, sizeof text, "HCLK %u Hz needs %u flash wait states, ACR has %u", hz,
+                      needed, flash_.latency());
+        warnings_.report(text);
+    }
+}
+
+RunResult Chip::run_until(Nanoseconds until) {
+    const Picoseconds end = to_ps(until);
+    run_end_ = end;
+    while (!halt_ && timebase_.ps_at(cpu_.cycles()) < end) {
+        step(end);
+    }
+    const Nanoseconds t = halt_ ? halt_->time : std::min(now(), until);
+    return {t, halt_, cpu_.cycles(), idle_.skipped()};
+}
+
+Cycles Chip::deadline(Picoseconds end) const {
+    const auto next = scheduler_.next();
+    const Picoseconds until = next ? std::min(*next, end) : end;
+    return std::max(timebase_.cycle_at(until), cpu_.cycles() + 1U);
+}
+
+bool Chip::masked_pending() const {
+    const int n = nvic_.highest_pending();
+    return n != 0 && nvic_.group_priority(n) < nvic_.execution_priority(Masks{});
+}
+
+void Chip::step(Picoseconds end) {
+    if (scheduler_.run_until(timebase_.ps_at(cpu_.cycles())) != 0) {
+        cpu_.probe().reset(); // a round that straddles an event proves nothing
+    }
+    if (scs_.reset_requested()) {
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "system reset request at ");
+        return;
+    }
+    take_exceptions();
+    if (halt_) {
+        return;
+    }
+    if (sleeping_) {
+        sleep(end);
+        return;
+    }
+    Cycles limit = deadline(end);
+    if (masked_pending()) {
+        limit = cpu_.cycles() + 1U; // watch every instruction for the mask to drop
+    } else if (!scs_.fpu_enabled()) {
+        limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
+    }
+    const StopInfo stop = cpu_.run(limit);
+    if ((cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !scs_.fpu_enabled()) {
+        // The engine does not enforce CPACR; an FP instruction has set FPCA.
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_NOCP, cpu_.last_pc());
+        return;
+    }
+    handle(stop);
+}
+
+void Chip::take_exceptions() {
+    const int n = nvic_.to_take(exceptions_.masks());
+    if (n == 0) {
+        return;
+    }
+    sleeping_ = false;
+    cpu_.probe().reset();
+    if (!exceptions_.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception at ");
+    }
+}
+
+void Chip::handle(const StopInfo& stop) {
+    switch (stop.reason) {
+    case Stop::Deadline:
+    case Stop::Requested:
+    case Stop::Wfe:
+        return;
+    case Stop::LoopHead:
+        on_loop_head();
+        return;
+    case Stop::ExceptionReturn:
+        cpu_.probe().reset();
+        if (!exceptions_.exit(stop.value)) {
+            raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.last_pc());
+        }
+        break;
+    case Stop::Svc:
+        cpu_.probe().reset();
+        if (nvic_.would_preempt(exc::SVCALL, exceptions_.masks())) {
+            if (!exceptions_.enter(exc::SVCALL, stop.value)) {
+                stop_for_good(stop.value, "lockup entering SVCall at ");
+            }
+        } else {
+            raise_fault(exc::HARD_FAULT, 0, stop.value);
+        }
+        break;
+    case Stop::Breakpoint:
+        raise_fault(exc::HARD_FAULT, 0, stop.value);
+        break;
+    case Stop::Wfi:
+        sleeping_ = true;
+        break;
+    case Stop::UndefinedInstruction:
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_UNDEFINSTR, cpu_.last_pc());
+        break;
+    case Stop::BusFault:
+        raise_fault(exc::BUS_FAULT, fault_status::CFSR_PRECISERR, cpu_.last_pc());
+        break;
+    case Stop::Unknown:
+        warnings_.report("the core stopped for a reason the emulator does not know");
+        raise_fault(exc::HARD_FAULT, 0, cpu_.last_pc());
+        break;
+    }
+    cpu_.probe().reset();
+}
+
+void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address) {
+    cpu_.probe().reset();
+    switch (exceptions_.raise_fault(kind, status, return_address)) {
+    case FaultEntry::Taken:
+        return;
+    case FaultEntry::Lockup:
+        stop_for_good(return_address, "lockup in ");
+        return;
+    case FaultEntry::LockupOnEntry:
+        stop_for_good(return_address, "lockup entering a fault at ");
+        return;
+    }
+}
+
+bool Chip::wake_possible() const {
+    const Masks masks = exceptions_.masks();
+    return scheduler_.has_waking_event() ||
+           (scs_.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, masks)) ||
+           nvic_.to_take(masks) != 0;
+}
+
+void Chip::on_loop_head() {
+    if (!idle_.round_was_idle()) {
+        return;
+    }
+    if (!wake_possible()) {
+        stop_for_good(cpu_.probe().head());
+        return;
+    }
+    idle_.skip_rounds(deadline(run_end_));
+}
+
+void Chip::sleep(Picoseconds end) {
+    const int n = nvic_.highest_pending();
+    if (n != 0 && nvic_.group_priority(n) < nvic_.execution_priority(Masks{})) {
+        sleeping_ = false; // WFI wakes for a pending exception even while PRIMASK masks it
+        return;
+    }
+    const Masks unmasked{};
+    const bool wakes = scheduler_.has_waking_event() ||
+                       (scs_.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
+    if (!wakes) {
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC) - 2U, "WFI with nothing to wake it in ");
+        return;
+    }
+    idle_.sleep_until(deadline(end));
+}
+
+void Chip::stop_for_good(uint32_t pc, const std::string& prefix) {
+    const auto f = image_.function_at(pc);
+    halt_ = Halt{f ? f->name : "", prefix + image_.describe(pc), pc, now()};
+    if (halt_listener_) {
+        halt_listener_(*halt_);
+    }
+}
+
+BoardState Chip::state() const {
+    const ClockTree tree = rcc_.tree();
+    const int usart2 = exc::FIRST_IRQ + USART2_IRQ;
+    return BoardState{
+        tree.sysclk_source(),
+        tree.sysclk_hz(),
+        tree.hclk_hz(),
+        tree.pclk1_hz(),
+        tree.pclk2_hz(),
+        tree.pll(),
+        tree.pll_ready(),
+        tree.pllsai1(),
+        tree.pllsai1_ready(),
+        tree.pllsai1_q_hz() != 0,
+        tree.clk48_hz(),
+        flash_.latency(),
+        pwr_.vos(),
+        tree.usart2_selection(),
+        tree.i2c1_selection(),
+        tree.clk48_selection(),
+        usart_.brr(),
+        usart_.cr1(),
+        i2c_.timingr(),
+        i2c_.cr1(),
+        i2c_.analog_filter_on(),
+        i2c_.digital_filter(),
+        nvic_.enabled(usart2),
+        nvic_.priority_byte(usart2),
+        scs_.systick_ctrl(),
+        scs_.systick_reload(),
+        nvic_.priority_byte(exc::SYSTICK),
+        nvic_.prigroup(),
+        usb_.pull_up(),
+        scs_.cpacr(),
+        scs_.vtor(),
+    };
+}
+
+} // namespace emu

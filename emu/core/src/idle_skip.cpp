@@ -1,0 +1,42 @@
+#include "emu/idle_skip.h"
+
+namespace emu {
+
+bool IdleSkipper::round_was_idle() {
+    LoopProbe& probe = cpu_.probe();
+    if (probe.state() == LoopProbe::State::Watching) {
+        snapshot_ = cpu_.registers();
+        bus_.clear_side_effect();
+        cpu_.clear_memory_changed();
+        probe.begin(cpu_.cycles());
+        return false;
+    }
+    const bool unchanged =
+        !bus_.side_effect() && !cpu_.memory_changed() && cpu_.registers() == snapshot_;
+    period_ = cpu_.cycles() - probe.start();
+    if (!unchanged || period_ == 0) {
+        probe.busy(cpu_.cycles());
+        return false;
+    }
+    return true;
+}
+
+void IdleSkipper::skip_rounds(Cycles target) {
+    LoopProbe& probe = cpu_.probe();
+    if (!enabled_) {
+        probe.busy(cpu_.cycles());
+        return;
+    }
+    const Cycles rounds = (target - cpu_.cycles()) / period_;
+    cpu_.skip(rounds * period_);
+    skipped_ += rounds * period_;
+    probe.reset();
+}
+
+void IdleSkipper::sleep_until(Cycles target) {
+    skipped_ += target - cpu_.cycles();
+    cpu_.skip(target - cpu_.cycles());
+    cpu_.probe().reset();
+}
+
+} // namespace emu

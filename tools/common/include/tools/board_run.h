@@ -1,0 +1,60 @@
+// A run of the firmware image on the emulated board, as board-emu makes it: the scenario and the
+// image from the options, the sensor on the board unless there is none, the chip's faults, and
+// the events, with what the firmware probe adds, to the sinks. The inputs are read when the run
+// is built, so that a bad one is refused before any output is opened.
+#pragma once
+
+#include "devices/motion_scenario.h"
+#include "devices/mpu6050.h"
+#include "emu/board.h"
+#include "tools/fanout.h"
+#include "tools/firmware_probe.h"
+#include "tools/run_options.h"
+#include "tools/run_report.h"
+#include "trace/sink.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct BoardOptions {
+    std::filesystem::path firmware;
+    bool no_idle_skipping = false;
+};
+
+class BoardRun {
+  public:
+    // Told after each emulated second: the time reached and the run's length.
+    using Progress = std::function<void(trace::Nanoseconds reached, trace::Nanoseconds length)>;
+
+    // Reads the scenario the options name and the image; InputError when one cannot be used.
+    BoardRun(const RunOptions& options, const BoardOptions& board_options);
+    // The same with the motion given, whatever scenario the options name.
+    BoardRun(const RunOptions& options, const BoardOptions& board_options,
+             devices::MotionScenario scenario);
+    BoardRun(const BoardRun&) = delete;
+    BoardRun& operator=(const BoardRun&) = delete;
+    BoardRun(BoardRun&&) = delete;
+    BoardRun& operator=(BoardRun&&) = delete;
+    ~BoardRun();
+
+    // Runs from reset for the length asked for, or up to a halt, then ends the sinks. Once.
+    RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
+
+  private:
+    class ImageMemory;
+
+    trace::Nanoseconds length_;
+    devices::Mpu6050 sensor_;
+    std::unique_ptr<emu::Board> board_;
+    std::unique_ptr<ImageMemory> memory_;
+    std::vector<std::string> probe_warnings_;
+    Fanout sinks_;
+    FirmwareProbe probe_;
+};
+
+} // namespace tools

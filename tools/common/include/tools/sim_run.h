@@ -1,0 +1,33 @@
+// A run of the firmware sources on the simulated board, as motion-sim makes it: from reset, with
+// the firmware's globals back at their initial values, the scenario from the options, the sensor
+// on I2C1 unless there is none, the board's faults, and the events, with what the firmware probe
+// adds, to the sinks. The scenario is read when the run is built, so that a bad one is refused
+// before any output is opened. One run at a time: the simulation is one per process.
+#pragma once
+
+#include "devices/motion_scenario.h"
+#include "devices/mpu6050.h"
+#include "tools/run_options.h"
+#include "tools/run_report.h"
+#include "trace/sink.h"
+
+#include <vector>
+
+namespace tools {
+
+class SimRun {
+  public:
+    // Reads the scenario the options name; InputError when it cannot be used.
+    explicit SimRun(const RunOptions& options);
+    // The same with the motion given, whatever scenario the options name.
+    SimRun(const RunOptions& options, devices::MotionScenario scenario);
+
+    // Runs from reset for the length asked for, or up to a halt; the sinks are told of the end.
+    RunReport run(const std::vector<trace::Sink*>& sinks);
+
+  private:
+    RunOptions options_;
+    devices::Mpu6050 sensor_;
+};
+
+} // namespace tools

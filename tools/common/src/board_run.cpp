@@ -1,0 +1,97 @@
+#include "tools/board_run.h"
+
+#include "tools/errors.h"
+#include "tools/run_inputs.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tools {
+namespace {
+
+constexpr trace::Nanoseconds kStep = 1'000'000'000;
+
+std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
+    try {
+        return std::make_unique<emu::Board>(firmware);
+    } catch (const emu::ElfError& error) {
+        throw InputError(error.what());
+    }
+}
+
+} // namespace
+
+// The image's globals: found by symbol, read from the emulated memory.
+class BoardRun::ImageMemory final : public FirmwareMemory {
+  public:
+    explicit ImageMemory(const emu::Chip& chip) : chip_(chip) {}
+
+    [[nodiscard]] std::optional<Address> find(std::string_view name,
+                                              size_t /*size*/) const override {
+        const auto symbol = chip_.image().symbol(name);
+        if (!symbol || symbol->function) {
+            return std::nullopt;
+        }
+        return symbol->address;
+    }
+    bool read(Address address, void* out, size_t size) const override {
+        return chip_.read_memory(static_cast<uint32_t>(address), out, size);
+    }
+
+  private:
+    const emu::Chip& chip_;
+};
+
+BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
+    : BoardRun(options, board_options, load_scenario(options)) {}
+
+BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
+                   devices::MotionScenario scenario)
+    : length_(run_length(options)), sensor_(std::move(scenario), options.whoami),
+      board_(load_board(board_options.firmware)),
+      memory_(std::make_unique<ImageMemory>(board_->chip())),
+      probe_(
+          *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_) {
+    if (!options.no_sensor) {
+        board_->attach_sensor(sensor_);
+    }
+    board_->chip().set_faults({.pll_never_locks = options.pll_never_locks,
+                               .pllsai1_never_locks = options.pllsai1_never_locks,
+                               .i2c_bus_stuck = options.i2c_bus_stuck});
+    board_->chip().set_idle_skipping(!board_options.no_idle_skipping);
+    board_->add_sink(probe_);
+    board_->add_sink(sinks_);
+}
+
+BoardRun::~BoardRun() = default;
+
+// Runs in steps of one emulated second, so that a long run can show how far it has got.
+RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
+    for (trace::Sink* sink : sinks) {
+        sinks_.add(*sink);
+    }
+    emu::RunResult result{};
+    for (trace::Nanoseconds until = std::min(kStep, length_);;
+         until = std::min(until + kStep, length_)) {
+        result = board_->run_until(until);
+        if (progress) {
+            progress(until, length_);
+        }
+        if (result.halt || until == length_) {
+            break;
+        }
+    }
+    sinks_.end(result.time);
+    RunReport report{.time = result.time,
+                     .halted_in = std::nullopt,
+                     .warnings = probe_warnings_,
+                     .not_shown = probe_.absent()};
+    if (result.halt) {
+        report.halted_in = std::string(result.halt->name());
+    }
+    const auto& chip_warnings = board_->chip().warnings();
+    report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
+    return report;
+}
+
+} // namespace tools
