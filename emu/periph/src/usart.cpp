@@ -17,8 +17,7 @@ constexpr Field CR1_TXEIE = bit(7);
 constexpr Field CR1_M0 = bit(12);
 constexpr Field CR1_OVER8 = bit(15);
 constexpr Field CR1_M1 = bit(28);
-constexpr Field CR1_UE_TO_IDLEIE{0, 0x3FU}; // UE UESM RE TE IDLEIE RXNEIE
-constexpr Field CR1_TXEIE_TO_M1{7, 0x3FFFFFU};
+constexpr Field CR1_UE_TO_M1{0, 0x1FFFFFFFU}; // bits 29..31 are reserved
 // The frame format, fixed while UE is set: PS PCE WAKE M0 MME CMIE OVER8 DEDT DEAT RTOIE
 // EOBIE M1.
 constexpr Field CR1_FRAME{9, 0xFFFFFU};
@@ -77,7 +76,7 @@ Usart::Table Usart::registers() {
     static constexpr Register<Usart> table[] = {
         {.offset = 0x00,
          .name = "CR1",
-         .writable = CR1_UE_TO_IDLEIE.mask() | CR1_TXEIE_TO_M1.mask(),
+         .writable = CR1_UE_TO_M1.mask(),
          .word = &Usart::cr1_,
          .on_write = &Usart::write_cr1,
          .after_write = irq},
