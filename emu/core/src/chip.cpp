@@ -12,6 +12,8 @@ constexpr uint32_t XPSR_THUMB = 1U << 24;
 // While the FPU is off, the core runs in short slices so that an FP instruction faults close
 // to where it executed.
 constexpr Cycles NOCP_WATCH = 16;
+// The address space of each peripheral on the APB and AHB buses.
+constexpr uint32_t BLOCK_SIZE = 0x400;
 
 } // namespace
 
@@ -19,13 +21,13 @@ Chip::Chip(ElfImage image)
     : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
                                      nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
     scs_.attach(bus_);
-    bus_.attach(RCC_BASE, 0x400, rcc_);
-    bus_.attach(PWR_BASE, 0x400, pwr_);
-    bus_.attach(FLASH_IF_BASE, 0x400, flash_);
-    bus_.attach(GPIOA_BASE, 0x400, gpioa_);
-    bus_.attach(GPIOH_BASE, 0x400, gpioh_);
-    bus_.attach(I2C1_BASE, 0x400, i2c_);
-    bus_.attach(USART2_BASE, 0x400, usart_);
+    bus_.attach(RCC_BASE, BLOCK_SIZE, rcc_);
+    bus_.attach(PWR_BASE, BLOCK_SIZE, pwr_);
+    bus_.attach(FLASH_IF_BASE, BLOCK_SIZE, flash_);
+    bus_.attach(GPIOA_BASE, BLOCK_SIZE, gpioa_);
+    bus_.attach(GPIOH_BASE, BLOCK_SIZE, gpioh_);
+    bus_.attach(I2C1_BASE, BLOCK_SIZE, i2c_);
+    bus_.attach(USART2_BASE, BLOCK_SIZE, usart_);
     bus_.attach(USB_BASE, USB_SIZE, usb_);
 
     rcc_.on_core_clock([this](uint32_t hz) { core_clock_changed(hz); });
