@@ -43,7 +43,7 @@ template <class Model> struct Register {
     Reader on_read = nullptr;           // computes the value instead of `word`
     Writer before_write = nullptr;      // checks a write before the writable bits are stored
     Writer on_write = nullptr;          // models the write instead of storing the writable bits
-    Notifier after_write = nullptr;     // told once the writable bits are stored
+    Notifier after_write = nullptr;     // told after every write the register takes
     Notifier after_read = nullptr;      // the side effect of a read, once the value is taken
     bool read_has_side_effects = false; // or the value changes with every cycle
     uint32_t count = 1;                 // words of the same layout one after the other
