@@ -1,11 +1,18 @@
-// ELF loading: what an image holds, how places in it are named, and the one-line errors for
-// files that are no image.
-#include "emu/elf_image.h"
+// Image loading for the emulated chip: what an image holds, how places in it are named, and the
+// one-line errors for files that are no image or do not fit the chip.
+#include "emu/chip.h"
+#include "emu/cpu.h"
 #include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -14,26 +21,27 @@ std::filesystem::path program(const std::string& name) {
 }
 
 TEST(ElfImage, LoadsSegmentsAtTheirLoadAddressesAndNamesPlaces) {
-    const emu::ElfImage image = emu::ElfImage::load(program("context_fp"));
+    const elf::Image image = emu::load_image(program("context_fp"));
     ASSERT_FALSE(image.segments().empty());
-    EXPECT_EQ(image.segments()[0].address, 0x08000000U);
+    EXPECT_EQ(image.segments()[0].load_address, 0x08000000U);
     const auto ticks = image.symbol("ticks");
     ASSERT_TRUE(ticks.has_value());
     EXPECT_FALSE(ticks->function);
-    EXPECT_GE(ticks->address, 0x20000000U);
+    EXPECT_GE(ticks->address(), 0x20000000U);
     const auto fault = image.symbol("HardFault_Handler");
     ASSERT_TRUE(fault.has_value());
-    EXPECT_EQ(fault->address & 1U, 0U) << "the Thumb bit must not be part of the address";
-    EXPECT_EQ(image.describe(fault->address + 2), "HardFault_Handler+0x2");
+    EXPECT_EQ(fault->address() & 1U, 0U) << "the Thumb bit must not be part of the address";
+    EXPECT_EQ(fault->value & 1U, 1U) << "the symbol's value keeps it";
+    EXPECT_EQ(image.describe(fault->address() + 2), "HardFault_Handler+0x2");
     EXPECT_EQ(image.describe(0x1234), "0x00001234");
 }
 
 // The weak aliases of Default_Handler share its address; a halt there must carry its own name.
 TEST(ElfImage, StrongNameWinsOverWeakAliases) {
-    const emu::ElfImage image = emu::ElfImage::load(program("fault_4"));
+    const elf::Image image = emu::load_image(program("fault_4"));
     const auto alias = image.symbol("NMI_Handler");
     ASSERT_TRUE(alias.has_value());
-    EXPECT_EQ(image.function_at(alias->address)->name, "Default_Handler");
+    EXPECT_EQ(image.function_at(alias->address())->name, "Default_Handler");
 }
 
 struct BadFile {
@@ -55,9 +63,9 @@ TEST_P(BadFiles, AreRejectedWithAOneLineMessage) {
         std::ofstream(path) << GetParam().content;
     }
     try {
-        (void)emu::ElfImage::load(path);
+        (void)emu::load_image(path);
         FAIL() << "accepted " << path;
-    } catch (const emu::ElfError& e) {
+    } catch (const elf::Error& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find(GetParam().message_part), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
@@ -69,5 +77,69 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BadFiles,
                                          BadFile{"text", "not an image\n", "not an ELF"},
                                          BadFile{"host", "", "32-bit"}),
                          support::RowName());
+
+// Program headers that would make a loader allocate without bound, read past the file or put
+// two segments on the same bytes: each is refused before anything is loaded, by name.
+struct HostileHeader {
+    const char* name;
+    std::function<void(std::vector<Elf32_Phdr>&)> patch;
+    const char* message_part;
+};
+
+class HostileHeaders : public testing::TestWithParam<HostileHeader> {};
+
+TEST_P(HostileHeaders, AreRefusedBeforeAnythingIsLoaded) {
+    std::ifstream in(program("context_fp"), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    Elf32_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    std::vector<Elf32_Phdr> segments(header.e_phnum);
+    std::memcpy(segments.data(), bytes.data() + header.e_phoff,
+                segments.size() * sizeof(Elf32_Phdr));
+    ASSERT_EQ(segments.size(), 2U) << "the program's layout changed: text, then data and bss";
+    GetParam().patch(segments);
+    std::memcpy(bytes.data() + header.e_phoff, segments.data(),
+                segments.size() * sizeof(Elf32_Phdr));
+    const auto path =
+        std::filesystem::temp_directory_path() / (std::string("hostile_") + GetParam().name);
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    try {
+        (void)emu::load_image(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const elf::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, HostileHeaders,
+    testing::Values(HostileHeader{"HugeMemorySize", [](auto& s) { s[1].p_memsz = 0xFFFFFFF0U; },
+                                  "lies outside memory"},
+                    HostileHeader{"HugeFileSize",
+                                  [](auto& s) { s[0].p_filesz = s[0].p_memsz = 0x7FFFFFF0U; },
+                                  "lies outside the file"},
+                    HostileHeader{"FileSizeAboveMemorySize",
+                                  [](auto& s) { s[0].p_filesz = s[0].p_memsz + 4; },
+                                  "lies outside the file"},
+                    HostileHeader{"OutsideTheMemoryMap",
+                                  [](auto& s) { s[0].p_paddr = s[0].p_vaddr = 0x30000000U; },
+                                  "the segment at 0x30000000"},
+                    HostileHeader{"ZerosOverTheCode", [](auto& s) { s[1].p_vaddr = s[0].p_vaddr; },
+                                  "segments overlap at 0x08000000"}),
+    support::RowName());
+
+// Each segment is loaded by its file size at its load address; the rest of its memory size is
+// zeroed at its run address. Copying the whole memory size to the load address instead would
+// refuse this image, whose zeroed RAM is larger than what is left of flash.
+TEST(ElfImage, LargeImageLoadsItsFileBytesInFlashAndItsZerosInRam) {
+    emu::Chip chip(program("large"));
+    const emu::RunResult result = chip.run_until(100'000'000);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->function, "finish");
+    EXPECT_EQ(chip.global<uint32_t>("checksum"), 7U);
+}
 
 } // namespace

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr uint32_t FLASH_ORIGIN = 0x08000000U;
-constexpr uint32_t FLASH_END = FLASH_ORIGIN + 256U * 1024U;
-constexpr uint32_t RAM_ORIGIN = 0x20000000U;
-constexpr uint32_t RAM_END = 0x20028000U;
-
 // Goals of the design, and the budgets that fail the build: the goals plus headroom for the
 // register-level HAL as it stands.
 constexpr uint32_t FLASH_GOAL = 4096U;
@@ -29,7 +24,7 @@ constexpr uint32_t STACK_BUDGET = 448U;
 
 using LayoutTest = ImageTest;
 
-uint32_t symbol_value(const ElfImage& image, const std::string& name) {
+uint32_t symbol_value(const elf::Image& image, const std::string& name) {
     const auto sym = image.symbol(name);
     EXPECT_TRUE(sym.has_value()) << name << " is not defined";
     return sym ? sym->value : 1U;
@@ -47,10 +42,10 @@ TEST_F(LayoutTest, DataAndBssBoundsAreWordAlignedForTheWordCopy) {
 TEST_F(LayoutTest, DataLoadImageStartsAtSidataInFlash) {
     const auto data = image().section(".data");
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(data->addr, symbol_value(image(), "_sdata"));
-    EXPECT_EQ(data->load_addr, symbol_value(image(), "_sidata"));
-    EXPECT_GE(data->load_addr, FLASH_ORIGIN);
-    EXPECT_LE(data->load_addr + data->size, FLASH_END);
+    EXPECT_EQ(data->address, symbol_value(image(), "_sdata"));
+    EXPECT_EQ(data->load_address, symbol_value(image(), "_sidata"));
+    EXPECT_GE(data->load_address, FLASH_ORIGIN);
+    EXPECT_LE(data->load_address + data->size, FLASH_END);
 }
 
 TEST_F(LayoutTest, StackAndHeapReserveFitBelowTheTopOfRam) {
@@ -58,7 +53,7 @@ TEST_F(LayoutTest, StackAndHeapReserveFitBelowTheTopOfRam) {
     ASSERT_TRUE(reserve.has_value());
     EXPECT_EQ(symbol_value(image(), "_end") % 8U, 0U);
     EXPECT_GE(reserve->size, 0x200U + 0x400U);
-    EXPECT_LE(reserve->addr + reserve->size, RAM_END);
+    EXPECT_LE(reserve->address + reserve->size, RAM_END);
     EXPECT_EQ(symbol_value(image(), "_estack"), RAM_END);
 }
 
@@ -74,20 +69,20 @@ TEST_F(LayoutTest, NoAllocatorAndNoDoublePrecisionRoutineIsLinked) {
     }
 }
 
-uint32_t flash_used(const ElfImage& image) {
+uint32_t flash_used(const elf::Image& image) {
     uint32_t used = 0;
-    for (const ElfSection& s : image.sections()) {
-        if (s.loaded && s.load_addr >= FLASH_ORIGIN && s.load_addr < FLASH_END) {
+    for (const elf::Section& s : image.sections()) {
+        if (s.loaded && s.load_address >= FLASH_ORIGIN && s.load_address < FLASH_END) {
             used += s.size;
         }
     }
     return used;
 }
 
-uint32_t static_ram(const ElfImage& image) {
+uint32_t static_ram(const elf::Image& image) {
     uint32_t used = 0;
-    for (const ElfSection& s : image.sections()) {
-        if (s.addr >= RAM_ORIGIN && s.addr < RAM_END && s.name != "._user_heap_stack") {
+    for (const elf::Section& s : image.sections()) {
+        if (s.address >= RAM_ORIGIN && s.address < RAM_END && s.name != "._user_heap_stack") {
             used += s.size;
         }
     }

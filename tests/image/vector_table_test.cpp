@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t FLASH_ORIGIN = 0x08000000U;
-constexpr uint32_t RAM_TOP = 0x20028000U;
 constexpr uint32_t VECTOR_WORDS = 101U;
 
 // Word 0 is the stack pointer; words 1 to 15 the system exceptions; word 16 + n interrupt line n.
@@ -129,7 +127,7 @@ class VectorTableTest : public ImageTest {
 TEST_F(VectorTableTest, SectionStartsFlashAndHoldsExactly101Words) {
     const auto section = image().section(".isr_vector");
     ASSERT_TRUE(section.has_value());
-    EXPECT_EQ(section->addr, FLASH_ORIGIN);
+    EXPECT_EQ(section->address, FLASH_ORIGIN);
     EXPECT_EQ(section->size, 4U * VECTOR_WORDS);
     const auto table = image().symbol("g_pfnVectors");
     ASSERT_TRUE(table.has_value());
@@ -137,7 +135,7 @@ TEST_F(VectorTableTest, SectionStartsFlashAndHoldsExactly101Words) {
 }
 
 TEST_F(VectorTableTest, InitialStackPointerIsTopOfRam) {
-    EXPECT_EQ(word(0), RAM_TOP);
+    EXPECT_EQ(word(0), RAM_END);
 }
 
 TEST_F(VectorTableTest, EachHandlerWordIsThumbAndNamesItsHandler) {

@@ -2,7 +2,7 @@
 
 namespace emu {
 
-Board::Board(ElfImage image) : chip_(std::move(image)) {
+Board::Board(elf::Image image) : chip_(std::move(image)) {
     chip_.gpioa().watch(CALIBRATION_PIN, [this](Picoseconds t, bool level) {
         for (trace::Sink* s : sinks_) {
             s->pa8(to_ns(t), level);

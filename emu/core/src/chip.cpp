@@ -17,7 +17,7 @@ constexpr uint32_t BLOCK_SIZE = 0x400;
 
 } // namespace
 
-Chip::Chip(ElfImage image)
+Chip::Chip(elf::Image image)
     : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
                                      nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
     scs_.attach(bus_);
@@ -41,13 +41,10 @@ Chip::Chip(ElfImage image)
 }
 
 void Chip::reset() {
-    for (const Segment& seg : image_.segments()) {
-        if (!cpu_.load(seg.address, seg.bytes)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "segment at 0x%08x (%zu bytes) lies outside memory",
-                          seg.address, seg.bytes.size());
-            throw ElfError(text);
-        }
+    // The image was checked against the memory map when it was read.
+    for (const elf::Segment& seg : image_.segments()) {
+        cpu_.load(seg.load_address, seg.bytes);
+        cpu_.fill_zero(seg.run_address + static_cast<uint32_t>(seg.bytes.size()), seg.zero_size);
     }
     uint32_t vectors[2] = {0, 0};
     cpu_.read_memory(0, vectors, sizeof vectors);
@@ -65,7 +62,7 @@ Nanoseconds Chip::now() const {
 
 bool Chip::read_global(std::string_view name, void* out, size_t size) const {
     const auto sym = image_.symbol(name);
-    return sym && !sym->function && cpu_.read_memory(sym->address, out, size);
+    return sym && !sym->function && cpu_.read_memory(sym->address(), out, size);
 }
 
 void Chip::core_clock_changed(uint32_t hz) {

@@ -1,5 +1,6 @@
 #include "emu/cpu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -70,19 +71,33 @@ Cpu::~Cpu() {
     uc_close(uc_);
 }
 
-bool Cpu::load(uint32_t address, const std::vector<uint8_t>& bytes) {
-    const auto fits = [&](uint32_t base, uint32_t size) {
-        return address >= base && address - base + bytes.size() <= size;
+uint8_t* Cpu::loadable(uint32_t address, size_t size) {
+    const auto fits = [&](uint32_t base, uint32_t region) {
+        return address >= base && address - base <= region && size <= region - (address - base);
     };
     if (fits(FLASH_BASE, FLASH_SIZE)) {
-        std::memcpy(flash_.data() + (address - FLASH_BASE), bytes.data(), bytes.size());
-        return true;
+        return flash_.data() + (address - FLASH_BASE);
     }
     if (fits(SRAM_BASE, SRAM_SIZE)) {
-        std::memcpy(sram_.data() + (address - SRAM_BASE), bytes.data(), bytes.size());
-        return true;
+        return sram_.data() + (address - SRAM_BASE);
     }
-    return false;
+    return nullptr;
+}
+
+bool Cpu::load(uint32_t address, std::span<const uint8_t> bytes) {
+    uint8_t* host = loadable(address, bytes.size());
+    if (host != nullptr) {
+        std::copy(bytes.begin(), bytes.end(), host);
+    }
+    return host != nullptr;
+}
+
+bool Cpu::fill_zero(uint32_t address, size_t size) {
+    uint8_t* host = loadable(address, size);
+    if (host != nullptr) {
+        std::fill_n(host, size, uint8_t{0});
+    }
+    return host != nullptr;
 }
 
 const uint8_t* Cpu::host_address(uint32_t address, size_t size) const {

@@ -14,7 +14,7 @@ constexpr trace::Nanoseconds kStep = 1'000'000'000;
 std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
     try {
         return std::make_unique<emu::Board>(firmware);
-    } catch (const emu::ElfError& error) {
+    } catch (const elf::Error& error) {
         throw InputError(error.what());
     }
 }
@@ -32,7 +32,7 @@ class BoardRun::ImageMemory final : public FirmwareMemory {
         if (!symbol || symbol->function) {
             return std::nullopt;
         }
-        return symbol->address;
+        return symbol->address();
     }
     bool read(Address address, void* out, size_t size) const override {
         return chip_.read_memory(static_cast<uint32_t>(address), out, size);

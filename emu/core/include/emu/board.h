@@ -19,8 +19,8 @@ inline constexpr unsigned CALIBRATION_PIN = 8;  // PA8
 
 class Board {
   public:
-    explicit Board(ElfImage image);
-    explicit Board(const std::filesystem::path& elf) : Board(ElfImage::load(elf)) {}
+    explicit Board(elf::Image image);
+    explicit Board(const std::filesystem::path& elf) : Board(load_image(elf)) {}
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
     Board(Board&&) = delete;

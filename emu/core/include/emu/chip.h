@@ -3,10 +3,10 @@
 // do, not what the board connects to them. Build one per run, set faults, run.
 #pragma once
 
+#include "elf/image.h"
 #include "emu/bus.h"
 #include "emu/context.h"
 #include "emu/cpu.h"
-#include "emu/elf_image.h"
 #include "emu/exceptions.h"
 #include "emu/faults.h"
 #include "emu/flash.h"
@@ -97,8 +97,8 @@ class Chip {
   public:
     using HaltListener = std::function<void(const Halt&)>;
 
-    explicit Chip(ElfImage image);
-    explicit Chip(const std::filesystem::path& elf) : Chip(ElfImage::load(elf)) {}
+    explicit Chip(elf::Image image);
+    explicit Chip(const std::filesystem::path& elf) : Chip(load_image(elf)) {}
     Chip(const Chip&) = delete;
     Chip& operator=(const Chip&) = delete;
     Chip(Chip&&) = delete;
@@ -118,7 +118,7 @@ class Chip {
 
     [[nodiscard]] BoardState state() const;
     [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.list(); }
-    [[nodiscard]] const ElfImage& image() const { return image_; }
+    [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);
@@ -150,7 +150,7 @@ class Chip {
     void core_clock_changed(uint32_t hz);
     void stop_for_good(uint32_t pc, const std::string& prefix = "");
 
-    ElfImage image_;
+    elf::Image image_;
     Warnings warnings_;
     Nvic nvic_;
     Scheduler scheduler_;

@@ -3,6 +3,7 @@
 // core stops where one begins or returns, and the board does the rest.
 #pragma once
 
+#include "elf/image.h"
 #include "emu/bus.h"
 #include "emu/loop_probe.h"
 #include "emu/timebase.h"
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <vector>
 
 namespace emu {
@@ -21,6 +24,15 @@ inline constexpr uint32_t SRAM_BASE = 0x20000000U;
 inline constexpr uint32_t SRAM_SIZE = 160U * 1024U;
 inline constexpr uint32_t SRAM2_ALIAS = 0x10000000U;
 inline constexpr uint32_t SRAM2_SIZE = 32U * 1024U;
+
+// Where an image may place its bytes: flash and SRAM at their own addresses.
+inline constexpr std::array<elf::Region, 2> LOADABLE_MEMORY{
+    {{FLASH_BASE, FLASH_SIZE}, {SRAM_BASE, SRAM_SIZE}}};
+
+// Reads an image for this chip; throws elf::Error, also for one that does not fit its memory.
+inline elf::Image load_image(const std::filesystem::path& path) {
+    return elf::Image::load(path, LOADABLE_MEMORY);
+}
 
 // Why a run of the core ended.
 enum class Stop {
@@ -67,8 +79,10 @@ class Cpu {
     Cpu& operator=(Cpu&&) = delete;
     ~Cpu();
 
-    // Copies bytes into flash or SRAM; false when they do not fit there.
-    bool load(uint32_t address, const std::vector<uint8_t>& bytes);
+    // Copies bytes into flash or SRAM, or clears a span of it; false when the span does not lie
+    // in one of them.
+    bool load(uint32_t address, std::span<const uint8_t> bytes);
+    bool fill_zero(uint32_t address, size_t size);
     bool read_memory(uint32_t address, void* out, size_t size) const;
     bool write_memory(uint32_t address, const void* data, size_t size);
 
@@ -97,6 +111,8 @@ class Cpu {
     void clear_memory_changed() { hook_.memory_changed = false; }
 
   private:
+    // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
+    uint8_t* loadable(uint32_t address, size_t size);
     struct HookState {
         Cycles cycles = 0;
         Cycles deadline = 0;
