@@ -18,15 +18,18 @@ struct BusTest : ChipFixture, testing::Test {
 };
 
 // Silently reading 0 from a block the emulator lacks would hide what the firmware expects
-// there: each such place is reported once, by bus and address.
+// there: each such place is reported once, by bus and address, and a write to a register that
+// takes none by its name.
 TEST_F(BusTest, UnmodelledAccessesAreReportedOnceEach) {
     EXPECT_EQ(bus.read(0x40012C00, 4), 0U);
     bus.write(0x40012C00, 4, 1);
     bus.read(0x40012C00, 4);
     bus.read(emu::RCC_BASE + 0x80, 4);
-    ASSERT_EQ(warnings.list().size(), 2U);
+    bus.write(emu::RCC_BASE + 0x1C, 4, 1); // CIFR is read-only
+    ASSERT_EQ(warnings.list().size(), 3U);
     EXPECT_EQ(warnings.list()[0], "APB2 peripheral at 0x40012c00 is not modelled");
     EXPECT_EQ(warnings.list()[1], "RCC register at 0x40021080 is not modelled");
+    EXPECT_EQ(warnings.list()[2], "RCC CIFR write at 0x4002101c is not modelled");
 }
 
 // PWR registers read 0 and ignore writes until PWREN is set.

@@ -2,9 +2,11 @@
 // TXE and TC in frame time from BRR and the kernel clock, and back-to-back frames.
 #include "chip_fixture.h"
 #include "emu/usart.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,5 +83,32 @@ TEST_F(UsartTest, SecondByteFollowsBackToBack) {
     advance(1);
     EXPECT_NE(isr() & TC, 0U);
 }
+
+struct InterruptCase {
+    std::string name;
+    uint32_t enable; // CR1 bit
+    uint32_t flag;   // ISR bit
+};
+
+class UsartInterrupt : public UsartTest, public testing::WithParamInterface<InterruptCase> {};
+
+// Each enable raises USART2's line while its flag is set, and the line drops once a TDR write
+// clears the flag; an enable the model drops would leave an interrupt-driven driver waiting.
+TEST_P(UsartInterrupt, LineFollowsTheEnabledFlag) {
+    const uint32_t cr1 = usart.read(CR1).value();
+    ASSERT_NE(isr() & GetParam().flag, 0U);
+    EXPECT_FALSE(nvic.level(emu::USART2_IRQ));
+    usart.write(CR1, cr1 | GetParam().enable, ALL);
+    EXPECT_NE(usart.read(CR1).value() & GetParam().enable, 0U) << "the enable did not stick";
+    EXPECT_TRUE(nvic.level(emu::USART2_IRQ));
+    usart.write(TDR, 0x01, ALL);
+    EXPECT_EQ(isr() & GetParam().flag, 0U);
+    EXPECT_FALSE(nvic.level(emu::USART2_IRQ));
+}
+
+INSTANTIATE_TEST_SUITE_P(Enables, UsartInterrupt,
+                         testing::Values(InterruptCase{"txeie", 1U << 7, TXE},
+                                         InterruptCase{"tcie", 1U << 6, TC}),
+                         support::RowName());
 
 } // namespace

@@ -35,8 +35,8 @@ constexpr uint32_t lanes_of(uint32_t address, unsigned size) {
 
 } // namespace
 
-void Bus::attach(uint32_t base, uint32_t size, Peripheral& peripheral) {
-    mappings_.push_back({base, size, &peripheral});
+void Bus::attach(uint32_t base, uint32_t size, Peripheral& peripheral, uint32_t first) {
+    mappings_.push_back({base, size, &peripheral, first});
 }
 
 Bus::Mapping* Bus::find(uint32_t address) {
@@ -54,6 +54,19 @@ void Bus::unmodelled(uint32_t address, const char* what) {
     warnings_.report(text);
 }
 
+// A write that the block rejected: to a register it does not know, or to one whose writes it
+// does not model.
+void Bus::unmodelled_write(const Mapping& m, uint32_t offset) {
+    const std::string block(m.peripheral->name());
+    const std::string_view reg = m.peripheral->register_name(offset);
+    const uint32_t address = m.base + offset - m.first;
+    if (reg.empty()) {
+        unmodelled(address, (block + " register").c_str());
+    } else {
+        unmodelled(address, (block + " " + std::string(reg) + " write").c_str());
+    }
+}
+
 uint32_t Bus::read(uint32_t address, unsigned size) {
     Mapping* m = find(address);
     if (m == nullptr) {
@@ -61,7 +74,7 @@ uint32_t Bus::read(uint32_t address, unsigned size) {
         unmodelled(address, (std::string(region_name(address)) + " peripheral").c_str());
         return 0;
     }
-    const uint32_t offset = (address - m->base) & ~3U;
+    const uint32_t offset = (address - m->base + m->first) & ~3U;
     if (!m->peripheral->read_is_pure(offset)) {
         side_effect_ = true;
     }
@@ -71,7 +84,8 @@ uint32_t Bus::read(uint32_t address, unsigned size) {
     }
     const auto value = m->peripheral->read(offset);
     if (!value) {
-        unmodelled(m->base + offset, (std::string(m->peripheral->name()) + " register").c_str());
+        unmodelled(m->base + offset - m->first,
+                   (std::string(m->peripheral->name()) + " register").c_str());
         return 0;
     }
     const uint32_t shifted = *value >> (8U * (address & 3U));
@@ -85,7 +99,7 @@ void Bus::write(uint32_t address, unsigned size, uint32_t value) {
         unmodelled(address, (std::string(region_name(address)) + " peripheral").c_str());
         return;
     }
-    const uint32_t offset = (address - m->base) & ~3U;
+    const uint32_t offset = (address - m->base + m->first) & ~3U;
     if (!m->peripheral->clocked()) {
         warnings_.report(std::string(m->peripheral->name()) + " written while its clock is off");
         return;
@@ -93,7 +107,7 @@ void Bus::write(uint32_t address, unsigned size, uint32_t value) {
     const uint32_t lanes = lanes_of(address, size);
     const uint32_t placed = value << (8U * (address & 3U));
     if (!m->peripheral->write(offset, placed, lanes)) {
-        unmodelled(m->base + offset, (std::string(m->peripheral->name()) + " register").c_str());
+        unmodelled_write(*m, offset);
     }
 }
 

@@ -12,20 +12,22 @@ constexpr uint32_t XPSR_THUMB = 1U << 24;
 // While the FPU is off, the core runs in short slices so that an FP instruction faults close
 // to where it executed.
 constexpr Cycles NOCP_WATCH = 16;
+// The address space of each peripheral on the APB and AHB buses.
+constexpr uint32_t BLOCK_SIZE = 0x400;
 
 } // namespace
 
 Chip::Chip(elf::Image image)
     : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
                                      nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
-    bus_.attach(SCS_BASE, SCS_SIZE, scs_);
-    bus_.attach(RCC_BASE, 0x400, rcc_);
-    bus_.attach(PWR_BASE, 0x400, pwr_);
-    bus_.attach(FLASH_IF_BASE, 0x400, flash_);
-    bus_.attach(GPIOA_BASE, 0x400, gpioa_);
-    bus_.attach(GPIOH_BASE, 0x400, gpioh_);
-    bus_.attach(I2C1_BASE, 0x400, i2c_);
-    bus_.attach(USART2_BASE, 0x400, usart_);
+    scs_.attach(bus_);
+    bus_.attach(RCC_BASE, BLOCK_SIZE, rcc_);
+    bus_.attach(PWR_BASE, BLOCK_SIZE, pwr_);
+    bus_.attach(FLASH_IF_BASE, BLOCK_SIZE, flash_);
+    bus_.attach(GPIOA_BASE, BLOCK_SIZE, gpioa_);
+    bus_.attach(GPIOH_BASE, BLOCK_SIZE, gpioh_);
+    bus_.attach(I2C1_BASE, BLOCK_SIZE, i2c_);
+    bus_.attach(USART2_BASE, BLOCK_SIZE, usart_);
     bus_.attach(USB_BASE, USB_SIZE, usb_);
 
     rcc_.on_core_clock([this](uint32_t hz) { core_clock_changed(hz); });
@@ -242,35 +244,33 @@ void Chip::stop_for_good(uint32_t pc, const std::string& prefix) {
 }
 
 BoardState Chip::state() const {
-    const PllSettings pll = rcc_.pll();
-    const PllSettings sai = rcc_.pllsai1();
-    const uint32_t cr = rcc_.cr();
-    const uint32_t ccipr = rcc_.ccipr();
+    const ClockTree tree = rcc_.tree();
+    const int usart2 = exc::FIRST_IRQ + USART2_IRQ;
     return BoardState{
-        rcc_.sysclk_source(),
-        rcc_.sysclk_hz(),
-        rcc_.hclk_hz(),
-        rcc_.pclk1_hz(),
-        rcc_.pclk2_hz(),
-        pll,
-        (cr & (1U << 25)) != 0,
-        sai,
-        (cr & (1U << 27)) != 0,
-        rcc_.pllsai1_q_hz() != 0,
-        rcc_.clk48_hz(),
+        tree.sysclk_source(),
+        tree.sysclk_hz(),
+        tree.hclk_hz(),
+        tree.pclk1_hz(),
+        tree.pclk2_hz(),
+        tree.pll(),
+        tree.pll_ready(),
+        tree.pllsai1(),
+        tree.pllsai1_ready(),
+        tree.pllsai1_q_hz() != 0,
+        tree.clk48_hz(),
         flash_.latency(),
         pwr_.vos(),
-        (ccipr >> 2) & 3U,
-        (ccipr >> 12) & 3U,
-        (ccipr >> 26) & 3U,
+        tree.usart2_selection(),
+        tree.i2c1_selection(),
+        tree.clk48_selection(),
         usart_.brr(),
         usart_.cr1(),
         i2c_.timingr(),
         i2c_.cr1(),
-        (i2c_.cr1() & (1U << 12)) == 0,
-        (i2c_.cr1() >> 8) & 0xFU,
-        nvic_.enabled(exc::FIRST_IRQ + 38),
-        nvic_.priority_byte(exc::FIRST_IRQ + 38),
+        i2c_.analog_filter_on(),
+        i2c_.digital_filter(),
+        nvic_.enabled(usart2),
+        nvic_.priority_byte(usart2),
         scs_.systick_ctrl(),
         scs_.systick_reload(),
         nvic_.priority_byte(exc::SYSTICK),

@@ -2,43 +2,123 @@
 
 namespace emu {
 
+namespace {
+
+constexpr unsigned PINS = 16;
+constexpr unsigned PINS_PER_AFR = 8;
+constexpr uint32_t ALL = 0xFFFFFFFFU;
+constexpr Field PIN_BITS{0, 0xFFFFU}; // OTYPER, IDR, ODR, BRR; BSRR's set half
+constexpr Field BSRR_BR{16, 0xFFFFU};
+
+constexpr Field MODER_MODE(unsigned n) {
+    return {2U * n, 0x3U};
+}
+constexpr Field OTYPER_OT(unsigned n) {
+    return bit(n);
+}
+constexpr Field OSPEEDR_OSPEED(unsigned n) {
+    return {2U * n, 0x3U};
+}
+constexpr Field PUPDR_PUPD(unsigned n) {
+    return {2U * n, 0x3U};
+}
+constexpr Field ODR_OD(unsigned n) {
+    return bit(n);
+}
+constexpr Field AFSEL{0, 0xFU};
+constexpr Field AFR_AFSEL(unsigned n) {
+    constexpr uint32_t width = 4;
+    return {width * (n % PINS_PER_AFR), AFSEL.width_mask};
+}
+
+} // namespace
+
 GpioPort::GpioPort(Context& context, const Rcc& rcc, char letter, ClockEnable clock,
                    const GpioResetValues& reset)
     : ctx_(context), rcc_(rcc), name_(std::string("GPIO") + letter), clock_(clock),
-      moder_(reset.moder), ospeedr_(reset.ospeedr), pupdr_(reset.pupdr) {}
+      table_(table(reset)) {
+    reset_registers();
+}
+
+std::array<Register<GpioPort>, GpioPort::REGISTERS> GpioPort::table(const GpioResetValues& reset) {
+    constexpr auto changed = &GpioPort::outputs_changed;
+    const std::array<Register<GpioPort>, REGISTERS> registers = {{
+        {.offset = 0x00,
+         .name = "MODER",
+         .reset = reset.moder,
+         .writable = ALL,
+         .word = &GpioPort::moder_,
+         .after_write = changed},
+        {.offset = 0x04,
+         .name = "OTYPER",
+         .writable = PIN_BITS.mask(),
+         .word = &GpioPort::otyper_,
+         .after_write = changed},
+        {.offset = 0x08,
+         .name = "OSPEEDR",
+         .reset = reset.ospeedr,
+         .writable = ALL,
+         .word = &GpioPort::ospeedr_,
+         .after_write = changed},
+        {.offset = 0x0C,
+         .name = "PUPDR",
+         .reset = reset.pupdr,
+         .writable = ALL,
+         .word = &GpioPort::pupdr_,
+         .after_write = changed},
+        {.offset = 0x10, .name = "IDR", .on_read = &GpioPort::read_idr},
+        {.offset = 0x14,
+         .name = "ODR",
+         .writable = PIN_BITS.mask(),
+         .word = &GpioPort::odr_,
+         .after_write = changed},
+        {.offset = 0x18, .name = "BSRR", .on_write = &GpioPort::write_bsrr}, // reads as zero
+        {.offset = 0x20,
+         .name = "AFRL",
+         .writable = ALL,
+         .word = &GpioPort::afrl_,
+         .after_write = changed},
+        {.offset = 0x24,
+         .name = "AFRH",
+         .writable = ALL,
+         .word = &GpioPort::afrh_,
+         .after_write = changed},
+        {.offset = 0x28, .name = "BRR", .on_write = &GpioPort::write_brr}, // reads as zero
+    }};
+    return registers;
+}
 
 PinConfig GpioPort::pin(unsigned n) const {
-    const uint32_t af = n < 8 ? (afrl_ >> (4U * n)) & 0xFU : (afrh_ >> (4U * (n - 8))) & 0xFU;
-    return {(moder_ >> (2U * n)) & 3U,
-            (otyper_ >> n) & 1U,
-            (ospeedr_ >> (2U * n)) & 3U,
-            (pupdr_ >> (2U * n)) & 3U,
-            af,
-            ((odr_ >> n) & 1U) != 0};
+    return {MODER_MODE(n).get(moder_),
+            OTYPER_OT(n).get(otyper_),
+            OSPEEDR_OSPEED(n).get(ospeedr_),
+            PUPDR_PUPD(n).get(pupdr_),
+            AFR_AFSEL(n).get(n < PINS_PER_AFR ? afrl_ : afrh_),
+            ODR_OD(n).is_set(odr_)};
 }
 
 std::optional<bool> GpioPort::driven(unsigned n) const {
     const PinConfig p = pin(n);
-    if (p.mode != 1) {
+    if (p.mode != GPIO_MODE_OUTPUT) {
         return std::nullopt;
     }
     return p.odr;
 }
 
-uint32_t GpioPort::idr() const {
+uint32_t GpioPort::read_idr(uint32_t /*index*/) const {
     uint32_t value = 0;
-    for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned n = 0; n < PINS; ++n) {
         const PinConfig p = pin(n);
         bool level = false;
         switch (p.mode) {
-        case 1:
+        case GPIO_MODE_OUTPUT:
             level = p.odr;
             break;
-        case 2:
+        case GPIO_MODE_ALTERNATE:
             level = true; // the lines in use idle high (UART) or are pulled up (I2C)
             break;
-        case 0:
-            level = p.pull == 1;
+        case GPIO_MODE_INPUT:
+            level = p.pull == GPIO_PULL_UP;
             break;
         default:
             break;
@@ -48,68 +128,15 @@ uint32_t GpioPort::idr() const {
     return value;
 }
 
-std::optional<uint32_t> GpioPort::read(uint32_t offset) {
-    switch (offset) {
-    case 0x00:
-        return moder_;
-    case 0x04:
-        return otyper_;
-    case 0x08:
-        return ospeedr_;
-    case 0x0C:
-        return pupdr_;
-    case 0x10:
-        return idr();
-    case 0x14:
-        return odr_;
-    case 0x18:
-    case 0x28:
-        return 0U; // BSRR and BRR read as zero
-    case 0x20:
-        return afrl_;
-    case 0x24:
-        return afrh_;
-    default:
-        return std::nullopt;
-    }
+void GpioPort::write_bsrr(const WriteAccess& access) {
+    const uint32_t v = access.bits();
+    odr_ = (odr_ & ~BSRR_BR.get(v)) | PIN_BITS.get(v); // set wins over reset
+    outputs_changed();
 }
 
-bool GpioPort::write(uint32_t offset, uint32_t value, uint32_t lanes) {
-    switch (offset) {
-    case 0x00:
-        moder_ = merge(moder_, value, lanes);
-        break;
-    case 0x04:
-        otyper_ = merge(otyper_, value, lanes) & 0xFFFFU;
-        break;
-    case 0x08:
-        ospeedr_ = merge(ospeedr_, value, lanes);
-        break;
-    case 0x0C:
-        pupdr_ = merge(pupdr_, value, lanes);
-        break;
-    case 0x14:
-        odr_ = merge(odr_, value, lanes) & 0xFFFFU;
-        break;
-    case 0x18: {
-        const uint32_t v = value & lanes;
-        odr_ = (odr_ & ~(v >> 16)) | (v & 0xFFFFU); // set wins over reset
-        break;
-    }
-    case 0x20:
-        afrl_ = merge(afrl_, value, lanes);
-        break;
-    case 0x24:
-        afrh_ = merge(afrh_, value, lanes);
-        break;
-    case 0x28:
-        odr_ &= ~(value & lanes & 0xFFFFU);
-        break;
-    default:
-        return false;
-    }
+void GpioPort::write_brr(const WriteAccess& access) {
+    odr_ &= ~PIN_BITS.get(access.bits());
     outputs_changed();
-    return true;
 }
 
 void GpioPort::watch(unsigned n, Listener listener) {

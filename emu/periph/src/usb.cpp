@@ -3,90 +3,145 @@
 namespace emu {
 
 namespace {
-constexpr uint32_t FRES = 1U << 0;
-constexpr uint32_t RESET = 1U << 10;
-constexpr uint32_t ISTR_CLEARABLE = 0x7F80U; // L1REQ ... PMAOVR (CTR is read-only)
+
+// EPnR: only the plain fields are kept (the toggle bits need a host).
+constexpr Field EPR_EA{0, 0xFU};
+constexpr Field EPR_EP_KIND = bit(8);
+constexpr Field EPR_EP_TYPE{9, 0x3U};
+constexpr uint32_t EPR_KEPT = EPR_EA.mask() | EPR_EP_KIND.mask() | EPR_EP_TYPE.mask();
+
+// CNTR: FRES, PDWN, LP_MODE, FSUSP, RESUME, L1RESUME and the interrupt masks (bit 6 is
+// reserved).
+constexpr Field CNTR_FRES = bit(0);
+constexpr Field CNTR_PDWN = bit(1);
+constexpr Field CNTR_LOW{0, 0x3FU};
+constexpr Field CNTR_MASKS{7, 0x1FFU};
+constexpr uint32_t CNTR_WRITABLE = CNTR_LOW.mask() | CNTR_MASKS.mask();
+
+// ISTR: the flags L1REQ ... PMAOVR clear on writing 0 (CTR is read-only); each is masked by
+// the CNTR bit of the same position.
+constexpr Field ISTR_RESET = bit(10);
+constexpr Field ISTR_CLEARABLE{7, 0xFFU};
+constexpr Field ISTR_INTERRUPTS{7, 0x1FFU};
+
+constexpr Field DADDR_ADD_EF{0, 0xFFU};
+constexpr Field BTABLE_BTABLE{3, 0x1FFFU};
+constexpr Field LPMCSR_LPMEN = bit(0);
+constexpr Field LPMCSR_LPMACK = bit(1);
+constexpr Field LPMCSR_REMWAKE = bit(3);
+constexpr uint32_t LPMCSR_WRITABLE =
+    LPMCSR_LPMEN.mask() | LPMCSR_LPMACK.mask() | LPMCSR_REMWAKE.mask();
+
+// BCDR: battery charging detection and the D+ pull-up.
+constexpr Field BCDR_DETECTION{0, 0xFU};
+constexpr Field BCDR_DPPU = bit(15);
+constexpr uint32_t BCDR_WRITABLE = BCDR_DETECTION.mask() | BCDR_DPPU.mask();
+
 constexpr uint32_t PMA_OFFSET = 0x400U;
-constexpr uint32_t DPPU = 1U << 15;
+constexpr uint32_t CLK48_HZ = 48'000'000U;
 constexpr int USB_IRQ = 67;
+
 } // namespace
 
-std::optional<uint32_t> UsbDevice::read(uint32_t offset) {
-    if (offset >= PMA_OFFSET) {
-        return pma_.at((offset - PMA_OFFSET) / 4U);
-    }
-    if (offset < 0x20) {
-        return epr_.at(offset / 4U);
-    }
-    switch (offset) {
-    case 0x40:
-        return cntr_;
-    case 0x44:
-        return istr_;
-    case 0x48:
-        return 0U; // FNR: no frames, the bus is idle
-    case 0x4C:
-        return daddr_;
-    case 0x50:
-        return btable_;
-    case 0x54:
-        return lpmcsr_;
-    case 0x58:
-        return bcdr_;
-    default:
-        return std::nullopt;
-    }
+UsbDevice::UsbDevice(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {
+    reset_registers();
 }
 
-bool UsbDevice::write(uint32_t offset, uint32_t value, uint32_t lanes) {
-    if (offset >= PMA_OFFSET) {
-        uint32_t& word = pma_.at((offset - PMA_OFFSET) / 4U);
-        word = merge(word, value, lanes);
-        return true;
-    }
-    if (offset < 0x20) {
-        // Only the plain fields: EA, EP_KIND, EP_TYPE (the toggle bits need a host).
-        uint32_t& epr = epr_.at(offset / 4U);
-        epr = (epr & ~0x070FU) | (value & lanes & 0x070FU);
-        return true;
-    }
-    switch (offset) {
-    case 0x40:
-        cntr_ = merge(cntr_, value, lanes) & 0xFFBFU;
-        if ((cntr_ & FRES) != 0) {
-            istr_ |= RESET; // a forced reset is seen as a USB reset
-        }
-        break;
-    case 0x44:
-        istr_ &= (value & lanes) | ~ISTR_CLEARABLE;
-        break;
-    case 0x4C:
-        daddr_ = merge(daddr_, value, lanes) & 0xFFU;
-        break;
-    case 0x50:
-        btable_ = merge(btable_, value, lanes) & 0xFFF8U;
-        break;
-    case 0x54:
-        lpmcsr_ = merge(lpmcsr_, value, lanes) & 0x0BU;
-        break;
-    case 0x58: {
-        const uint32_t next = merge(bcdr_, value, lanes) & 0x800FU;
-        if ((next & DPPU) != 0 && (bcdr_ & DPPU) == 0 && rcc_.clk48_hz() != 48'000'000U) {
-            ctx_.warnings.report("USB D+ pull-up switched on without a 48 MHz clock");
-        }
-        bcdr_ = next;
-        break;
-    }
-    default:
-        return false;
+UsbDevice::Table UsbDevice::registers() {
+    constexpr auto irq = &UsbDevice::update_irq;
+    static constexpr Register<UsbDevice> table[] = {
+        {.offset = 0x00,
+         .name = "EPR",
+         .on_read = &UsbDevice::read_epr,
+         .on_write = &UsbDevice::write_epr,
+         .count = ENDPOINTS},
+        {.offset = 0x40,
+         .name = "CNTR",
+         .reset = CNTR_FRES.mask() | CNTR_PDWN.mask(),
+         .writable = CNTR_WRITABLE,
+         .word = &UsbDevice::cntr_,
+         .on_write = &UsbDevice::write_cntr},
+        {.offset = 0x44,
+         .name = "ISTR",
+         .writable = ISTR_CLEARABLE.mask(),
+         .word = &UsbDevice::istr_,
+         .on_write = &UsbDevice::write_istr},
+        {.offset = 0x48, .name = "FNR"}, // no frames, the bus is idle
+        {.offset = 0x4C,
+         .name = "DADDR",
+         .writable = DADDR_ADD_EF.mask(),
+         .word = &UsbDevice::daddr_,
+         .after_write = irq},
+        {.offset = 0x50,
+         .name = "BTABLE",
+         .writable = BTABLE_BTABLE.mask(),
+         .word = &UsbDevice::btable_,
+         .after_write = irq},
+        {.offset = 0x54,
+         .name = "LPMCSR",
+         .writable = LPMCSR_WRITABLE,
+         .word = &UsbDevice::lpmcsr_,
+         .after_write = irq},
+        {.offset = 0x58,
+         .name = "BCDR",
+         .writable = BCDR_WRITABLE,
+         .word = &UsbDevice::bcdr_,
+         .on_write = &UsbDevice::write_bcdr},
+        {.offset = PMA_OFFSET,
+         .name = "PMA",
+         .on_read = &UsbDevice::read_pma,
+         .on_write = &UsbDevice::write_pma,
+         .count = PMA_WORDS},
+    };
+    return table;
+}
+
+bool UsbDevice::pull_up() const {
+    return BCDR_DPPU.is_set(bcdr_);
+}
+
+uint32_t UsbDevice::read_epr(uint32_t index) const {
+    return epr_.at(index);
+}
+
+void UsbDevice::write_epr(const WriteAccess& access) {
+    uint32_t& epr = epr_.at(access.index);
+    epr = (epr & ~EPR_KEPT) | (access.bits() & EPR_KEPT);
+}
+
+uint32_t UsbDevice::read_pma(uint32_t index) const {
+    return pma_.at(index);
+}
+
+void UsbDevice::write_pma(const WriteAccess& access) {
+    uint32_t& word = pma_.at(access.index);
+    word = access.merged(word);
+}
+
+void UsbDevice::write_cntr(const WriteAccess& access) {
+    cntr_ = access.apply(cntr_);
+    if (CNTR_FRES.is_set(cntr_)) {
+        istr_ |= ISTR_RESET.mask(); // a forced reset is seen as a USB reset
     }
     update_irq();
-    return true;
+}
+
+void UsbDevice::write_istr(const WriteAccess& access) {
+    istr_ &= access.bits() | ~access.writable;
+    update_irq();
+}
+
+void UsbDevice::write_bcdr(const WriteAccess& access) {
+    const uint32_t next = access.apply(bcdr_);
+    if (BCDR_DPPU.is_set(next) && !BCDR_DPPU.is_set(bcdr_) && rcc_.clk48_hz() != CLK48_HZ) {
+        ctx_.warnings.report("USB D+ pull-up switched on without a 48 MHz clock");
+    }
+    bcdr_ = next;
+    update_irq();
 }
 
 void UsbDevice::update_irq() {
-    // CNTR bits 15..7 mask the ISTR bits of the same position.
-    ctx_.set_irq_level(USB_IRQ, (cntr_ & istr_ & 0xFF80U) != 0);
+    ctx_.set_irq_level(USB_IRQ, (cntr_ & istr_ & ISTR_INTERRUPTS.mask()) != 0);
 }
 
 } // namespace emu

@@ -14,7 +14,9 @@ class Bus {
   public:
     explicit Bus(Warnings& warnings) : warnings_(warnings) {}
 
-    void attach(uint32_t base, uint32_t size, Peripheral& peripheral);
+    // Maps `size` bytes from `base` to the registers of `peripheral` from offset `first`: a
+    // block whose registers lie in more than one window is attached once for each.
+    void attach(uint32_t base, uint32_t size, Peripheral& peripheral, uint32_t first = 0);
     uint32_t read(uint32_t address, unsigned size);
     void write(uint32_t address, unsigned size, uint32_t value);
 
@@ -27,9 +29,11 @@ class Bus {
         uint32_t base;
         uint32_t size;
         Peripheral* peripheral;
+        uint32_t first;
     };
     Mapping* find(uint32_t address);
     void unmodelled(uint32_t address, const char* what);
+    void unmodelled_write(const Mapping& m, uint32_t offset);
 
     Warnings& warnings_;
     std::vector<Mapping> mappings_;

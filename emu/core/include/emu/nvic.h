@@ -37,6 +37,8 @@ struct Masks {
 class Nvic {
   public:
     static constexpr uint8_t PRIORITY_BITS_MASK = 0xF0;
+    static constexpr uint32_t PRIGROUP_MASK = 0x7U;
+    static constexpr uint32_t PRIORITY_BYTE_MASK = 0xFFU;
 
     void set_pending(int number, bool pending) { pending_.at(index(number)) = pending; }
     [[nodiscard]] bool pending(int number) const { return pending_.at(index(number)); }
@@ -53,7 +55,7 @@ class Nvic {
         priority_.at(index(number)) = value & PRIORITY_BITS_MASK;
     }
     [[nodiscard]] uint8_t priority_byte(int number) const { return priority_.at(index(number)); }
-    void set_prigroup(uint32_t group) { prigroup_ = group & 7U; }
+    void set_prigroup(uint32_t group) { prigroup_ = group & PRIGROUP_MASK; }
     [[nodiscard]] uint32_t prigroup() const { return prigroup_; }
 
     // Pre-emption (group) priority: -3..-1 for the fixed ones, else the masked byte.
@@ -76,7 +78,8 @@ class Nvic {
   private:
     static size_t index(int number) { return static_cast<size_t>(number); }
     [[nodiscard]] int group_of_byte(uint8_t value) const {
-        return static_cast<int>(value & (0xFFU << (prigroup_ + 1U)) & 0xFFU);
+        return static_cast<int>(value & (PRIORITY_BYTE_MASK << (prigroup_ + 1U)) &
+                                PRIORITY_BYTE_MASK);
     }
 
     std::array<bool, exc::COUNT> pending_{};

@@ -19,12 +19,14 @@ class Peripheral {
     [[nodiscard]] virtual std::string_view name() const = 0;
     // The register at word offset `offset`; nullopt when that register is not modelled.
     virtual std::optional<uint32_t> read(uint32_t offset) = 0;
-    // A write of the byte lanes set in `lanes` (0xFF per byte written); false when the register
-    // is not modelled.
+    // A write of the byte lanes set in `lanes` (0xFF per byte written); false when writes to
+    // that register are not modelled.
     virtual bool write(uint32_t offset, uint32_t value, uint32_t lanes) = 0;
     // True when reading the register changes nothing and its value changes only with scheduled
     // events, so that a loop that polls it is idle.
     [[nodiscard]] virtual bool read_is_pure(uint32_t /*offset*/) const { return true; }
+    // The name of the register at `offset`, or "" when the block does not know it.
+    [[nodiscard]] virtual std::string_view register_name(uint32_t /*offset*/) const { return ""; }
     // False while the bus clock of the block is off: reads give 0, writes are dropped.
     [[nodiscard]] virtual bool clocked() const { return true; }
 };

@@ -2,24 +2,26 @@
 // back. Programming the flash is not modelled.
 #pragma once
 
-#include "emu/peripheral.h"
+#include "emu/field.h"
+#include "emu/register_block.h"
 
 namespace emu {
 
 inline constexpr uint32_t FLASH_IF_BASE = 0x40022000U;
 
-class FlashInterface final : public Peripheral {
+class FlashInterface final : public RegisterBlock<FlashInterface> {
   public:
-    [[nodiscard]] std::string_view name() const override { return "FLASH"; }
-    std::optional<uint32_t> read(uint32_t offset) override;
-    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+    FlashInterface() { reset_registers(); }
 
-    [[nodiscard]] uint32_t latency() const { return acr_ & 7U; }
+    [[nodiscard]] std::string_view name() const override { return "FLASH"; }
+    static Table registers();
+
+    [[nodiscard]] uint32_t latency() const;
     // The fewest wait states the flash needs at `hclk_hz` in regulator range `vos`.
     static uint32_t required_latency(uint32_t hclk_hz, uint32_t vos);
 
   private:
-    uint32_t acr_ = 0x00000600U;
+    uint32_t acr_ = 0;
 };
 
 } // namespace emu

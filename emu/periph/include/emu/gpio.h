@@ -4,9 +4,10 @@
 #pragma once
 
 #include "emu/context.h"
-#include "emu/peripheral.h"
 #include "emu/rcc.h"
+#include "emu/register_block.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,17 +25,27 @@ struct GpioResetValues {
 inline constexpr GpioResetValues GPIOA_RESET{0xABFFFFFFU, 0x0C000000U, 0x64000000U};
 inline constexpr GpioResetValues GPIOH_RESET{0x0000000FU, 0, 0};
 
+// MODER values.
+inline constexpr uint32_t GPIO_MODE_INPUT = 0;
+inline constexpr uint32_t GPIO_MODE_OUTPUT = 1;
+inline constexpr uint32_t GPIO_MODE_ALTERNATE = 2;
+inline constexpr uint32_t GPIO_MODE_ANALOG = 3;
+// PUPDR values.
+inline constexpr uint32_t GPIO_PULL_NONE = 0;
+inline constexpr uint32_t GPIO_PULL_UP = 1;
+inline constexpr uint32_t GPIO_PULL_DOWN = 2;
+
 // One pin's configuration, decoded.
 struct PinConfig {
-    uint32_t mode;  // 0 input, 1 output, 2 alternate, 3 analog
+    uint32_t mode;  // GPIO_MODE_...
     uint32_t otype; // 0 push-pull, 1 open-drain
     uint32_t speed;
-    uint32_t pull; // 0 none, 1 up, 2 down
+    uint32_t pull; // GPIO_PULL_...
     uint32_t af;
     bool odr;
 };
 
-class GpioPort final : public Peripheral {
+class GpioPort final : public RegisterBlock<GpioPort> {
   public:
     using Listener = std::function<void(Picoseconds, bool)>;
 
@@ -42,8 +53,7 @@ class GpioPort final : public Peripheral {
              const GpioResetValues& reset);
 
     [[nodiscard]] std::string_view name() const override { return name_; }
-    std::optional<uint32_t> read(uint32_t offset) override;
-    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+    [[nodiscard]] Table registers() const { return table_; }
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(clock_); }
 
     [[nodiscard]] PinConfig pin(unsigned n) const;
@@ -52,17 +62,22 @@ class GpioPort final : public Peripheral {
     void watch(unsigned n, Listener listener);
 
   private:
-    [[nodiscard]] uint32_t idr() const;
+    static constexpr size_t REGISTERS = 10;
+    static std::array<Register<GpioPort>, REGISTERS> table(const GpioResetValues& reset);
+    [[nodiscard]] uint32_t read_idr(uint32_t index) const;
+    void write_bsrr(const WriteAccess& access);
+    void write_brr(const WriteAccess& access);
     void outputs_changed();
 
     Context& ctx_;
     const Rcc& rcc_;
     std::string name_;
     ClockEnable clock_;
-    uint32_t moder_;
+    std::array<Register<GpioPort>, REGISTERS> table_;
+    uint32_t moder_ = 0;
     uint32_t otyper_ = 0;
-    uint32_t ospeedr_;
-    uint32_t pupdr_;
+    uint32_t ospeedr_ = 0;
+    uint32_t pupdr_ = 0;
     uint32_t odr_ = 0;
     uint32_t afrl_ = 0;
     uint32_t afrh_ = 0;

@@ -7,8 +7,8 @@
 #include "devices/i2c_target.h"
 #include "emu/context.h"
 #include "emu/faults.h"
-#include "emu/peripheral.h"
 #include "emu/rcc.h"
+#include "emu/register_block.h"
 #include "trace/sink.h"
 
 #include <functional>
@@ -18,16 +18,14 @@ namespace emu {
 
 inline constexpr uint32_t I2C1_BASE = 0x40005400U;
 
-class I2cMaster final : public Peripheral {
+class I2cMaster final : public RegisterBlock<I2cMaster> {
   public:
     using Listener = std::function<void(const trace::I2cEvent&)>;
 
     I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults);
 
     [[nodiscard]] std::string_view name() const override { return "I2C1"; }
-    std::optional<uint32_t> read(uint32_t offset) override;
-    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
-    [[nodiscard]] bool read_is_pure(uint32_t offset) const override { return offset != 0x24; }
+    static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::I2C1); }
 
     void attach(uint8_t address7, devices::I2cTarget& target) { targets_[address7] = &target; }
@@ -36,12 +34,22 @@ class I2cMaster final : public Peripheral {
     [[nodiscard]] uint32_t cr1() const { return cr1_; }
     [[nodiscard]] uint32_t timingr() const { return timingr_; }
     [[nodiscard]] uint32_t isr() const;
+    [[nodiscard]] bool analog_filter_on() const;
+    [[nodiscard]] uint32_t digital_filter() const; // DNF: filtered kernel clocks
 
   private:
     enum class Phase { Idle, Address, WaitTx, Sending, Receiving, WaitRx, Complete, Reload, Stop };
 
-    void write_cr1(uint32_t value);
-    void write_cr2(uint32_t value);
+    [[nodiscard]] uint32_t read_isr(uint32_t index) const;
+    [[nodiscard]] uint32_t read_rxdr(uint32_t index) const;
+    [[nodiscard]] uint32_t read_txdr(uint32_t index) const;
+    void rxdr_taken();
+    void write_cr1(const WriteAccess& access);
+    void write_cr2(const WriteAccess& access);
+    void write_timingr(const WriteAccess& access);
+    void write_isr(const WriteAccess& access);
+    void write_icr(const WriteAccess& access);
+    void write_txdr(const WriteAccess& access);
     void start(Picoseconds t);
     void address_done(Picoseconds start_time);
     void need_tx(Picoseconds t);
@@ -54,8 +62,8 @@ class I2cMaster final : public Peripheral {
     void stop(Picoseconds t);
     void software_reset();
     [[nodiscard]] Picoseconds scl_period() const;
-    [[nodiscard]] uint32_t nbytes() const { return (cr2_ >> 16) & 0xFFU; }
-    [[nodiscard]] bool reading() const { return (cr2_ & (1U << 10)) != 0; }
+    [[nodiscard]] uint32_t nbytes() const;
+    [[nodiscard]] bool reading() const;
     void after(Picoseconds t, std::function<void(Picoseconds)> action);
     void emit(trace::I2cEvent::Kind kind, Picoseconds t, uint8_t value = 0, bool ack = false);
     void update_irq();

@@ -4,26 +4,25 @@
 #pragma once
 
 #include "emu/context.h"
-#include "emu/peripheral.h"
 #include "emu/rcc.h"
+#include "emu/register_block.h"
 
 #include <functional>
 
 namespace emu {
 
 inline constexpr uint32_t USART2_BASE = 0x40004400U;
+inline constexpr int USART2_IRQ = 38;
 
-class Usart final : public Peripheral {
+class Usart final : public RegisterBlock<Usart> {
   public:
     // A byte's start bit leaves the pin at `time`; each bit lasts `bit_period`.
     using Listener = std::function<void(Picoseconds time, uint8_t byte, Picoseconds bit_period)>;
 
-    Usart(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {}
+    Usart(Context& context, const Rcc& rcc);
 
     [[nodiscard]] std::string_view name() const override { return "USART2"; }
-    std::optional<uint32_t> read(uint32_t offset) override;
-    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
-    [[nodiscard]] bool read_is_pure(uint32_t offset) const override { return offset != 0x24; }
+    static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::USART2); }
 
     void on_transmit(Listener listener) { listener_ = std::move(listener); }
@@ -34,7 +33,12 @@ class Usart final : public Peripheral {
     [[nodiscard]] Picoseconds frame_time() const;
 
   private:
-    void write_cr1(uint32_t value);
+    [[nodiscard]] uint32_t read_tdr(uint32_t index) const;
+    void write_cr1(const WriteAccess& access);
+    void check_configurable(const WriteAccess& access);
+    void write_rqr(const WriteAccess& access);
+    void write_icr(const WriteAccess& access);
+    void write_tdr(const WriteAccess& access);
     void transmitter_on(Picoseconds now);
     void load_shifter(Picoseconds t);
     void frame_done(Picoseconds t);
@@ -51,7 +55,7 @@ class Usart final : public Peripheral {
     uint32_t brr_ = 0;
     uint32_t gtpr_ = 0;
     uint32_t rtor_ = 0;
-    uint32_t isr_ = 0x000000C0U;
+    uint32_t isr_ = 0;
     uint16_t tdr_ = 0;
     bool shifter_busy_ = false;
     Picoseconds shifter_free_ = 0;

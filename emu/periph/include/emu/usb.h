@@ -4,8 +4,8 @@
 #pragma once
 
 #include "emu/context.h"
-#include "emu/peripheral.h"
 #include "emu/rcc.h"
+#include "emu/register_block.h"
 
 #include <array>
 
@@ -14,31 +14,40 @@ namespace emu {
 inline constexpr uint32_t USB_BASE = 0x40006800U;
 inline constexpr uint32_t USB_SIZE = 0x800U; // registers and the 1 KiB packet memory
 
-class UsbDevice final : public Peripheral {
+class UsbDevice final : public RegisterBlock<UsbDevice> {
   public:
-    UsbDevice(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {}
+    UsbDevice(Context& context, const Rcc& rcc);
 
     [[nodiscard]] std::string_view name() const override { return "USB"; }
-    std::optional<uint32_t> read(uint32_t offset) override;
-    bool write(uint32_t offset, uint32_t value, uint32_t lanes) override;
+    static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::USBFS); }
 
-    [[nodiscard]] bool pull_up() const { return (bcdr_ & (1U << 15)) != 0; }
+    [[nodiscard]] bool pull_up() const;
     [[nodiscard]] uint32_t cntr() const { return cntr_; }
 
   private:
+    static constexpr size_t ENDPOINTS = 8;
+    static constexpr size_t PMA_WORDS = 256;
+
+    [[nodiscard]] uint32_t read_epr(uint32_t index) const;
+    void write_epr(const WriteAccess& access);
+    [[nodiscard]] uint32_t read_pma(uint32_t index) const;
+    void write_pma(const WriteAccess& access);
+    void write_cntr(const WriteAccess& access);
+    void write_istr(const WriteAccess& access);
+    void write_bcdr(const WriteAccess& access);
     void update_irq();
 
     Context& ctx_;
     const Rcc& rcc_;
-    std::array<uint32_t, 8> epr_{};
-    uint32_t cntr_ = 0x0003U;
+    std::array<uint32_t, ENDPOINTS> epr_{};
+    uint32_t cntr_ = 0;
     uint32_t istr_ = 0;
     uint32_t daddr_ = 0;
     uint32_t btable_ = 0;
     uint32_t lpmcsr_ = 0;
     uint32_t bcdr_ = 0;
-    std::array<uint32_t, 256> pma_{};
+    std::array<uint32_t, PMA_WORDS> pma_{};
 };
 
 } // namespace emu

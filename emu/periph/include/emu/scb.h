@@ -1,0 +1,81 @@
+// The system control registers of the Cortex-M4 (SCB with ICTR and ACTLR, and the FP
+// extension's FPCCR, FPCAR and FPDSCR): CPUID, ICSR, VTOR, AIRCR, SCR, CCR, SHPR, SHCSR, the
+// fault status, CPACR. Offsets are from the start of the System Control Space, over which
+// these registers lie in three windows.
+#pragma once
+
+#include "emu/context.h"
+#include "emu/register_block.h"
+
+#include <optional>
+
+namespace emu {
+
+inline constexpr uint32_t SCS_BASE = 0xE000E000U;
+
+// Where the SCB's registers lie in the System Control Space: offset and size.
+struct ScsWindow {
+    uint32_t offset;
+    uint32_t size;
+};
+inline constexpr ScsWindow SCB_WINDOWS[] = {{0x000, 0x010}, {0xD00, 0x200}, {0xF04, 0xFC}};
+
+// Fault status bits the core records when it raises a fault.
+namespace fault_status {
+inline constexpr uint32_t CFSR_PRECISERR = 1U << 9;
+inline constexpr uint32_t CFSR_BFARVALID = 1U << 15;
+inline constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
+inline constexpr uint32_t CFSR_INVSTATE = 1U << 17;
+inline constexpr uint32_t CFSR_NOCP = 1U << 19;
+inline constexpr uint32_t HFSR_FORCED = 1U << 30;
+} // namespace fault_status
+
+class Scb final : public RegisterBlock<Scb> {
+  public:
+    explicit Scb(Context& context);
+
+    [[nodiscard]] std::string_view name() const override { return "SCB"; }
+    static Table registers();
+
+    // A fault was raised: record its status (and the bus fault address, if any).
+    void record_fault(uint32_t cfsr_bits, bool forced, std::optional<uint32_t> bfar);
+
+    [[nodiscard]] uint32_t vtor() const { return vtor_; }
+    [[nodiscard]] uint32_t cpacr() const { return cpacr_; }
+    // CP10 gives privileged (01) or full (11) access; the code runs privileged.
+    [[nodiscard]] bool fpu_enabled() const;
+    [[nodiscard]] bool reset_requested() const { return reset_requested_; }
+
+  private:
+    [[nodiscard]] uint32_t read_icsr(uint32_t index) const;
+    void write_icsr(const WriteAccess& access);
+    [[nodiscard]] uint32_t read_aircr(uint32_t index) const;
+    void write_aircr(const WriteAccess& access);
+    void write_scr(const WriteAccess& access);
+    void write_ccr(const WriteAccess& access);
+    [[nodiscard]] uint32_t read_shpr(uint32_t index) const;
+    void write_shpr(const WriteAccess& access);
+    [[nodiscard]] uint32_t read_shcsr(uint32_t index) const;
+    void write_shcsr(const WriteAccess& access);
+    void write_cfsr(const WriteAccess& access);
+    void write_hfsr(const WriteAccess& access);
+    void write_bfar(const WriteAccess& access);
+    void write_fpccr(const WriteAccess& access);
+    void write_fpcar(const WriteAccess& access);
+    void write_fpdscr(const WriteAccess& access);
+
+    Context& ctx_;
+    uint32_t vtor_ = 0;
+    uint32_t scr_ = 0;
+    uint32_t ccr_ = 0;
+    uint32_t cfsr_ = 0;
+    uint32_t hfsr_ = 0;
+    uint32_t bfar_ = 0;
+    uint32_t cpacr_ = 0;
+    uint32_t fpccr_ = 0;
+    uint32_t fpcar_ = 0;
+    uint32_t fpdscr_ = 0;
+    bool reset_requested_ = false;
+};
+
+} // namespace emu
