@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr double kHourS = 3600.0;
+constexpr double HOUR_S = 3600.0;
 
 // Rest, then a 60 dps turn about z and y in turn, each way, every 8 s.
 devices::MotionScenario one_hour_of_turns() {
     std::ostringstream csv;
     csv << "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n";
-    for (int t = 8; t < static_cast<int>(kHourS); t += 8) {
+    for (int t = 8; t < static_cast<int>(HOUR_S); t += 8) {
         const int axis = (t / 8) % 4;
         const int rate = axis < 2 ? 60 : -60;
         csv << t << ",0,0,0\n";
@@ -34,13 +34,13 @@ devices::MotionScenario one_hour_of_turns() {
 void OneHourOfMotion(benchmark::State& state) {
     const auto scenario = one_hour_of_turns();
     tools::RunOptions options;
-    options.duration_s = kHourS;
+    options.duration_s = HOUR_S;
     for (auto _ : state) {
         tools::SimRun run(options, scenario);
         benchmark::DoNotOptimize(run.run({}));
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(
-        kHourS * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        HOUR_S * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(OneHourOfMotion)->Unit(benchmark::kMillisecond)->UseRealTime();

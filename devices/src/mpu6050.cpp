@@ -24,12 +24,12 @@ constexpr uint8_t CONFIG_DLPF_CFG_MASK = 0x07;
 constexpr unsigned GYRO_CONFIG_FS_SEL_SHIFT = 3;
 constexpr uint8_t GYRO_CONFIG_FS_SEL_MASK = 0x03;
 
-constexpr uint8_t pointer_mask = 0x7F;
+constexpr uint8_t POINTER_MASK = 0x7F;
 // Gyroscope output period: 8 kHz with the low-pass filter off (DLPF_CFG 0 or 7), else 1 kHz.
-constexpr Nanoseconds unfiltered_output_period = 125'000;
-constexpr Nanoseconds filtered_output_period = 1'000'000;
+constexpr Nanoseconds UNFILTERED_OUTPUT_PERIOD = 125'000;
+constexpr Nanoseconds FILTERED_OUTPUT_PERIOD = 1'000'000;
 // LSB per degree per second for FS_SEL 0..3.
-constexpr std::array<double, 4> sensitivity{131.0, 65.5, 32.8, 16.4};
+constexpr std::array<double, 4> SENSITIVITY{131.0, 65.5, 32.8, 16.4};
 
 bool read_only(uint8_t reg) {
     return reg == INT_STATUS || (reg >= FIRST_SENSOR_OUT && reg <= LAST_SENSOR_OUT) ||
@@ -42,7 +42,7 @@ int16_t to_raw(double rate, double lsb_per_dps) {
 }
 
 uint8_t next_register(uint8_t reg) {
-    return static_cast<uint8_t>((reg + 1) & pointer_mask);
+    return static_cast<uint8_t>((reg + 1) & POINTER_MASK);
 }
 
 } // namespace
@@ -64,7 +64,7 @@ bool Mpu6050::start(bool read, Nanoseconds now) {
 
 bool Mpu6050::write(uint8_t byte, Nanoseconds now) {
     if (pointer_next_) {
-        pointer_ = static_cast<uint8_t>(byte & pointer_mask);
+        pointer_ = static_cast<uint8_t>(byte & POINTER_MASK);
         pointer_next_ = false;
         return true;
     }
@@ -135,14 +135,14 @@ bool Mpu6050::asleep() const {
 Nanoseconds Mpu6050::sample_period() const {
     const auto dlpf = registers_[CONFIG] & CONFIG_DLPF_CFG_MASK;
     const Nanoseconds output =
-        (dlpf == 0 || dlpf == 7) ? unfiltered_output_period : filtered_output_period;
+        (dlpf == 0 || dlpf == 7) ? UNFILTERED_OUTPUT_PERIOD : FILTERED_OUTPUT_PERIOD;
     return output * (1 + registers_[SMPLRT_DIV]);
 }
 
 Mpu6050::Sample Mpu6050::convert(const Rates& rates) const {
     const auto fs_sel =
         (registers_[GYRO_CONFIG] >> GYRO_CONFIG_FS_SEL_SHIFT) & GYRO_CONFIG_FS_SEL_MASK;
-    const double lsb_per_dps = sensitivity.at(static_cast<std::size_t>(fs_sel));
+    const double lsb_per_dps = SENSITIVITY.at(static_cast<std::size_t>(fs_sel));
     return {to_raw(rates.x, lsb_per_dps), to_raw(rates.y, lsb_per_dps),
             to_raw(rates.z, lsb_per_dps)};
 }

@@ -26,7 +26,7 @@ std::string register_write(const std::string& reg, const std::string& value) {
 
 // The first 50 ms of a run: the identity read (one byte, not acknowledged by the master), the
 // configuration, and a six-byte read, the last byte not acknowledged.
-const std::string expected_bus =
+const std::string EXPECTED_BUS =
     "Start\nWrite\nAddress write: 68\nACK\nData write: 75\nACK\n"
     "Start repeat\nRead\nAddress read: 68\nACK\nData read: 68\nNACK\nStop\n" +
     register_write("6B", "00") + register_write("19", "07") + register_write("1C", "00") +
@@ -58,7 +58,7 @@ TEST_P(Waveform, I2cDecodesToEveryConditionOfTheSensorsTransfers) {
             "address-read:address-write:data-read:data-write | sed 's/^i2c-1: //'",
         dir_);
     ASSERT_EQ(decoded.status, 0) << decoded.err;
-    EXPECT_EQ(decoded.out, expected_bus);
+    EXPECT_EQ(decoded.out, EXPECTED_BUS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Waveform,

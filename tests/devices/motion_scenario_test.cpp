@@ -17,7 +17,7 @@
 namespace devices {
 namespace {
 
-constexpr Nanoseconds ms = 1'000'000;
+constexpr Nanoseconds MS = 1'000'000;
 
 MotionScenario parse(const std::string& text) {
     std::istringstream in(text);
@@ -53,7 +53,7 @@ TEST_P(ScenarioRejects, NamesTheLineAndTheFault) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
 }
 
-constexpr const char* header = "t_s,gx_dps,gy_dps,gz_dps\n";
+constexpr const char* HEADER = "t_s,gx_dps,gy_dps,gz_dps\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, ScenarioRejects,
@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "gz_dps is out of range: '1e999'"},
         BadInput{"rate underflowing a double", "t_s,gx_dps,gy_dps,gz_dps\n0,1,2,1e-400\n", 2,
                  "gz_dps is out of range: '1e-400'"},
-        BadInput{"line beyond the length limit", std::string(header) + std::string(5000, '7'), 2,
+        BadInput{"line beyond the length limit", std::string(HEADER) + std::string(5000, '7'), 2,
                  "line longer than 4096 bytes"},
         BadInput{"binary bytes are escaped",
-                 std::string(header) + std::string("0,1,\0\x01\xFF,3", 9), 2,
+                 std::string(HEADER) + std::string("0,1,\0\x01\xFF,3", 9), 2,
                  "gy_dps is not a number: '\\x00\\x01\\xFF'"},
         BadInput{"a long field is cut short",
-                 std::string(header) + "0,1," + std::string(1000, 'z') + ",3\n", 2,
+                 std::string(HEADER) + "0,1," + std::string(1000, 'z') + ",3\n", 2,
                  "gy_dps is not a number: 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
         BadInput{"negative time", "t_s,gx_dps,gy_dps,gz_dps\n-0.5,1,2,3\n", 2, "negative time"},
         BadInput{"time out of range", "t_s,gx_dps,gy_dps,gz_dps\n1e12,1,2,3\n", 2, "out of range"},
@@ -108,32 +108,32 @@ TEST(ScenarioParse, AcceptsCommentsBlankLinesSpacesAndCrLf) {
     ASSERT_EQ(scenario.rows().size(), 2U);
     EXPECT_EQ(scenario.rows()[0].time, 0);
     EXPECT_EQ(scenario.rows()[0].rates, (Rates{1.5, -2.0, 30.0}));
-    EXPECT_EQ(scenario.rows()[1].time, 38 * ms);
+    EXPECT_EQ(scenario.rows()[1].time, 38 * MS);
     EXPECT_EQ(scenario.rows()[1].rates, (Rates{4.0, 5.0, 6.0}));
 }
 
 TEST(ScenarioRates, ZeroBeforeFirstRowLinearBetweenHeldAfterLast) {
-    const auto scenario = parse(std::string(header) + "1,10,-10,0\n3,30,10,100\n4,0,0,0\n");
+    const auto scenario = parse(std::string(HEADER) + "1,10,-10,0\n3,30,10,100\n4,0,0,0\n");
     EXPECT_EQ(scenario.rates(0), (Rates{}));
-    EXPECT_EQ(scenario.rates(1000 * ms - 1), (Rates{}));
-    EXPECT_EQ(scenario.rates(1000 * ms), (Rates{10.0, -10.0, 0.0}));
-    EXPECT_EQ(scenario.rates(1500 * ms), (Rates{15.0, -5.0, 25.0}));
-    EXPECT_EQ(scenario.rates(2000 * ms), (Rates{20.0, 0.0, 50.0}));
-    EXPECT_EQ(scenario.rates(3000 * ms), (Rates{30.0, 10.0, 100.0}));
-    EXPECT_EQ(scenario.rates(3500 * ms), (Rates{15.0, 5.0, 50.0}));
-    EXPECT_EQ(scenario.rates(4000 * ms), (Rates{}));
-    EXPECT_EQ(scenario.rates(3'600'000 * ms), (Rates{}));
+    EXPECT_EQ(scenario.rates(1000 * MS - 1), (Rates{}));
+    EXPECT_EQ(scenario.rates(1000 * MS), (Rates{10.0, -10.0, 0.0}));
+    EXPECT_EQ(scenario.rates(1500 * MS), (Rates{15.0, -5.0, 25.0}));
+    EXPECT_EQ(scenario.rates(2000 * MS), (Rates{20.0, 0.0, 50.0}));
+    EXPECT_EQ(scenario.rates(3000 * MS), (Rates{30.0, 10.0, 100.0}));
+    EXPECT_EQ(scenario.rates(3500 * MS), (Rates{15.0, 5.0, 50.0}));
+    EXPECT_EQ(scenario.rates(4000 * MS), (Rates{}));
+    EXPECT_EQ(scenario.rates(3'600'000 * MS), (Rates{}));
 }
 
 TEST(ScenarioRates, ConstantSegmentGivesTheRowValueExactly) {
-    const auto scenario = parse(std::string(header) + "0,0.1,0.2,0.3\n7,0.1,0.2,0.3\n");
-    for (Nanoseconds t = 0; t < 7000 * ms; t += 333 * ms + 1) {
+    const auto scenario = parse(std::string(HEADER) + "0,0.1,0.2,0.3\n7,0.1,0.2,0.3\n");
+    for (Nanoseconds t = 0; t < 7000 * MS; t += 333 * MS + 1) {
         EXPECT_EQ(scenario.rates(t), (Rates{0.1, 0.2, 0.3})) << t;
     }
 }
 
 TEST(ScenarioRates, DefaultScenarioIsAtRest) {
-    EXPECT_EQ(MotionScenario{}.rates(ms), (Rates{}));
+    EXPECT_EQ(MotionScenario{}.rates(MS), (Rates{}));
 }
 
 class ScenarioFile : public testing::Test {
@@ -150,14 +150,14 @@ class ScenarioFile : public testing::Test {
 };
 
 TEST_F(ScenarioFile, LoadsTheSameAsTheStream) {
-    write(std::string(header) + "0,1,2,3\n0.5,4,5,6\n");
+    write(std::string(HEADER) + "0,1,2,3\n0.5,4,5,6\n");
     const auto scenario = MotionScenario::load(path_);
     ASSERT_EQ(scenario.rows().size(), 2U);
-    EXPECT_EQ(scenario.rates(250 * ms), (Rates{2.5, 3.5, 4.5}));
+    EXPECT_EQ(scenario.rates(250 * MS), (Rates{2.5, 3.5, 4.5}));
 }
 
 TEST_F(ScenarioFile, ErrorNamesTheFileAndLine) {
-    write(std::string(header) + "0,1,2,3\n0.5,4,five,6\n");
+    write(std::string(HEADER) + "0,1,2,3\n0.5,4,five,6\n");
     const auto error = error_of([&] { MotionScenario::load(path_); });
     EXPECT_EQ(error.line(), 3U);
     EXPECT_EQ(std::string(error.what()),
@@ -212,7 +212,7 @@ TEST(ScenarioStream, EndlessCommentLinesAreRefusedAtTheSizeLimit) {
 // A FIFO is how a live source arrives: it is read as it is written.
 TEST_F(ScenarioFile, FifoIsReadAsAStream) {
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
-    std::thread writer([this] { write(std::string(header) + "0,1,2,3\n"); });
+    std::thread writer([this] { write(std::string(HEADER) + "0,1,2,3\n"); });
     const auto scenario = MotionScenario::load(path_);
     writer.join();
     ASSERT_EQ(scenario.rows().size(), 1U);

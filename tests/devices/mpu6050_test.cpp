@@ -14,8 +14,8 @@
 namespace devices {
 namespace {
 
-constexpr Nanoseconds us = 1'000;
-constexpr Nanoseconds ms = 1'000'000;
+constexpr Nanoseconds US = 1'000;
+constexpr Nanoseconds MS = 1'000'000;
 
 constexpr uint8_t SMPLRT_DIV = 0x19;
 constexpr uint8_t CONFIG = 0x1A;
@@ -37,7 +37,7 @@ MotionScenario ramp() {
 }
 
 int16_t raw_at(Nanoseconds t) {
-    return static_cast<int16_t>(std::lround(static_cast<double>(t) / ms * 131.0));
+    return static_cast<int16_t>(std::lround(static_cast<double>(t) / MS * 131.0));
 }
 
 // Drives the target the way the STM32's I2C master does for register transfers.
@@ -94,15 +94,15 @@ TEST(Mpu6050Registers, ForeignIdentityIsReadBackAndWhoAmIIsReadOnly) {
     Mpu6050 sensor(ramp(), 0x70);
     Master master(sensor);
     EXPECT_EQ(master.read(WHO_AM_I, 0), 0x70);
-    master.write(WHO_AM_I, 0x68, 1 * ms);
-    EXPECT_EQ(master.read(WHO_AM_I, 2 * ms), 0x70);
+    master.write(WHO_AM_I, 0x68, 1 * MS);
+    EXPECT_EQ(master.read(WHO_AM_I, 2 * MS), 0x70);
 }
 
 TEST(Mpu6050Registers, OutputRegistersIgnoreWrites) {
     Mpu6050 sensor(ramp());
     Master master(sensor);
     master.write(GYRO_XOUT_H, {1, 2, 3, 4, 5, 6}, 0);
-    EXPECT_EQ(master.read(GYRO_XOUT_H, 6, 1 * ms), std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(master.read(GYRO_XOUT_H, 6, 1 * MS), std::vector<uint8_t>(6, 0));
 }
 
 TEST(Mpu6050Registers, PointerAutoIncrementsOnBurstWriteAndWrapsAt0x7F) {
@@ -119,11 +119,11 @@ TEST(Mpu6050Registers, DeviceResetRestoresResetValues) {
     Master master(sensor);
     master.write(SMPLRT_DIV, 0x07, 0);
     master.write(PWR_MGMT_1, 0x00, 0);
-    ASSERT_NE(master.gyro(10 * ms), (std::array<int16_t, 3>{}));
-    master.write(PWR_MGMT_1, 0x80, 11 * ms);
-    EXPECT_EQ(master.read(PWR_MGMT_1, 12 * ms), 0x40);
-    EXPECT_EQ(master.read(SMPLRT_DIV, 12 * ms), 0x00);
-    EXPECT_EQ(master.gyro(20 * ms), (std::array<int16_t, 3>{}));
+    ASSERT_NE(master.gyro(10 * MS), (std::array<int16_t, 3>{}));
+    master.write(PWR_MGMT_1, 0x80, 11 * MS);
+    EXPECT_EQ(master.read(PWR_MGMT_1, 12 * MS), 0x40);
+    EXPECT_EQ(master.read(SMPLRT_DIV, 12 * MS), 0x00);
+    EXPECT_EQ(master.gyro(20 * MS), (std::array<int16_t, 3>{}));
 }
 
 TEST(Mpu6050Sleep, NeverWokenReadsZerosWhateverTheMotion) {
@@ -131,7 +131,7 @@ TEST(Mpu6050Sleep, NeverWokenReadsZerosWhateverTheMotion) {
     Master master(sensor);
     master.write(SMPLRT_DIV, 0x07, 0);
     master.write(GYRO_CONFIG, 0x00, 0);
-    EXPECT_EQ(master.gyro(5'000 * ms), (std::array<int16_t, 3>{}));
+    EXPECT_EQ(master.gyro(5'000 * MS), (std::array<int16_t, 3>{}));
 }
 
 TEST(Mpu6050Sleep, SleepingAgainKeepsTheLastSample) {
@@ -139,12 +139,12 @@ TEST(Mpu6050Sleep, SleepingAgainKeepsTheLastSample) {
     Master master(sensor);
     master.write(SMPLRT_DIV, 0x07, 0);
     master.write(PWR_MGMT_1, 0x00, 0);
-    master.write(PWR_MGMT_1, 0x40, 20 * ms + 500 * us);
-    const auto frozen = master.gyro(100 * ms);
-    EXPECT_EQ(frozen[0], raw_at(20 * ms));
-    master.write(PWR_MGMT_1, 0x00, 150 * ms);
-    EXPECT_EQ(master.gyro(150 * ms + 999 * us), frozen) << "sample before one period after waking";
-    EXPECT_EQ(master.gyro(151 * ms)[0], raw_at(151 * ms));
+    master.write(PWR_MGMT_1, 0x40, 20 * MS + 500 * US);
+    const auto frozen = master.gyro(100 * MS);
+    EXPECT_EQ(frozen[0], raw_at(20 * MS));
+    master.write(PWR_MGMT_1, 0x00, 150 * MS);
+    EXPECT_EQ(master.gyro(150 * MS + 999 * US), frozen) << "sample before one period after waking";
+    EXPECT_EQ(master.gyro(151 * MS)[0], raw_at(151 * MS));
 }
 
 struct ClockCase {
@@ -162,7 +162,7 @@ TEST_P(Mpu6050SampleClock, FirstSampleOnePeriodAfterWakingThenEveryPeriod) {
     Master master(sensor);
     master.write(CONFIG, c.config, 0);
     master.write(SMPLRT_DIV, c.divider, 0);
-    const Nanoseconds wake = 10 * ms;
+    const Nanoseconds wake = 10 * MS;
     master.write(PWR_MGMT_1, 0x00, wake);
     EXPECT_EQ(master.gyro(wake + c.period - 1)[0], 0) << "sampled before one period";
     EXPECT_EQ(master.gyro(wake + c.period)[0], raw_at(wake + c.period));
@@ -171,22 +171,22 @@ TEST_P(Mpu6050SampleClock, FirstSampleOnePeriodAfterWakingThenEveryPeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Mpu6050SampleClock,
-                         testing::Values(ClockCase{"DlpfOffDivider7Is1kHz", 0x00, 7, 1 * ms},
-                                         ClockCase{"DlpfOffDivider0Is8kHz", 0x00, 0, 125 * us},
-                                         ClockCase{"Dlpf7Divider0Is8kHz", 0x07, 0, 125 * us},
-                                         ClockCase{"Dlpf1Divider0Is1kHz", 0x01, 0, 1 * ms},
-                                         ClockCase{"Dlpf3Divider9Is100Hz", 0x03, 9, 10 * ms},
+                         testing::Values(ClockCase{"DlpfOffDivider7Is1kHz", 0x00, 7, 1 * MS},
+                                         ClockCase{"DlpfOffDivider0Is8kHz", 0x00, 0, 125 * US},
+                                         ClockCase{"Dlpf7Divider0Is8kHz", 0x07, 0, 125 * US},
+                                         ClockCase{"Dlpf1Divider0Is1kHz", 0x01, 0, 1 * MS},
+                                         ClockCase{"Dlpf3Divider9Is100Hz", 0x03, 9, 10 * MS},
                                          ClockCase{"ExtSyncBitsDoNotTouchTheFilter", 0x38, 1,
-                                                   250 * us}),
+                                                   250 * US}),
                          support::RowName());
 
 TEST(Mpu6050SampleClockChange, NewDividerCountsFromTheLatestSample) {
     Mpu6050 sensor(ramp());
     Master master(sensor);
     master.write(PWR_MGMT_1, 0x00, 0);
-    master.write(SMPLRT_DIV, 0x07, 300 * us);
-    EXPECT_EQ(master.gyro(1249 * us)[0], raw_at(250 * us));
-    EXPECT_EQ(master.gyro(1250 * us)[0], raw_at(1250 * us));
+    master.write(SMPLRT_DIV, 0x07, 300 * US);
+    EXPECT_EQ(master.gyro(1249 * US)[0], raw_at(250 * US));
+    EXPECT_EQ(master.gyro(1250 * US)[0], raw_at(1250 * US));
 }
 
 struct RawCase {
@@ -207,7 +207,7 @@ TEST_P(Mpu6050Conversion, RateToRawWord) {
     Master master(sensor);
     master.write(GYRO_CONFIG, c.gyro_config, 0);
     master.write(PWR_MGMT_1, 0x00, 0);
-    const auto sample = master.gyro(5 * ms);
+    const auto sample = master.gyro(5 * MS);
     EXPECT_EQ(sample[0], c.raw);
     EXPECT_EQ(sample[2], c.raw);
     const int negated = c.raw == INT16_MIN ? INT16_MAX : c.raw == INT16_MAX ? INT16_MIN : -c.raw;
@@ -237,45 +237,45 @@ TEST(Mpu6050Burst, OneReadReturnsOneSampleAcrossASampleBoundary) {
     Master master(sensor);
     master.write(SMPLRT_DIV, 0x07, 0);
     master.write(PWR_MGMT_1, 0x00, 0);
-    const Nanoseconds begin = 5 * ms - 100 * us;
+    const Nanoseconds begin = 5 * MS - 100 * US;
     sensor.start(false, begin);
     sensor.write(GYRO_XOUT_H, begin);
-    sensor.start(true, begin + 30 * us);
+    sensor.start(true, begin + 30 * US);
     std::vector<uint8_t> bytes;
-    for (Nanoseconds t = begin + 60 * us; bytes.size() < 6; t += 90 * us) {
+    for (Nanoseconds t = begin + 60 * US; bytes.size() < 6; t += 90 * US) {
         bytes.push_back(sensor.read(t));
     }
-    sensor.stop(begin + 600 * us);
+    sensor.stop(begin + 600 * US);
     const auto x = static_cast<int16_t>(static_cast<uint16_t>((bytes[0] << 8U) | bytes[1]));
     const auto z = static_cast<int16_t>(static_cast<uint16_t>((bytes[4] << 8U) | bytes[5]));
-    EXPECT_EQ(x, raw_at(4 * ms));
+    EXPECT_EQ(x, raw_at(4 * MS));
     EXPECT_EQ(z, static_cast<int16_t>(std::lround(4 * 0.5 * 131.0))) << "z from the same sample";
-    EXPECT_EQ(master.gyro(5 * ms + 600 * us)[0], raw_at(5 * ms)) << "next read sees the new one";
+    EXPECT_EQ(master.gyro(5 * MS + 600 * US)[0], raw_at(5 * MS)) << "next read sees the new one";
 }
 
 TEST(Mpu6050WriteLog, RecordsEveryWrittenByteWithItsTime) {
     Mpu6050 sensor(ramp());
     Master master(sensor);
     master.read(WHO_AM_I, 0);
-    master.write(PWR_MGMT_1, 0x00, 1 * ms);
-    master.write(SMPLRT_DIV, 0x07, 2 * ms);
-    master.write(ACCEL_CONFIG, 0x00, 3 * ms);
-    master.write(GYRO_CONFIG, std::vector<uint8_t>{0x00, 0x01}, 4 * ms);
-    master.write(WHO_AM_I, 0x55, 5 * ms);
+    master.write(PWR_MGMT_1, 0x00, 1 * MS);
+    master.write(SMPLRT_DIV, 0x07, 2 * MS);
+    master.write(ACCEL_CONFIG, 0x00, 3 * MS);
+    master.write(GYRO_CONFIG, std::vector<uint8_t>{0x00, 0x01}, 4 * MS);
+    master.write(WHO_AM_I, 0x55, 5 * MS);
     using W = Mpu6050::RegisterWrite;
-    EXPECT_EQ(sensor.writes(), (std::vector<W>{{PWR_MGMT_1, 0x00, 1 * ms},
-                                               {SMPLRT_DIV, 0x07, 2 * ms},
-                                               {ACCEL_CONFIG, 0x00, 3 * ms},
-                                               {GYRO_CONFIG, 0x00, 4 * ms},
-                                               {ACCEL_CONFIG, 0x01, 4 * ms},
-                                               {WHO_AM_I, 0x55, 5 * ms}}));
+    EXPECT_EQ(sensor.writes(), (std::vector<W>{{PWR_MGMT_1, 0x00, 1 * MS},
+                                               {SMPLRT_DIV, 0x07, 2 * MS},
+                                               {ACCEL_CONFIG, 0x00, 3 * MS},
+                                               {GYRO_CONFIG, 0x00, 4 * MS},
+                                               {ACCEL_CONFIG, 0x01, 4 * MS},
+                                               {WHO_AM_I, 0x55, 5 * MS}}));
 }
 
 TEST(Mpu6050WriteLog, ReadsLeaveTheLogEmpty) {
     Mpu6050 sensor(ramp(), 0x69);
     Master master(sensor);
     master.read(WHO_AM_I, 0);
-    master.gyro(1 * ms);
+    master.gyro(1 * MS);
     EXPECT_TRUE(sensor.writes().empty());
 }
 

@@ -26,7 +26,7 @@ class Block final : public emu::RegisterBlock<Block> {
 
     [[nodiscard]] std::string_view name() const override { return "BLOCK"; }
     static Table registers() {
-        static constexpr emu::Register<Block> table[] = {
+        static constexpr emu::Register<Block> TABLE[] = {
             {.offset = CTRL,
              .name = "CTRL",
              .reset = 0xA5,
@@ -51,7 +51,7 @@ class Block final : public emu::RegisterBlock<Block> {
              .count = 2},
             {.offset = ID, .name = "ID", .reset = 0x1234},
         };
-        return table;
+        return TABLE;
     }
 
     uint32_t ctrl = 0;

@@ -16,10 +16,10 @@
 namespace trace {
 namespace {
 
-constexpr Nanoseconds us = 1'000;
-constexpr Picoseconds bit_9600 = 104'166'667;
-constexpr Picoseconds scl_100k = 10'000'000;
-constexpr Picoseconds scl_400k = 2'500'000;
+constexpr Nanoseconds US = 1'000;
+constexpr Picoseconds BIT_9600 = 104'166'667;
+constexpr Picoseconds SCL_100K = 10'000'000;
+constexpr Picoseconds SCL_400K = 2'500'000;
 
 std::string run(const std::string& command) {
     std::string output;
@@ -88,25 +88,25 @@ class VcdDecode : public testing::Test {
         return condition(I2cEvent::Kind::Stop, t + gap());
     }
 
-    Picoseconds scl_period_ = scl_100k;
+    Picoseconds scl_period_ = SCL_100K;
 
     std::filesystem::path path_;
     std::ofstream out_;
     VcdWriter writer_{out_};
-    Nanoseconds end_ = 200'000 * us;
+    Nanoseconds end_ = 200'000 * US;
 };
 
 TEST_F(VcdDecode, UartBytesDecodeExactlyAtTheFirstByteAndBackToBack) {
     Variables vars;
-    writer_.pa8(100 * us, true);
-    writer_.tx(100 * us, 0x41, bit_9600);
-    Nanoseconds t = 1'142 * us;
+    writer_.pa8(100 * US, true);
+    writer_.tx(100 * US, 0x41, BIT_9600);
+    Nanoseconds t = 1'142 * US;
     for (const uint8_t byte : std::array<uint8_t, 4>{0x00, 0x04, 0xFF, 0x80}) {
-        writer_.tx(t, byte, bit_9600);
+        writer_.tx(t, byte, BIT_9600);
         vars.gz += 1.5F;
         vars.movFB = static_cast<int16_t>(vars.movFB - 300);
-        writer_.variables(t + 500 * us, vars);
-        t += 38'000 * us;
+        writer_.variables(t + 500 * US, vars);
+        t += 38'000 * US;
     }
     EXPECT_EQ(decode("-P uart:baudrate=9600:tx=USART2_TX -A uart=tx-data"),
               "uart-1: 41\nuart-1: 00\nuart-1: 04\nuart-1: FF\nuart-1: 80\n");
@@ -121,9 +121,9 @@ class VcdDecodeI2c : public VcdDecode, public testing::WithParamInterface<BusSpe
 
 TEST_P(VcdDecodeI2c, RegisterReadAndWriteDecodeWithAddressesAndAcks) {
     scl_period_ = GetParam().scl_period;
-    Nanoseconds t = register_read(10 * us, 0x68, 0x75, {0x68});
-    t = register_write(t + 100 * us, 0x68, 0x6B, 0x00);
-    register_read(t + 100 * us, 0x68, 0x43, {0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80});
+    Nanoseconds t = register_read(10 * US, 0x68, 0x75, {0x68});
+    t = register_write(t + 100 * US, 0x68, 0x6B, 0x00);
+    register_read(t + 100 * US, 0x68, 0x43, {0x00, 0x83, 0xFF, 0x7D, 0x41, 0x80});
     EXPECT_EQ(
         decode("-P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:repeat-start:stop:ack:nack:"
                "address-read:address-write:data-read:data-write"),
@@ -141,21 +141,21 @@ TEST_P(VcdDecodeI2c, RegisterReadAndWriteDecodeWithAddressesAndAcks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BusSpeeds, VcdDecodeI2c,
-                         testing::Values(BusSpeed{"Standard100kHz", scl_100k},
-                                         BusSpeed{"Fast400kHz", scl_400k}),
+                         testing::Values(BusSpeed{"Standard100kHz", SCL_100K},
+                                         BusSpeed{"Fast400kHz", SCL_400K}),
                          support::RowName());
 
 TEST_F(VcdDecode, AbsentDeviceShowsANackedAddress) {
-    const Nanoseconds t = byte(condition(I2cEvent::Kind::Start, 10 * us), 0xD2, false);
+    const Nanoseconds t = byte(condition(I2cEvent::Kind::Start, 10 * US), 0xD2, false);
     condition(I2cEvent::Kind::Stop, t + gap());
     EXPECT_EQ(decode("-P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:stop:ack:nack:address-write"),
               "i2c-1: Start\ni2c-1: Write\ni2c-1: Address write: 69\ni2c-1: NACK\ni2c-1: Stop\n");
 }
 
 TEST_F(VcdDecode, UartAndI2cInterleavedBothDecode) {
-    writer_.tx(100 * us, 0x03, bit_9600);
-    register_read(300 * us, 0x68, 0x43, {0x12, 0x34});
-    writer_.tx(1'200 * us, 0x02, bit_9600);
+    writer_.tx(100 * US, 0x03, BIT_9600);
+    register_read(300 * US, 0x68, 0x43, {0x12, 0x34});
+    writer_.tx(1'200 * US, 0x02, BIT_9600);
     EXPECT_EQ(decode("-P uart:baudrate=9600:tx=USART2_TX -A uart=tx-data"),
               "uart-1: 03\nuart-1: 02\n");
 }

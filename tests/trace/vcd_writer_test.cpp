@@ -11,10 +11,10 @@
 namespace trace {
 namespace {
 
-constexpr Nanoseconds us = 1'000;
-constexpr Nanoseconds ms = 1'000'000;
-constexpr Picoseconds bit_9600 = 104'166'667;
-constexpr Picoseconds scl_100k = 10'000'000;
+constexpr Nanoseconds US = 1'000;
+constexpr Nanoseconds MS = 1'000'000;
+constexpr Picoseconds BIT_9600 = 104'166'667;
+constexpr Picoseconds SCL_100K = 10'000'000;
 
 // Identifiers in declaration order.
 constexpr char TX = '!';
@@ -83,7 +83,7 @@ class VcdWriterTest : public testing::Test {
 };
 
 TEST_F(VcdWriterTest, DeclaresTheWiresAndVariablesAndWritesEveryInitialValueAtZero) {
-    EXPECT_EQ(finish(1 * ms), "$version motion transmitter trace $end\n"
+    EXPECT_EQ(finish(1 * MS), "$version motion transmitter trace $end\n"
                               "$timescale 100ns $end\n"
                               "$scope module board $end\n"
                               "$var wire 1 ! USART2_TX $end\n"
@@ -108,8 +108,8 @@ TEST_F(VcdWriterTest, DeclaresTheWiresAndVariablesAndWritesEveryInitialValueAtZe
 }
 
 TEST_F(VcdWriterTest, UartEdgesAreExactPicosecondTimesRounded) {
-    writer_.tx(1 * ms, 0x55, bit_9600);
-    const auto tx = changes(finish(3 * ms));
+    writer_.tx(1 * MS, 0x55, BIT_9600);
+    const auto tx = changes(finish(3 * MS));
     // A writer that rounded the bit to 1042 ticks first would end the frame at 19378.
     EXPECT_EQ(tx, (std::vector<Value>{{10000, TX, "0"},
                                       {11042, TX, "1"},
@@ -124,9 +124,9 @@ TEST_F(VcdWriterTest, UartEdgesAreExactPicosecondTimesRounded) {
 }
 
 TEST_F(VcdWriterTest, UartWritesOnlyTheEdges) {
-    writer_.tx(1 * ms, 0xFF, bit_9600);
-    writer_.tx(2 * ms, 0x00, bit_9600);
-    EXPECT_EQ(changes(finish(5 * ms)),
+    writer_.tx(1 * MS, 0xFF, BIT_9600);
+    writer_.tx(2 * MS, 0x00, BIT_9600);
+    EXPECT_EQ(changes(finish(5 * MS)),
               (std::vector<Value>{
                   {10000, TX, "0"}, {11042, TX, "1"}, {20000, TX, "0"}, {29375, TX, "1"}}));
 }
@@ -134,29 +134,29 @@ TEST_F(VcdWriterTest, UartWritesOnlyTheEdges) {
 TEST_F(VcdWriterTest, VariablesAreWrittenOnlyWhenTheyChange) {
     Variables vars;
     vars.gx = 1.0F / 131.0F;
-    writer_.variables(1 * ms, vars);
-    writer_.variables(2 * ms, vars);
+    writer_.variables(1 * MS, vars);
+    writer_.variables(2 * MS, vars);
     vars.movFB = -1200;
-    writer_.variables(3 * ms, vars);
-    EXPECT_EQ(changes(finish(4 * ms)),
+    writer_.variables(3 * MS, vars);
+    EXPECT_EQ(changes(finish(4 * MS)),
               (std::vector<Value>{{10000, GX, "0.007633588"}, {30000, MOVFB, "-1200"}}));
 }
 
 TEST_F(VcdWriterTest, Pa8GoesFromUndrivenToItsLevels) {
-    writer_.pa8(500 * us, true);
-    writer_.pa8(700 * us, true);
-    writer_.pa8(5 * ms, false);
-    EXPECT_EQ(changes(finish(6 * ms)), (std::vector<Value>{{5000, PA8, "1"}, {50000, PA8, "0"}}));
+    writer_.pa8(500 * US, true);
+    writer_.pa8(700 * US, true);
+    writer_.pa8(5 * MS, false);
+    EXPECT_EQ(changes(finish(6 * MS)), (std::vector<Value>{{5000, PA8, "1"}, {50000, PA8, "0"}}));
 }
 
 TEST_F(VcdWriterTest, EventsCalledDuringAByteAreMergedInTimeOrder) {
-    writer_.i2c({I2cEvent::Kind::Start, 100 * us, 0, false, scl_100k});
-    writer_.i2c({I2cEvent::Kind::Byte, 105 * us, 0xD0, true, scl_100k});
-    writer_.tx(110 * us, 0x00, bit_9600);
-    writer_.variables(150 * us, {.gx = 2.0F});
-    writer_.i2c({I2cEvent::Kind::Stop, 200 * us, 0, false, scl_100k});
+    writer_.i2c({I2cEvent::Kind::Start, 100 * US, 0, false, SCL_100K});
+    writer_.i2c({I2cEvent::Kind::Byte, 105 * US, 0xD0, true, SCL_100K});
+    writer_.tx(110 * US, 0x00, BIT_9600);
+    writer_.variables(150 * US, {.gx = 2.0F});
+    writer_.i2c({I2cEvent::Kind::Stop, 200 * US, 0, false, SCL_100K});
     int64_t trailing = 0;
-    const auto all = changes(finish(2 * ms), &trailing);
+    const auto all = changes(finish(2 * MS), &trailing);
     EXPECT_EQ(trailing, 20000);
     EXPECT_EQ(only(all, GX), (std::vector<Value>{{1500, GX, "2"}}));
     EXPECT_EQ(only(all, TX), (std::vector<Value>{{1100, TX, "0"}, {10475, TX, "1"}}));
@@ -171,9 +171,9 @@ TEST_F(VcdWriterTest, EventsCalledDuringAByteAreMergedInTimeOrder) {
 }
 
 TEST_F(VcdWriterTest, TraceCoversAFrameThatOutlastsTheEnd) {
-    writer_.tx(1 * ms, 0x00, bit_9600);
+    writer_.tx(1 * MS, 0x00, BIT_9600);
     int64_t trailing = 0;
-    changes(finish(1 * ms + 500 * us), &trailing);
+    changes(finish(1 * MS + 500 * US), &trailing);
     EXPECT_EQ(trailing, 20417) << "one frame after its start bit";
 }
 

@@ -11,27 +11,27 @@
 namespace trace {
 namespace {
 
-constexpr Picoseconds ps_per_ns = 1'000;
-constexpr Picoseconds ps_per_tick = 100'000;
-constexpr std::size_t flush_size = 1U << 16U;
+constexpr Picoseconds PS_PER_NS = 1'000;
+constexpr Picoseconds PS_PER_TICK = 100'000;
+constexpr std::size_t FLUSH_SIZE = 1U << 16U;
 // PA8 before its first drive; unequal to every level, so the first drive is always written.
-constexpr float undriven = std::numeric_limits<float>::quiet_NaN();
+constexpr float UNDRIVEN = std::numeric_limits<float>::quiet_NaN();
 
-constexpr std::array<std::string_view, 12> names{"USART2_TX", "PA8",   "I2C1_SCL", "I2C1_SDA",
+constexpr std::array<std::string_view, 12> NAMES{"USART2_TX", "PA8",   "I2C1_SCL", "I2C1_SDA",
                                                  "gx",        "gy",    "gz",       "newzval",
                                                  "newyval",   "movFB", "movLR",    "BV"};
-constexpr std::size_t wire_count = 4;
+constexpr std::size_t WIRE_COUNT = 4;
 
 char identifier(std::size_t signal) {
     return static_cast<char>('!' + signal);
 }
 
 int64_t to_ticks(Picoseconds time) {
-    return static_cast<int64_t>((time + ps_per_tick / 2) / ps_per_tick);
+    return static_cast<int64_t>((time + PS_PER_TICK / 2) / PS_PER_TICK);
 }
 
 Picoseconds to_ps(Nanoseconds time) {
-    return static_cast<Picoseconds>(time) * ps_per_ns;
+    return static_cast<Picoseconds>(time) * PS_PER_NS;
 }
 
 void append_number(std::string& out, auto value) {
@@ -45,7 +45,7 @@ void append_number(std::string& out, auto value) {
 VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
     current_.fill(0.0F);
     current_[Tx] = 1.0F;
-    current_[Pa8] = undriven;
+    current_[Pa8] = UNDRIVEN;
     current_[Scl] = 1.0F;
     current_[Sda] = 1.0F;
     write_header();
@@ -55,13 +55,13 @@ void VcdWriter::write_header() {
     buffer_ += "$version motion transmitter trace $end\n$timescale 100ns $end\n";
     buffer_ += "$scope module board $end\n";
     for (std::size_t s = 0; s < Count; ++s) {
-        if (s == wire_count) {
+        if (s == WIRE_COUNT) {
             buffer_ += "$upscope $end\n$scope module firmware $end\n";
         }
-        buffer_ += s < wire_count ? "$var wire 1 " : "$var real 64 ";
+        buffer_ += s < WIRE_COUNT ? "$var wire 1 " : "$var real 64 ";
         buffer_ += identifier(s);
         buffer_ += ' ';
-        buffer_ += names.at(s);
+        buffer_ += NAMES.at(s);
         buffer_ += " $end\n";
     }
     buffer_ += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
@@ -182,7 +182,7 @@ void VcdWriter::flush_before(Nanoseconds time) {
         return;
     }
     write_before(now - max_scl_period_);
-    if (buffer_.size() > flush_size) {
+    if (buffer_.size() > FLUSH_SIZE) {
         write_out();
     }
 }
@@ -230,7 +230,7 @@ void VcdWriter::emit_staged() {
 }
 
 void VcdWriter::write_value(Signal signal, float value) {
-    if (signal < wire_count) {
+    if (signal < WIRE_COUNT) {
         buffer_ += std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
     } else {
         buffer_ += 'r';

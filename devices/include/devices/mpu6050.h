@@ -27,8 +27,8 @@ namespace devices {
 
 class Mpu6050 final : public I2cTarget {
   public:
-    static constexpr uint8_t bus_address = 0x68; // 7-bit, AD0 low
-    static constexpr uint8_t default_identity = 0x68;
+    static constexpr uint8_t BUS_ADDRESS = 0x68; // 7-bit, AD0 low
+    static constexpr uint8_t DEFAULT_IDENTITY = 0x68;
 
     // A byte the master wrote to a register (also when the register ignored it).
     struct RegisterWrite {
@@ -40,7 +40,7 @@ class Mpu6050 final : public I2cTarget {
     };
 
     // `identity` is what WHO_AM_I reads (a clone may answer something else).
-    explicit Mpu6050(MotionScenario scenario, uint8_t identity = default_identity);
+    explicit Mpu6050(MotionScenario scenario, uint8_t identity = DEFAULT_IDENTITY);
 
     bool start(bool read, Nanoseconds now) override;
     bool write(uint8_t byte, Nanoseconds now) override;
@@ -51,7 +51,7 @@ class Mpu6050 final : public I2cTarget {
 
   private:
     using Sample = std::array<int16_t, 3>;
-    static constexpr std::size_t register_count = 128;
+    static constexpr std::size_t REGISTER_COUNT = 128;
 
     void reset();
     void write_register(uint8_t reg, uint8_t value, Nanoseconds now);
@@ -63,7 +63,7 @@ class Mpu6050 final : public I2cTarget {
 
     MotionScenario scenario_;
     uint8_t identity_;
-    std::array<uint8_t, register_count> registers_{};
+    std::array<uint8_t, REGISTER_COUNT> registers_{};
     uint8_t pointer_ = 0;
     bool pointer_next_ = false;
     bool in_transaction_ = false;

@@ -14,13 +14,13 @@ const char* region_name(uint32_t address) {
         uint32_t end;
         const char* name;
     };
-    static constexpr Region regions[] = {
+    static constexpr Region REGIONS[] = {
         {0x40000000U, 0x40010000U, "APB1"}, {0x40010000U, 0x40020000U, "APB2"},
         {0x40020000U, 0x48000000U, "AHB1"}, {0x48000000U, 0x50000000U, "AHB2 (GPIO)"},
         {0x50000000U, 0x60000000U, "AHB2"}, {0xE000E000U, 0xE000F000U, "SCS"},
         {0xE0000000U, 0xE0100000U, "PPB"},
     };
-    for (const Region& r : regions) {
+    for (const Region& r : REGIONS) {
         if (address >= r.base && address < r.end) {
             return r.name;
         }

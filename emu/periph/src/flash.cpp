@@ -31,7 +31,7 @@ constexpr std::array<uint32_t, 4> RANGE2_MAX_HZ = {6'000'000, 12'000'000, 18'000
 } // namespace
 
 FlashInterface::Table FlashInterface::registers() {
-    static constexpr Register<FlashInterface> table[] = {
+    static constexpr Register<FlashInterface> TABLE[] = {
         {.offset = 0x00,
          .name = "ACR",
          .reset = ACR_RESET,
@@ -40,7 +40,7 @@ FlashInterface::Table FlashInterface::registers() {
         {.offset = 0x10, .name = "SR"}, // no operation, no error
         {.offset = 0x14, .name = "CR", .reset = CR_LOCK.mask() | CR_OPTLOCK.mask()},
     };
-    return table;
+    return TABLE;
 }
 
 uint32_t FlashInterface::latency() const {

@@ -27,8 +27,8 @@ constexpr Field ODR_OD(unsigned n) {
 }
 constexpr Field AFSEL{0, 0xFU};
 constexpr Field AFR_AFSEL(unsigned n) {
-    constexpr uint32_t width = 4;
-    return {width * (n % PINS_PER_AFR), AFSEL.width_mask};
+    constexpr uint32_t WIDTH = 4;
+    return {WIDTH * (n % PINS_PER_AFR), AFSEL.width_mask};
 }
 
 } // namespace
@@ -41,48 +41,48 @@ GpioPort::GpioPort(Context& context, const Rcc& rcc, char letter, ClockEnable cl
 }
 
 std::array<Register<GpioPort>, GpioPort::REGISTERS> GpioPort::table(const GpioResetValues& reset) {
-    constexpr auto changed = &GpioPort::outputs_changed;
+    constexpr auto CHANGED = &GpioPort::outputs_changed;
     const std::array<Register<GpioPort>, REGISTERS> registers = {{
         {.offset = 0x00,
          .name = "MODER",
          .reset = reset.moder,
          .writable = ALL,
          .word = &GpioPort::moder_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x04,
          .name = "OTYPER",
          .writable = PIN_BITS.mask(),
          .word = &GpioPort::otyper_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x08,
          .name = "OSPEEDR",
          .reset = reset.ospeedr,
          .writable = ALL,
          .word = &GpioPort::ospeedr_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x0C,
          .name = "PUPDR",
          .reset = reset.pupdr,
          .writable = ALL,
          .word = &GpioPort::pupdr_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x10, .name = "IDR", .on_read = &GpioPort::read_idr},
         {.offset = 0x14,
          .name = "ODR",
          .writable = PIN_BITS.mask(),
          .word = &GpioPort::odr_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x18, .name = "BSRR", .on_write = &GpioPort::write_bsrr}, // reads as zero
         {.offset = 0x20,
          .name = "AFRL",
          .writable = ALL,
          .word = &GpioPort::afrl_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x24,
          .name = "AFRH",
          .writable = ALL,
          .word = &GpioPort::afrh_,
-         .after_write = changed},
+         .after_write = CHANGED},
         {.offset = 0x28, .name = "BRR", .on_write = &GpioPort::write_brr}, // reads as zero
     }};
     return registers;

@@ -88,7 +88,7 @@ I2cMaster::I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults)
 }
 
 I2cMaster::Table I2cMaster::registers() {
-    static constexpr Register<I2cMaster> table[] = {
+    static constexpr Register<I2cMaster> TABLE[] = {
         {.offset = 0x00,
          .name = "CR1",
          .writable = CR1_LOW.mask() | CR1_HIGH.mask(),
@@ -131,7 +131,7 @@ I2cMaster::Table I2cMaster::registers() {
          .on_read = &I2cMaster::read_txdr,
          .on_write = &I2cMaster::write_txdr},
     };
-    return table;
+    return TABLE;
 }
 
 uint32_t I2cMaster::isr() const {

@@ -14,8 +14,8 @@ constexpr Field STIR_INTID{0, 0x1FFU};
 constexpr uint32_t ALL = 0xFFFFFFFFU;
 
 constexpr Field byte_lane(uint32_t b) {
-    constexpr uint32_t bits_per_byte = 8;
-    return {bits_per_byte * b, BYTE.width_mask};
+    constexpr uint32_t BITS_PER_BYTE = 8;
+    return {BITS_PER_BYTE * b, BYTE.width_mask};
 }
 
 constexpr int irq_number(uint32_t line) {
@@ -25,7 +25,7 @@ constexpr int irq_number(uint32_t line) {
 } // namespace
 
 NvicRegisters::Table NvicRegisters::registers() {
-    static constexpr Register<NvicRegisters> table[] = {
+    static constexpr Register<NvicRegisters> TABLE[] = {
         {.offset = 0x000,
          .name = "ISER",
          .writable = ALL,
@@ -65,7 +65,7 @@ NvicRegisters::Table NvicRegisters::registers() {
          .writable = STIR_INTID.mask(),
          .on_write = &NvicRegisters::write_stir},
     };
-    return table;
+    return TABLE;
 }
 
 template <bool (Nvic::*state)(int) const> uint32_t NvicRegisters::read_lines(uint32_t index) const {

@@ -43,7 +43,7 @@ Pwr::Pwr(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {
 }
 
 Pwr::Table Pwr::registers() {
-    static constexpr Register<Pwr> table[] = {
+    static constexpr Register<Pwr> TABLE[] = {
         {.offset = 0x00,
          .name = "CR1",
          .reset = CR1_VOS.val(VOS_RANGE1),
@@ -61,7 +61,7 @@ Pwr::Table Pwr::registers() {
         {.offset = 0x14, .name = "SR2", .word = &Pwr::sr2_},
         {.offset = 0x18, .name = "SCR", .writable = SCR_CWUF.mask() | SCR_CSBF.mask()},
     };
-    return table;
+    return TABLE;
 }
 
 uint32_t Pwr::vos() const {

@@ -86,8 +86,8 @@ Rcc::Rcc(Context& context, const ChipFaults& faults)
 }
 
 Rcc::Table Rcc::registers() {
-    constexpr auto check_reset = &Rcc::check_reset;
-    static constexpr Register<Rcc> table[] = {
+    constexpr auto CHECK_RESET = &Rcc::check_reset;
+    static constexpr Register<Rcc> TABLE[] = {
         {.offset = 0x00,
          .name = "CR",
          .reset = CR_RESET,
@@ -127,32 +127,32 @@ Rcc::Table Rcc::registers() {
          .name = "AHB1RSTR",
          .writable = ALL,
          .word = &Rcc::ahb1rstr_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = 0x2C,
          .name = "AHB2RSTR",
          .writable = ALL,
          .word = &Rcc::ahb2rstr_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = 0x30,
          .name = "AHB3RSTR",
          .writable = ALL,
          .word = &Rcc::ahb3rstr_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = 0x38,
          .name = "APB1RSTR1",
          .writable = ALL,
          .word = &Rcc::apb1rstr1_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = 0x3C,
          .name = "APB1RSTR2",
          .writable = ALL,
          .word = &Rcc::apb1rstr2_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = 0x40,
          .name = "APB2RSTR",
          .writable = ALL,
          .word = &Rcc::apb2rstr_,
-         .before_write = check_reset},
+         .before_write = CHECK_RESET},
         {.offset = RCC_AHB1ENR,
          .name = "AHB1ENR",
          .reset = AHB1ENR_FLASHEN.mask(),
@@ -178,7 +178,7 @@ Rcc::Table Rcc::registers() {
          .word = &Rcc::crrcr_,
          .on_write = &Rcc::write_crrcr},
     };
-    return table;
+    return TABLE;
 }
 
 bool Rcc::enabled(ClockEnable e) const {

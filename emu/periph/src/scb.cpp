@@ -87,8 +87,8 @@ constexpr uint32_t FPDSCR_WRITABLE =
     FPDSCR_RMODE.mask() | FPDSCR_FZ.mask() | FPDSCR_DN.mask() | FPDSCR_AHP.mask();
 
 constexpr Field byte_lane(uint32_t b) {
-    constexpr uint32_t bits_per_byte = 8;
-    return {bits_per_byte * b, BYTE.width_mask};
+    constexpr uint32_t BITS_PER_BYTE = 8;
+    return {BITS_PER_BYTE * b, BYTE.width_mask};
 }
 
 constexpr int shpr_exception(uint32_t index, uint32_t b) {
@@ -102,7 +102,7 @@ Scb::Scb(Context& context) : ctx_(context) {
 }
 
 Scb::Table Scb::registers() {
-    static constexpr Register<Scb> table[] = {
+    static constexpr Register<Scb> TABLE[] = {
         {.offset = 0x004, .name = "ICTR", .reset = ICTR_INTLINESNUM},
         {.offset = 0x008, .name = "ACTLR"},
         {.offset = 0xD00, .name = "CPUID", .reset = CPUID_CORTEX_M4_R0P1},
@@ -175,7 +175,7 @@ Scb::Table Scb::registers() {
          .word = &Scb::fpdscr_,
          .on_write = &Scb::write_fpdscr},
     };
-    return table;
+    return TABLE;
 }
 
 bool Scb::fpu_enabled() const {

@@ -19,7 +19,7 @@ SysTick::SysTick(Context& context) : ctx_(context) {
 }
 
 SysTick::Table SysTick::registers() {
-    static constexpr Register<SysTick> table[] = {
+    static constexpr Register<SysTick> TABLE[] = {
         {.offset = 0x0,
          .name = "CSR",
          .writable = CSR_WRITABLE,
@@ -41,7 +41,7 @@ SysTick::Table SysTick::registers() {
          .read_has_side_effects = true},
         {.offset = 0xC, .name = "CALIB"}, // no reference calibration given
     };
-    return table;
+    return TABLE;
 }
 
 bool SysTick::interrupting() const {

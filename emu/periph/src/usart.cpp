@@ -71,54 +71,54 @@ Usart::Usart(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc) {
 }
 
 Usart::Table Usart::registers() {
-    constexpr auto irq = &Usart::update_irq;
-    constexpr auto configurable = &Usart::check_configurable;
-    static constexpr Register<Usart> table[] = {
+    constexpr auto IRQ = &Usart::update_irq;
+    constexpr auto CONFIGURABLE = &Usart::check_configurable;
+    static constexpr Register<Usart> TABLE[] = {
         {.offset = 0x00,
          .name = "CR1",
          .writable = CR1_UE_TO_M1.mask(),
          .word = &Usart::cr1_,
          .on_write = &Usart::write_cr1,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x04,
          .name = "CR2",
          .writable = ALL,
          .word = &Usart::cr2_,
-         .before_write = configurable,
-         .after_write = irq},
+         .before_write = CONFIGURABLE,
+         .after_write = IRQ},
         {.offset = 0x08,
          .name = "CR3",
          .writable = ALL,
          .word = &Usart::cr3_,
-         .before_write = configurable,
-         .after_write = irq},
+         .before_write = CONFIGURABLE,
+         .after_write = IRQ},
         {.offset = 0x0C,
          .name = "BRR",
          .writable = BRR_BRR.mask(),
          .word = &Usart::brr_,
-         .before_write = configurable,
-         .after_write = irq},
+         .before_write = CONFIGURABLE,
+         .after_write = IRQ},
         {.offset = 0x10,
          .name = "GTPR",
          .writable = GTPR_GT_PSC.mask(),
          .word = &Usart::gtpr_,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x14,
          .name = "RTOR",
          .writable = ALL,
          .word = &Usart::rtor_,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x18,
          .name = "RQR",
          .writable = RQR_TXFRQ.mask(),
          .on_write = &Usart::write_rqr,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x1C, .name = "ISR", .reset = ISR_RESET, .word = &Usart::isr_},
         {.offset = 0x20,
          .name = "ICR",
          .writable = ICR_MASK,
          .on_write = &Usart::write_icr,
-         .after_write = irq},
+         .after_write = IRQ},
         // Nothing is ever received; a read would clear RXNE.
         {.offset = 0x24, .name = "RDR", .read_has_side_effects = true},
         {.offset = 0x28,
@@ -126,9 +126,9 @@ Usart::Table Usart::registers() {
          .writable = TDR_TDR.mask(),
          .on_read = &Usart::read_tdr,
          .on_write = &Usart::write_tdr,
-         .after_write = irq},
+         .after_write = IRQ},
     };
-    return table;
+    return TABLE;
 }
 
 Picoseconds Usart::bit_period() const {

@@ -48,8 +48,8 @@ UsbDevice::UsbDevice(Context& context, const Rcc& rcc) : ctx_(context), rcc_(rcc
 }
 
 UsbDevice::Table UsbDevice::registers() {
-    constexpr auto irq = &UsbDevice::update_irq;
-    static constexpr Register<UsbDevice> table[] = {
+    constexpr auto IRQ = &UsbDevice::update_irq;
+    static constexpr Register<UsbDevice> TABLE[] = {
         {.offset = 0x00,
          .name = "EPR",
          .on_read = &UsbDevice::read_epr,
@@ -71,17 +71,17 @@ UsbDevice::Table UsbDevice::registers() {
          .name = "DADDR",
          .writable = DADDR_ADD_EF.mask(),
          .word = &UsbDevice::daddr_,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x50,
          .name = "BTABLE",
          .writable = BTABLE_BTABLE.mask(),
          .word = &UsbDevice::btable_,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x54,
          .name = "LPMCSR",
          .writable = LPMCSR_WRITABLE,
          .word = &UsbDevice::lpmcsr_,
-         .after_write = irq},
+         .after_write = IRQ},
         {.offset = 0x58,
          .name = "BCDR",
          .writable = BCDR_WRITABLE,
@@ -93,7 +93,7 @@ UsbDevice::Table UsbDevice::registers() {
          .on_write = &UsbDevice::write_pma,
          .count = PMA_WORDS},
     };
-    return table;
+    return TABLE;
 }
 
 bool UsbDevice::pull_up() const {

@@ -10,7 +10,7 @@
 namespace tools {
 namespace {
 
-constexpr std::size_t kTxBufferLen = 1;
+constexpr std::size_t K_TX_BUFFER_LEN = 1;
 
 // The bytes of one global as they were before any test ran.
 class Saved {
@@ -58,7 +58,7 @@ const std::vector<Saved>& initial_state() {
                                           SAVED(huart2),
                                           SAVED(hpcd_USB_FS),
                                           SAVED(SystemCoreClock),
-                                          Saved("TX_BUFFER", TX_BUFFER, kTxBufferLen)};
+                                          Saved("TX_BUFFER", TX_BUFFER, K_TX_BUFFER_LEN)};
     return state;
 }
 #undef SAVED

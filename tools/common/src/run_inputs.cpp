@@ -11,7 +11,7 @@ namespace tools {
 
 namespace {
 
-constexpr double kDefaultDurationS = 20.0;
+constexpr double K_DEFAULT_DURATION_S = 20.0;
 
 } // namespace
 
@@ -20,7 +20,7 @@ devices::MotionScenario load_scenario(const RunOptions& options) {
         if (options.scenario) {
             return devices::MotionScenario::load(*options.scenario);
         }
-        std::istringstream built_in{std::string(default_scenario)};
+        std::istringstream built_in{std::string(DEFAULT_SCENARIO)};
         return devices::MotionScenario::parse(built_in);
     } catch (const devices::ScenarioError& error) {
         throw InputError(error.what());
@@ -28,7 +28,7 @@ devices::MotionScenario load_scenario(const RunOptions& options) {
 }
 
 trace::Nanoseconds run_length(const RunOptions& options) {
-    return std::llround(options.duration_s.value_or(kDefaultDurationS) * 1e9);
+    return std::llround(options.duration_s.value_or(K_DEFAULT_DURATION_S) * 1e9);
 }
 
 } // namespace tools

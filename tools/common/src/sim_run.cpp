@@ -77,7 +77,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     restore_firmware_globals();
     set_faults(options_);
     if (!options_.no_sensor) {
-        sim::attach_i2c1_device(devices::Mpu6050::bus_address, sensor_);
+        sim::attach_i2c1_device(devices::Mpu6050::BUS_ADDRESS, sensor_);
     }
     Fanout fanout;
     for (trace::Sink* sink : sinks) {

@@ -5,6 +5,6 @@
 
 namespace tools {
 
-extern const std::string_view default_scenario;
+extern const std::string_view DEFAULT_SCENARIO;
 
 } // namespace tools
