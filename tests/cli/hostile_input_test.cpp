@@ -129,5 +129,27 @@ TEST(BoardEmuOutputs, AreRefusedOverTheImage) {
     EXPECT_NE(result.err.find("would overwrite an input"), std::string::npos) << result.err;
 }
 
+// An image without symbols still runs; the tool says, once for each, which of the firmware's
+// globals it cannot show, and the summary names them, instead of showing a rest band of 0..0
+// as if it had been learnt.
+TEST(BoardEmuOutputs, StrippedImageSaysWhatItCannotShow) {
+    const Scratch scratch;
+    const std::string stripped = scratch.file("stripped.elf").string();
+    ASSERT_EQ(support::run_tool(std::string(ARM_STRIP) + " -o " + stripped + " " + FIRMWARE_ELF,
+                                scratch.dir())
+                  .status,
+              0);
+    const auto result =
+        support::run_tool(std::string(BOARD_EMU) + " " + stripped + " --duration 6", scratch.dir());
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* global : {"min_zval", "max_yval", "movFB", "BV"}) {
+        EXPECT_NE(result.err.find(std::string("no global ") + global), std::string::npos)
+            << result.err;
+    }
+    EXPECT_NE(result.out.find("the firmware has no min_zval, max_zval, min_yval, max_yval"),
+              std::string::npos)
+        << result.out;
+}
+
 } // namespace
 } // namespace cli_test
