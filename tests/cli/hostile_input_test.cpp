@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      return in_shell(program + " --duration 0.01 >/dev/full");
                                  },
                                  1, "cannot write standard output: No space left on device"},
+                         Hostile{
+                             "WaveformIntoAPipeWhoseReaderLeaves",
+                             [](const std::string& program, const Scratch&) {
+                                 return "bash -c '" + program +
+                                        " --duration 10 --vcd /dev/stdout | head -c 1 >/dev/null; "
+                                        "exit ${PIPESTATUS[0]}'";
+                             },
+                             1, "Broken pipe"},
                          Hostile{"LogOnAFullDevice",
                                  [](const std::string& program, const Scratch&) {
                                      return program + " --duration 0.01 --log /dev/full";

@@ -20,6 +20,8 @@ void catch_interrupts() {
     for (const int signal : {SIGINT, SIGTERM}) {
         (void)sigaction(signal, &action, nullptr);
     }
+    // A reader that goes away makes the write fail with its reason instead of ending the run.
+    (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 const volatile std::sig_atomic_t& interrupt_signal() {

@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM end a run at the virtual time it has reached, with complete outputs; the
 // tool then ends with 128 + the signal's number. A second signal of the same kind ends the
-// process at once, as it would without these handlers.
+// process at once, as it would without these handlers. SIGPIPE is ignored: an output whose
+// reader has gone fails as a write, named, with its reason.
 #pragma once
 
 #include <csignal>
