@@ -128,6 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  2, "bad header '\\x1B[2J\\x00\\x01\\xFF,1,'"})),
     support::RowName());
 
+class SharedOutputs : public testing::TestWithParam<Tool> {};
+
+// Two runs writing the same log at once leave one of them whole, never a mix of both: a normal
+// run and one that halts early write different rows from the second on.
+TEST_P(SharedOutputs, TwoRunsOnOneLogLeaveOneWhole) {
+    const Scratch scratch;
+    const std::string log = scratch.file("log.csv").string();
+    const std::string tool = GetParam().command + " --duration 5.3";
+    const auto alone = [&](const std::string& args, const char* copy) {
+        EXPECT_EQ(support::run_tool(tool + args + " --log " + log, scratch.dir()).status, 0);
+        std::filesystem::rename(log, scratch.file(copy));
+        return support::read_text(scratch.file(copy));
+    };
+    const std::string normal = alone("", "normal.csv");
+    const std::string halted = alone(" --pllsai1-never-locks", "halted.csv");
+    ASSERT_NE(normal, halted);
+    const auto both = support::run_tool("sh -c '" + tool + " --log " + log + " & " + tool +
+                                            " --pllsai1-never-locks --log " + log + "; wait'",
+                                        scratch.dir());
+    EXPECT_EQ(both.status, 0) << both.err;
+    const std::string left = support::read_text(log);
+    EXPECT_TRUE(left == normal || left == halted) << "a mix of both runs:\n" << left.substr(0, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, SharedOutputs, testing::ValuesIn(tools()), support::RowName());
+
 // The image given as an output of its own run would be overwritten by the waveform.
 TEST(BoardEmuOutputs, AreRefusedOverTheImage) {
     const Scratch scratch;
