@@ -1,14 +1,16 @@
 // Any bytes as a firmware image: written to a file and loaded with the emulator's memory map.
 // The loader either gives an image or says why not with an elf::Error; any other exception
 // escapes and is a finding. An image that loads is also read back through every accessor the
-// emulator and the image checks use.
+// emulator and the image checks use, then run from reset on the chip for a few microseconds.
 #include "fuzz_target.h"
 
+#include "emu/chip.h"
 #include "emu/cpu.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ void read_back(const elf::Image& image) {
     for (const elf::Section& section : image.sections()) {
         (void)image.section(section.name);
         (void)image.word_at(section.address);
+        (void)image.word_at(section.address + section.size - 2); // straddles the end
         (void)image.describe(section.address);
     }
     for (const auto& [name, symbol] : image.symbols()) {
@@ -31,6 +34,14 @@ void read_back(const elf::Image& image) {
         (void)image.function_at(symbol.address());
         (void)image.describe(symbol.address() + symbol.size);
     }
+}
+
+// Long enough for start-up code to begin at the reset clock, short enough to keep fuzzing fast.
+constexpr emu::Nanoseconds RUN_FOR = 10'000;
+
+void run_briefly(elf::Image image) {
+    emu::Chip chip(std::move(image));
+    (void)chip.run_until(RUN_FOR);
 }
 
 } // namespace
@@ -42,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        read_back(emu::load_image(path));
+        elf::Image image = emu::load_image(path);
+        read_back(image);
+        run_briefly(std::move(image));
     } catch (const elf::Error&) { // NOLINT(bugprone-empty-catch): a refusal is fine
     }
     std::filesystem::remove(path);
