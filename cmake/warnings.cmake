@@ -16,3 +16,12 @@ if(SANITIZE AND NOT CMAKE_CROSSCOMPILING)
                       -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz preset (clang): everything compiled with libFuzzer's coverage hooks and under
+# AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets link libFuzzer's own main.
+option(FUZZ "Build the libFuzzer targets (clang only) in place of the replay tests" OFF)
+if(FUZZ AND NOT CMAKE_CROSSCOMPILING)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -291,7 +291,7 @@ std::optional<Symbol> Image::function_at(uint32_t address) const {
     }
     --it;
     const Symbol& f = it->second.symbol;
-    if (address >= f.address() + std::max<uint32_t>(f.size, 2U)) {
+    if (address - f.address() >= std::max<uint32_t>(f.size, 2U)) {
         return std::nullopt;
     }
     return f;
@@ -309,8 +309,9 @@ std::string Image::describe(uint32_t address) const {
 
 std::optional<uint32_t> Image::word_at(uint32_t address) const {
     for (const Contents& c : contents_) {
-        if (address >= c.address && address - c.address + 4U <= c.bytes.size()) {
-            const size_t at = address - c.address;
+        // In size_t, so that an address just below 4 GiB cannot wrap round into the section.
+        const size_t at = size_t{address} - c.address;
+        if (address >= c.address && at + 4U <= c.bytes.size()) {
             uint32_t word = 0;
             for (size_t b = 0; b < 4U; ++b) {
                 word |= static_cast<uint32_t>(c.bytes[at + b]) << (8U * b);

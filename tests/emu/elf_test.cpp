@@ -142,4 +142,54 @@ TEST(ElfImage, LargeImageLoadsItsFileBytesInFlashAndItsZerosInRam) {
     EXPECT_EQ(chip.global<uint32_t>("checksum"), 7U);
 }
 
+// A section may lie anywhere, also at address 0, where an address just below 4 GiB is a huge
+// offset into it: word_at gives a word only where four bytes of a section's contents lie.
+struct WordRead {
+    const char* name;
+    uint32_t address;
+    bool found;
+};
+
+class WordsOfASectionAtZero : public testing::TestWithParam<WordRead> {};
+
+// Each row writes its own copy: ctest runs the rows at the same time.
+std::filesystem::path with_vectors_at_zero(const std::string& row) {
+    std::ifstream in(program("context_fp"), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    Elf32_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    std::vector<Elf32_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), bytes.data() + header.e_shoff,
+                sections.size() * sizeof(Elf32_Shdr));
+    const char* names = bytes.data() + sections.at(header.e_shstrndx).sh_offset;
+    for (Elf32_Shdr& section : sections) {
+        if (std::strcmp(names + section.sh_name, ".vectors") == 0) {
+            section.sh_addr = 0;
+        }
+    }
+    std::memcpy(bytes.data() + header.e_shoff, sections.data(),
+                sections.size() * sizeof(Elf32_Shdr));
+    auto path = std::filesystem::temp_directory_path() / ("vectors_at_zero_" + row + ".elf");
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+TEST_P(WordsOfASectionAtZero, AreReadOnlyWithinItsContents) {
+    const auto path = with_vectors_at_zero(GetParam().name);
+    const elf::Image image = emu::load_image(path);
+    std::filesystem::remove(path);
+    const auto vectors = image.section(".vectors");
+    ASSERT_TRUE(vectors.has_value());
+    ASSERT_EQ(vectors->address, 0U);
+    EXPECT_EQ(image.word_at(GetParam().address).has_value(), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, WordsOfASectionAtZero,
+                         testing::Values(WordRead{"FirstWord", 0, true},
+                                         WordRead{"ThreeBytesBelow4GiB", 0xFFFFFFFDU, false},
+                                         WordRead{"TwoBytesBelow4GiB", 0xFFFFFFFEU, false},
+                                         WordRead{"LastByteBelow4GiB", 0xFFFFFFFFU, false}),
+                         support::RowName());
+
 } // namespace
