@@ -94,6 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                     HaltCase{"SupervisorCallReturns", "fault_6", "finish"}),
     support::RowName());
 
+// An exception that is pending but masked must not make the core run one instruction per engine
+// start: the core runs on in whole chunks and stops only where the mask may drop.
+TEST(MaskedPending, EngineStartsStayFewPerMillisecond) {
+    emu::Board board(program("fault_7"));
+    const emu::RunResult result = board.run(20 * MS);
+    ASSERT_FALSE(result.halt.has_value()) << result.halt->location;
+    EXPECT_GT(board.chip().global<uint32_t>("reached").value(), 10'000U);
+    EXPECT_LT(board.chip().engine_starts(), 20U * 20U);
+}
+
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.
 TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {

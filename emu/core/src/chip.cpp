@@ -116,9 +116,8 @@ void Chip::step(Picoseconds end) {
         return;
     }
     Cycles limit = deadline(end);
-    if (masked_pending()) {
-        limit = cpu_.cycles() + 1U; // watch every instruction for the mask to drop
-    } else if (!scs_.fpu_enabled()) {
+    cpu_.watch_masks(masked_pending());
+    if (!scs_.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
     const StopInfo stop = cpu_.run(limit);

@@ -27,6 +27,12 @@ void check(uc_err err, const char* what) {
     }
 }
 
+// CPSIE i/f, or MSR to a special register (PRIMASK, BASEPRI, FAULTMASK, ...): the instructions
+// that can lower the execution priority in place.
+bool may_unmask(uint16_t first) {
+    return (first & 0xFFF8U) == 0xB660U || (first & 0xFFF0U) == 0xF380U;
+}
+
 bool is_udf(uint16_t first, uint16_t second) {
     return (first & 0xFF00U) == 0xDE00U ||
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
@@ -191,11 +197,24 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
         uc_emu_stop(uc);
         return;
     }
+    if (s.watch_masks) {
+        s.watch_hit(pc);
+    }
     if (s.cycles > s.deadline || s.stop) {
         s.stopped_by_hook = true;
         s.reason = s.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
     }
+}
+
+void Cpu::HookState::watch_hit(uint32_t pc) {
+    if (unmasked) {
+        unmasked = false;
+        stop = true; // the previous instruction may have let a pending exception in
+        return;
+    }
+    uint16_t first = 0;
+    unmasked = cpu->read_memory(pc, &first, sizeof first) && may_unmask(first);
 }
 
 bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
@@ -279,11 +298,13 @@ void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64
 StopInfo Cpu::run(Cycles deadline) {
     hook_.deadline = deadline;
     hook_.stop = false;
+    hook_.unmasked = false;
     hook_.stopped_by_hook = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
     const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
     hook_.next_sequential = pc & ~1U;
+    ++starts_;
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
     if (hook_.stopped_by_hook) {
         --hook_.cycles; // the last hooked instruction did not execute

@@ -117,9 +117,11 @@ class Chip {
     RunResult run_until(Nanoseconds until);
 
     [[nodiscard]] BoardState state() const;
-    [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.list(); }
+    [[nodiscard]] std::vector<std::string> warnings() const { return warnings_.list(); }
     [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
+    // How many times the core's engine was started so far.
+    [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);
     }

@@ -99,8 +99,13 @@ class Cpu {
     // Lowers the deadline of the current run.
     void set_deadline(Cycles deadline) { hook_.deadline = deadline; }
     [[nodiscard]] Cycles deadline() const { return hook_.deadline; }
+    // While on, the core stops after each instruction that can lower the execution priority
+    // (for an exception that is pending but masked).
+    void watch_masks(bool on) { hook_.watch_masks = on; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
+    // How many times the engine was started: each start costs far more than an instruction.
+    [[nodiscard]] uint64_t starts() const { return starts_; }
     // The address of the instruction executed (or faulting) last.
     [[nodiscard]] uint32_t last_pc() const { return hook_.last_pc; }
     [[nodiscard]] const Cycles& cycle_counter() const { return hook_.cycles; }
@@ -117,6 +122,8 @@ class Cpu {
         Cycles cycles = 0;
         Cycles deadline = 0;
         bool stop = false;
+        bool watch_masks = false;
+        bool unmasked = false; // the last instruction may have lowered the execution priority
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
         uint32_t value = 0;
@@ -125,6 +132,8 @@ class Cpu {
         bool memory_changed = false;
         LoopProbe probe;
         Cpu* cpu = nullptr;
+
+        void watch_hit(uint32_t pc);
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
@@ -145,6 +154,7 @@ class Cpu {
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> sram_;
     HookState hook_;
+    uint64_t starts_ = 0;
 };
 
 } // namespace emu
