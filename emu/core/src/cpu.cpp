@@ -18,6 +18,7 @@ constexpr uint16_t WFI = 0xBF30;
 constexpr uint16_t WFE = 0xBF20;
 constexpr uint16_t YIELD = 0xBF10;
 constexpr uint32_t INTNO_SVC = 2;
+constexpr uint32_t INTNO_PREFETCH_ABORT = 3;
 constexpr uint32_t INTNO_BKPT = 7;
 constexpr uint32_t INTNO_EXCEPTION_EXIT = 8;
 
@@ -248,6 +249,9 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
         break;
     case INTNO_BKPT:
         s.cpu->stop_from_hook(Stop::Breakpoint, pc);
+        break;
+    case INTNO_PREFETCH_ABORT: // PC holds the address that could not be fetched
+        s.cpu->stop_from_hook(Stop::FetchFault, pc);
         break;
     default:
         s.cpu->stop_from_hook(Stop::Unknown, number);

@@ -11,6 +11,7 @@
 #include "emu/faults.h"
 #include "emu/flash.h"
 #include "emu/gpio.h"
+#include "emu/halt.h"
 #include "emu/i2c.h"
 #include "emu/idle_skip.h"
 #include "emu/pwr.h"
@@ -39,17 +40,6 @@ constexpr Picoseconds to_ps(Nanoseconds t) {
 constexpr Nanoseconds to_ns(Picoseconds t) {
     return static_cast<Nanoseconds>(t / 1000U);
 }
-
-// Where and when the firmware stopped for good.
-struct Halt {
-    std::string function; // the function holding the spin, or "" when no symbol covers it
-    std::string location; // function+offset, or the address
-    uint32_t pc;
-    Nanoseconds time;
-
-    // The function, or the location when no symbol covers it.
-    [[nodiscard]] std::string_view name() const { return function.empty() ? location : function; }
-};
 
 struct RunResult {
     Nanoseconds time; // emulated time reached
@@ -150,7 +140,7 @@ class Chip {
     [[nodiscard]] bool masked_pending() const;
     [[nodiscard]] Cycles deadline(Picoseconds end) const;
     void core_clock_changed(uint32_t hz);
-    void stop_for_good(uint32_t pc, const std::string& prefix = "");
+    void stop_for_good(uint32_t pc, std::string reason = "");
 
     elf::Image image_;
     Warnings warnings_;
@@ -176,6 +166,7 @@ class Chip {
     HaltListener halt_listener_;
     Picoseconds run_end_ = 0;
     bool sleeping_ = false;
+    bool invalid_state_ = false; // EPSR.T clear: the next instruction takes an INVSTATE fault
     std::optional<Halt> halt_;
 };
 

@@ -45,7 +45,8 @@ enum class Stop {
     Wfi,
     Wfe,
     UndefinedInstruction,
-    BusFault, // an access outside the memory map
+    BusFault,   // an access outside the memory map
+    FetchFault, // an instruction fetch from where no code can run
     Unknown,
 };
 

@@ -22,10 +22,12 @@ inline constexpr ScsWindow SCB_WINDOWS[] = {{0x000, 0x010}, {0xD00, 0x200}, {0xF
 
 // Fault status bits the core records when it raises a fault.
 namespace fault_status {
+inline constexpr uint32_t CFSR_IACCVIOL = 1U << 0;
 inline constexpr uint32_t CFSR_PRECISERR = 1U << 9;
 inline constexpr uint32_t CFSR_BFARVALID = 1U << 15;
 inline constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 inline constexpr uint32_t CFSR_INVSTATE = 1U << 17;
+inline constexpr uint32_t CFSR_INVPC = 1U << 18;
 inline constexpr uint32_t CFSR_NOCP = 1U << 19;
 inline constexpr uint32_t HFSR_FORCED = 1U << 30;
 } // namespace fault_status
