@@ -124,6 +124,7 @@ void Chip::step(Picoseconds end) {
     }
     Cycles limit = deadline(end);
     cpu_.watch_masks(masked_pending());
+    cpu_.watch_divides(scs_.divide_by_zero_traps());
     if (!scs_.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
@@ -184,6 +185,9 @@ void Chip::handle(const StopInfo& stop) {
         break;
     case Stop::BusFault:
         raise_fault(exc::BUS_FAULT, fault_status::CFSR_PRECISERR, cpu_.last_pc());
+        break;
+    case Stop::DivideByZero:
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_DIVBYZERO, stop.value);
         break;
     case Stop::FetchFault: // the system region and unmapped space are never executable
         raise_fault(exc::MEM_MANAGE, fault_status::CFSR_IACCVIOL, stop.value);

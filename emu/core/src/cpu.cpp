@@ -34,6 +34,14 @@ bool may_unmask(uint16_t first) {
     return (first & 0xFFF8U) == 0xB660U || (first & 0xFFF0U) == 0xF380U;
 }
 
+// SDIV or UDIV (T1): the divisor register, or -1 for any other instruction.
+int divisor_register(uint16_t first, uint16_t second) {
+    if ((first & 0xFFD0U) != 0xFB90U || (second & 0xF0F0U) != 0xF0F0U) {
+        return -1;
+    }
+    return static_cast<int>(second & 0xFU);
+}
+
 bool is_udf(uint16_t first, uint16_t second) {
     return (first & 0xFF00U) == 0xDE00U ||
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
@@ -201,6 +209,13 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     if (s.watch_masks) {
         s.watch_hit(pc);
     }
+    if (s.watch_divides && s.divides_by_zero(pc)) {
+        s.stopped_by_hook = true;
+        s.reason = Stop::DivideByZero;
+        s.value = pc;
+        uc_emu_stop(uc);
+        return;
+    }
     if (s.cycles > s.deadline || s.stop) {
         s.stopped_by_hook = true;
         s.reason = s.stop ? Stop::Requested : Stop::Deadline;
@@ -216,6 +231,15 @@ void Cpu::HookState::watch_hit(uint32_t pc) {
     }
     uint16_t first = 0;
     unmasked = cpu->read_memory(pc, &first, sizeof first) && may_unmask(first);
+}
+
+bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
+    uint16_t at[2] = {0, 0};
+    if (!cpu->read_memory(pc, at, sizeof at)) {
+        return false;
+    }
+    const int rm = divisor_register(at[0], at[1]);
+    return rm >= 0 && rm < 13 && cpu->reg(UC_ARM_REG_R0 + rm) == 0;
 }
 
 bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
@@ -312,7 +336,7 @@ StopInfo Cpu::run(Cycles deadline) {
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
     if (hook_.stopped_by_hook) {
         --hook_.cycles; // the last hooked instruction did not execute
-        return {hook_.reason, 0};
+        return {hook_.reason, hook_.value};
     }
     switch (err) {
     case UC_ERR_OK:

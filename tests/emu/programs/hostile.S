@@ -52,6 +52,20 @@ Reset_Entry: /* the same place, as a plain label: no Thumb bit */
     mov sp, r0
 1:  push {r0-r7}
     b 1b
+#elif CASE == 9 /* a divide by zero with DIV_0_TRP set */
+    ldr r0, =0xE000ED14
+    ldr r1, [r0]
+    orr r1, r1, #0x10
+    str r1, [r0]
+    movs r2, #0
+    movs r3, #7
+    udiv r4, r3, r2
+    b .
+#elif CASE == 10 /* a divide by zero without the trap: gives 0 */
+    movs r2, #0
+    movs r3, #7
+    udiv r4, r3, r2
+    b .
 #elif CASE == 7 /* a system reset request */
     ldr r0, =0xE000ED0C
     ldr r1, =0x05FA0004

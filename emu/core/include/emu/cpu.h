@@ -47,6 +47,7 @@ enum class Stop {
     UndefinedInstruction,
     BusFault,   // an access outside the memory map
     FetchFault, // an instruction fetch from where no code can run
+    DivideByZero,
     Unknown,
 };
 
@@ -103,6 +104,8 @@ class Cpu {
     // While on, the core stops after each instruction that can lower the execution priority
     // (for an exception that is pending but masked).
     void watch_masks(bool on) { hook_.watch_masks = on; }
+    // While on, an SDIV or UDIV by zero stops the core before it executes (Stop::DivideByZero).
+    void watch_divides(bool on) { hook_.watch_divides = on; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // How many times the engine was started: each start costs far more than an instruction.
@@ -124,6 +127,7 @@ class Cpu {
         Cycles deadline = 0;
         bool stop = false;
         bool watch_masks = false;
+        bool watch_divides = false;
         bool unmasked = false; // the last instruction may have lowered the execution priority
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
@@ -135,6 +139,7 @@ class Cpu {
         Cpu* cpu = nullptr;
 
         void watch_hit(uint32_t pc);
+        [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
