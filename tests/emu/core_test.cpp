@@ -138,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "lockup entering a fault at Reset_Handler+0x0", 0, 0},
                     HostileCase{"StackOverflow", "hostile_6",
                                 "lockup entering a fault at Reset_Handler+0x4", 0, 0},
-                    HostileCase{"PlainEndlessLoop", "hostile_8", "Reset_Handler", 0, 0},
-                    HostileCase{"DivideByZeroTrapped", "hostile_9", "HardFault_Handler",
+                    HostileCase{"PlainEndlessLoop", "hostile_7", "Reset_Handler", 0, 0},
+                    HostileCase{"DivideByZeroTrapped", "hostile_8", "HardFault_Handler",
                                 emu::fault_status::CFSR_DIVBYZERO, HFSR_FORCED},
-                    HostileCase{"DivideByZeroUntrapped", "hostile_10", "Reset_Handler", 0, 0}),
+                    HostileCase{"DivideByZeroUntrapped", "hostile_9", "Reset_Handler", 0, 0}),
     support::RowName());
 
 struct DemangleCase {

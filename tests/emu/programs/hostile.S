@@ -36,7 +36,7 @@ hfsr_seen: .space 4
     .type Reset_Handler, %function
 Reset_Handler:
 Reset_Entry: /* the same place, as a plain label: no Thumb bit */
-#if CASE == 1 || CASE == 8
+#if CASE == 1 || CASE == 7
     nop
     b .
 #elif CASE == 2 /* a jump to 0xFFFFFFFF */
@@ -52,7 +52,7 @@ Reset_Entry: /* the same place, as a plain label: no Thumb bit */
     mov sp, r0
 1:  push {r0-r7}
     b 1b
-#elif CASE == 9 /* a divide by zero with DIV_0_TRP set */
+#elif CASE == 8 /* a divide by zero with DIV_0_TRP set */
     ldr r0, =0xE000ED14
     ldr r1, [r0]
     orr r1, r1, #0x10
@@ -61,16 +61,10 @@ Reset_Entry: /* the same place, as a plain label: no Thumb bit */
     movs r3, #7
     udiv r4, r3, r2
     b .
-#elif CASE == 10 /* a divide by zero without the trap: gives 0 */
+#elif CASE == 9 /* a divide by zero without the trap: gives 0 */
     movs r2, #0
     movs r3, #7
     udiv r4, r3, r2
-    b .
-#elif CASE == 7 /* a system reset request */
-    ldr r0, =0xE000ED0C
-    ldr r1, =0x05FA0004
-    str r1, [r0]
-    dsb
     b .
 #endif
     .size Reset_Handler, . - Reset_Handler
@@ -86,7 +80,7 @@ HardFault_Handler:
     ldr r3, =cfsr_seen
     str r1, [r3]
     str r2, [r3, #4]
-#if CASE == 3 /* an EXC_RETURN that is none */
+#if CASE == 3 /* an EXC_RETURN to handler mode over a thread-mode frame: INVPC */
     ldr lr, =0xFFFFFFF0
     bx lr
 #elif CASE == 4 /* a fault inside HardFault */
