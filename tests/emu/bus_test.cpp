@@ -32,6 +32,20 @@ TEST_F(BusTest, UnmodelledAccessesAreReportedOnceEach) {
     EXPECT_EQ(warnings.list()[2], "RCC CIFR write at 0x4002101c is not modelled");
 }
 
+// An image that touches a new unmodelled address on every access must not grow the list
+// without bound: past the cap, one closing line counts what was left out.
+TEST_F(BusTest, ReportsPastTheCapAreCountedNotKept) {
+    const uint32_t base = 0x50060000; // an AHB2 block the emulator lacks
+    for (uint32_t i = 0; i < emu::Warnings::LIMIT + 50; ++i) {
+        bus.read(base + i * 4U, 4);
+    }
+    bus.read(base, 4); // listed already: not counted again
+    const std::vector<std::string> list = warnings.list();
+    ASSERT_EQ(list.size(), emu::Warnings::LIMIT + 1);
+    EXPECT_EQ(list.front(), "AHB2 peripheral at 0x50060000 is not modelled");
+    EXPECT_EQ(list.back(), "warnings past the first 100: 50 more not listed");
+}
+
 // PWR registers read 0 and ignore writes until PWREN is set.
 TEST_F(BusTest, BlockWithItsClockOffReadsZeroAndIsReported) {
     EXPECT_EQ(bus.read(emu::PWR_BASE, 4), 0U);

@@ -94,6 +94,86 @@ INSTANTIATE_TEST_SUITE_P(
                     HaltCase{"SupervisorCallReturns", "fault_6", "finish"}),
     support::RowName());
 
+struct HostileCase {
+    const char* name;
+    const char* program;
+    const char* halt; // the halt as the report and the log show it
+    uint32_t cfsr;    // what HardFault_Handler found in CFSR and HFSR
+    uint32_t hfsr;
+};
+
+class HostileImages : public testing::TestWithParam<HostileCase> {};
+
+constexpr uint32_t HFSR_FORCED = 1U << 30;
+
+// Each image provokes one fault of the core: the core must take it as a Cortex-M4 does (the
+// status bits HardFault_Handler reads), and the halt must say why the core stopped, also where
+// a function covers the place.
+TEST_P(HostileImages, FaultAsTheCoreDoesAndHaltSaysWhy) {
+    const HostileCase& c = GetParam();
+    emu::Board board(program(c.program));
+    support::Recorder recorder;
+    board.add_sink(recorder);
+    const emu::RunResult result = board.run(10 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->name(), std::string(c.halt));
+    ASSERT_EQ(recorder.halts.size(), 1U);
+    EXPECT_EQ(recorder.halts[0].function, c.halt);
+    EXPECT_EQ(board.chip().global<uint32_t>("cfsr_seen").value(), c.cfsr);
+    EXPECT_EQ(board.chip().global<uint32_t>("hfsr_seen").value(), c.hfsr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileImages,
+    testing::Values(HostileCase{"ResetVectorWithoutThumbBit", "hostile_1", "HardFault_Handler",
+                                emu::fault_status::CFSR_INVSTATE, HFSR_FORCED},
+                    HostileCase{"JumpToAllOnes", "hostile_2", "HardFault_Handler", 1U, HFSR_FORCED},
+                    HostileCase{"InvalidExcReturnInHardFault", "hostile_3",
+                                "lockup at HardFault_Handler+0x10",
+                                emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
+                    HostileCase{"FaultInsideHardFault", "hostile_4",
+                                "lockup at HardFault_Handler+0xc",
+                                emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
+                    HostileCase{"StackPointerInFlash", "hostile_5",
+                                "lockup entering a fault at Reset_Handler+0x0", 0, 0},
+                    HostileCase{"StackOverflow", "hostile_6",
+                                "lockup entering a fault at Reset_Handler+0x4", 0, 0},
+                    HostileCase{"PlainEndlessLoop", "hostile_7", "Reset_Handler", 0, 0},
+                    HostileCase{"DivideByZeroTrapped", "hostile_8", "HardFault_Handler",
+                                emu::fault_status::CFSR_DIVBYZERO, HFSR_FORCED},
+                    HostileCase{"DivideByZeroUntrapped", "hostile_9", "Reset_Handler", 0, 0}),
+    support::RowName());
+
+struct DemangleCase {
+    const char* name;
+    const char* symbol;
+    const char* shown;
+};
+
+class HaltNames : public testing::TestWithParam<DemangleCase> {};
+
+// A halt inside a C++ function must name it as the source does, and leave C names alone.
+TEST_P(HaltNames, AreShownAsTheSourceWritesThem) {
+    EXPECT_EQ(emu::demangle(GetParam().symbol), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HaltNames,
+                         testing::Values(DemangleCase{"CName", "Error_Handler", "Error_Handler"},
+                                         DemangleCase{"CxxFunction", "_ZN5motor4stepEi",
+                                                      "motor::step(int)"},
+                                         DemangleCase{"NotAName", "_Z", "_Z"}),
+                         support::RowName());
+
+// An exception that is pending but masked must not make the core run one instruction per engine
+// start: the core runs on in whole chunks and stops only where the mask may drop.
+TEST(MaskedPending, EngineStartsStayFewPerMillisecond) {
+    emu::Board board(program("fault_7"));
+    const emu::RunResult result = board.run(20 * MS);
+    ASSERT_FALSE(result.halt.has_value()) << result.halt->location;
+    EXPECT_GT(board.chip().global<uint32_t>("reached").value(), 10'000U);
+    EXPECT_LT(board.chip().engine_starts(), 20U * 20U);
+}
+
 // Skipping the rounds of a waiting loop must not move any event: the same program gives the
 // same PA8 edges, to the nanosecond, with and without it.
 TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {

@@ -54,6 +54,8 @@ void Chip::reset() {
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, XPSR_THUMB);
     cpu_.refresh_mode();
     cpu_.set_reg(UC_ARM_REG_PC, vectors[1] & ~1U);
+    // Without its Thumb bit the reset vector leaves EPSR.T clear: the first instruction faults.
+    invalid_state_ = (vectors[1] & 1U) == 0;
 }
 
 Nanoseconds Chip::now() const {
@@ -104,7 +106,12 @@ void Chip::step(Picoseconds end) {
         cpu_.probe().reset(); // a round that straddles an event proves nothing
     }
     if (scs_.reset_requested()) {
-        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "system reset request at ");
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "system reset request");
+        return;
+    }
+    if (invalid_state_) {
+        invalid_state_ = false;
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.reg(UC_ARM_REG_PC));
         return;
     }
     take_exceptions();
@@ -116,9 +123,9 @@ void Chip::step(Picoseconds end) {
         return;
     }
     Cycles limit = deadline(end);
-    if (masked_pending()) {
-        limit = cpu_.cycles() + 1U; // watch every instruction for the mask to drop
-    } else if (!scs_.fpu_enabled()) {
+    cpu_.watch_masks(masked_pending());
+    cpu_.watch_divides(scs_.divide_by_zero_traps());
+    if (!scs_.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
     const StopInfo stop = cpu_.run(limit);
@@ -138,7 +145,7 @@ void Chip::take_exceptions() {
     sleeping_ = false;
     cpu_.probe().reset();
     if (!exceptions_.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
-        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception at ");
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception");
     }
 }
 
@@ -154,14 +161,14 @@ void Chip::handle(const StopInfo& stop) {
     case Stop::ExceptionReturn:
         cpu_.probe().reset();
         if (!exceptions_.exit(stop.value)) {
-            raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.last_pc());
+            raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVPC, cpu_.last_pc());
         }
         break;
     case Stop::Svc:
         cpu_.probe().reset();
         if (nvic_.would_preempt(exc::SVCALL, exceptions_.masks())) {
             if (!exceptions_.enter(exc::SVCALL, stop.value)) {
-                stop_for_good(stop.value, "lockup entering SVCall at ");
+                stop_for_good(stop.value, "lockup entering SVCall");
             }
         } else {
             raise_fault(exc::HARD_FAULT, 0, stop.value);
@@ -179,6 +186,12 @@ void Chip::handle(const StopInfo& stop) {
     case Stop::BusFault:
         raise_fault(exc::BUS_FAULT, fault_status::CFSR_PRECISERR, cpu_.last_pc());
         break;
+    case Stop::DivideByZero:
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_DIVBYZERO, stop.value);
+        break;
+    case Stop::FetchFault: // the system region and unmapped space are never executable
+        raise_fault(exc::MEM_MANAGE, fault_status::CFSR_IACCVIOL, stop.value);
+        break;
     case Stop::Unknown:
         warnings_.report("the core stopped for a reason the emulator does not know");
         raise_fault(exc::HARD_FAULT, 0, cpu_.last_pc());
@@ -193,10 +206,10 @@ void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address) {
     case FaultEntry::Taken:
         return;
     case FaultEntry::Lockup:
-        stop_for_good(return_address, "lockup in ");
+        stop_for_good(return_address, "lockup");
         return;
     case FaultEntry::LockupOnEntry:
-        stop_for_good(return_address, "lockup entering a fault at ");
+        stop_for_good(return_address, "lockup entering a fault");
         return;
     }
 }
@@ -229,15 +242,14 @@ void Chip::sleep(Picoseconds end) {
     const bool wakes = scheduler_.has_waking_event() ||
                        (scs_.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
     if (!wakes) {
-        stop_for_good(cpu_.reg(UC_ARM_REG_PC) - 2U, "WFI with nothing to wake it in ");
+        stop_for_good(cpu_.reg(UC_ARM_REG_PC) - 2U, "WFI with nothing to wake it");
         return;
     }
     idle_.sleep_until(deadline(end));
 }
 
-void Chip::stop_for_good(uint32_t pc, const std::string& prefix) {
-    const auto f = image_.function_at(pc);
-    halt_ = Halt{f ? f->name : "", prefix + image_.describe(pc), pc, now()};
+void Chip::stop_for_good(uint32_t pc, std::string reason) {
+    halt_ = make_halt(image_, pc, now(), std::move(reason));
     if (halt_listener_) {
         halt_listener_(*halt_);
     }

@@ -18,6 +18,7 @@ constexpr uint16_t WFI = 0xBF30;
 constexpr uint16_t WFE = 0xBF20;
 constexpr uint16_t YIELD = 0xBF10;
 constexpr uint32_t INTNO_SVC = 2;
+constexpr uint32_t INTNO_PREFETCH_ABORT = 3;
 constexpr uint32_t INTNO_BKPT = 7;
 constexpr uint32_t INTNO_EXCEPTION_EXIT = 8;
 
@@ -25,6 +26,20 @@ void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) {
         throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
     }
+}
+
+// CPSIE i/f, or MSR to a special register (PRIMASK, BASEPRI, FAULTMASK, ...): the instructions
+// that can lower the execution priority in place.
+bool may_unmask(uint16_t first) {
+    return (first & 0xFFF8U) == 0xB660U || (first & 0xFFF0U) == 0xF380U;
+}
+
+// SDIV or UDIV (T1): the divisor register, or -1 for any other instruction.
+int divisor_register(uint16_t first, uint16_t second) {
+    if ((first & 0xFFD0U) != 0xFB90U || (second & 0xF0F0U) != 0xF0F0U) {
+        return -1;
+    }
+    return static_cast<int>(second & 0xFU);
 }
 
 bool is_udf(uint16_t first, uint16_t second) {
@@ -191,11 +206,40 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
         uc_emu_stop(uc);
         return;
     }
+    if (s.watch_masks) {
+        s.watch_hit(pc);
+    }
+    if (s.watch_divides && s.divides_by_zero(pc)) {
+        s.stopped_by_hook = true;
+        s.reason = Stop::DivideByZero;
+        s.value = pc;
+        uc_emu_stop(uc);
+        return;
+    }
     if (s.cycles > s.deadline || s.stop) {
         s.stopped_by_hook = true;
         s.reason = s.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
     }
+}
+
+void Cpu::HookState::watch_hit(uint32_t pc) {
+    if (unmasked) {
+        unmasked = false;
+        stop = true; // the previous instruction may have let a pending exception in
+        return;
+    }
+    uint16_t first = 0;
+    unmasked = cpu->read_memory(pc, &first, sizeof first) && may_unmask(first);
+}
+
+bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
+    uint16_t at[2] = {0, 0};
+    if (!cpu->read_memory(pc, at, sizeof at)) {
+        return false;
+    }
+    const int rm = divisor_register(at[0], at[1]);
+    return rm >= 0 && rm < 13 && cpu->reg(UC_ARM_REG_R0 + rm) == 0;
 }
 
 bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
@@ -229,6 +273,9 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
         break;
     case INTNO_BKPT:
         s.cpu->stop_from_hook(Stop::Breakpoint, pc);
+        break;
+    case INTNO_PREFETCH_ABORT: // PC holds the address that could not be fetched
+        s.cpu->stop_from_hook(Stop::FetchFault, pc);
         break;
     default:
         s.cpu->stop_from_hook(Stop::Unknown, number);
@@ -279,15 +326,17 @@ void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64
 StopInfo Cpu::run(Cycles deadline) {
     hook_.deadline = deadline;
     hook_.stop = false;
+    hook_.unmasked = false;
     hook_.stopped_by_hook = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
     const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
     hook_.next_sequential = pc & ~1U;
+    ++starts_;
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
     if (hook_.stopped_by_hook) {
         --hook_.cycles; // the last hooked instruction did not execute
-        return {hook_.reason, 0};
+        return {hook_.reason, hook_.value};
     }
     switch (err) {
     case UC_ERR_OK:

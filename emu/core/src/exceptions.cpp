@@ -93,11 +93,6 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     if (!valid_exc_return(exc_return) || number == 0) {
         return false;
     }
-    nvic_.set_active(number, false);
-    if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
-        nvic_.set_pending(number, true);
-    }
-
     const bool to_thread = (exc_return & EXC_RETURN_THREAD) != 0;
     const bool on_psp = (exc_return & EXC_RETURN_PSP) != 0;
     const bool fp = (exc_return & EXC_RETURN_BASIC) == 0;
@@ -110,6 +105,11 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     const uint32_t stacked_xpsr = f[7];
     if (to_thread != ((stacked_xpsr & XPSR_IPSR) == 0)) {
         return false; // the frame's mode does not match EXC_RETURN
+    }
+    // Only a return that can be made ends the exception: a failed one faults while it is active.
+    nvic_.set_active(number, false);
+    if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
+        nvic_.set_pending(number, true);
     }
 
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, stacked_xpsr & ~XPSR_ALIGNED);

@@ -24,6 +24,13 @@ int main(void) {
     }
 #elif CASE == 6 /* a supervisor call returns; the program then finishes */
     __asm volatile("svc #1");
+#elif CASE == 7 /* counts for ever with the tick pending but masked (FPU on: no FP watch) */
+    fpu_on();
+    systick_start(3999);
+    __asm volatile("cpsid i");
+    for (;;) {
+        ++reached;
+    }
 #endif
     reached = 1;
     return 0;

@@ -90,7 +90,7 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
                      .not_shown = probe_.absent(),
                      .interrupted_by = interrupt_signal()};
     if (result.halt) {
-        report.halted_in = std::string(result.halt->name());
+        report.halted_in = result.halt->name();
     }
     const auto& chip_warnings = board_->chip().warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());

@@ -11,6 +11,7 @@
 #include "emu/faults.h"
 #include "emu/flash.h"
 #include "emu/gpio.h"
+#include "emu/halt.h"
 #include "emu/i2c.h"
 #include "emu/idle_skip.h"
 #include "emu/pwr.h"
@@ -39,17 +40,6 @@ constexpr Picoseconds to_ps(Nanoseconds t) {
 constexpr Nanoseconds to_ns(Picoseconds t) {
     return static_cast<Nanoseconds>(t / 1000U);
 }
-
-// Where and when the firmware stopped for good.
-struct Halt {
-    std::string function; // the function holding the spin, or "" when no symbol covers it
-    std::string location; // function+offset, or the address
-    uint32_t pc;
-    Nanoseconds time;
-
-    // The function, or the location when no symbol covers it.
-    [[nodiscard]] std::string_view name() const { return function.empty() ? location : function; }
-};
 
 struct RunResult {
     Nanoseconds time; // emulated time reached
@@ -117,9 +107,11 @@ class Chip {
     RunResult run_until(Nanoseconds until);
 
     [[nodiscard]] BoardState state() const;
-    [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_.list(); }
+    [[nodiscard]] std::vector<std::string> warnings() const { return warnings_.list(); }
     [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
+    // How many times the core's engine was started so far.
+    [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);
     }
@@ -148,7 +140,7 @@ class Chip {
     [[nodiscard]] bool masked_pending() const;
     [[nodiscard]] Cycles deadline(Picoseconds end) const;
     void core_clock_changed(uint32_t hz);
-    void stop_for_good(uint32_t pc, const std::string& prefix = "");
+    void stop_for_good(uint32_t pc, std::string reason = "");
 
     elf::Image image_;
     Warnings warnings_;
@@ -174,6 +166,7 @@ class Chip {
     HaltListener halt_listener_;
     Picoseconds run_end_ = 0;
     bool sleeping_ = false;
+    bool invalid_state_ = false; // EPSR.T clear: the next instruction takes an INVSTATE fault
     std::optional<Halt> halt_;
 };
 

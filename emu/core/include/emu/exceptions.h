@@ -27,8 +27,8 @@ class ExceptionUnit {
     // Enters `number`, stacking a frame that returns to `return_address`. False when the
     // frame or the vector cannot be used (the core locks up).
     bool enter(int number, uint32_t return_address);
-    // Returns from the active exception through `exc_return`. False for a value that is not
-    // an EXC_RETURN or a frame that cannot be read.
+    // Returns from the active exception through `exc_return`. False, with nothing changed, for
+    // a value that is not an EXC_RETURN, a frame that cannot be read or one of the other mode.
     bool exit(uint32_t exc_return);
     // Raises the fault `kind` with `status` for the CFSR, returning to `return_address`. It is
     // taken as itself when its handler is enabled and may pre-empt, otherwise as HardFault

@@ -22,11 +22,14 @@ inline constexpr ScsWindow SCB_WINDOWS[] = {{0x000, 0x010}, {0xD00, 0x200}, {0xF
 
 // Fault status bits the core records when it raises a fault.
 namespace fault_status {
+inline constexpr uint32_t CFSR_IACCVIOL = 1U << 0;
 inline constexpr uint32_t CFSR_PRECISERR = 1U << 9;
 inline constexpr uint32_t CFSR_BFARVALID = 1U << 15;
 inline constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 inline constexpr uint32_t CFSR_INVSTATE = 1U << 17;
+inline constexpr uint32_t CFSR_INVPC = 1U << 18;
 inline constexpr uint32_t CFSR_NOCP = 1U << 19;
+inline constexpr uint32_t CFSR_DIVBYZERO = 1U << 25;
 inline constexpr uint32_t HFSR_FORCED = 1U << 30;
 } // namespace fault_status
 
@@ -44,6 +47,8 @@ class Scb final : public RegisterBlock<Scb> {
     [[nodiscard]] uint32_t cpacr() const { return cpacr_; }
     // CP10 gives privileged (01) or full (11) access; the code runs privileged.
     [[nodiscard]] bool fpu_enabled() const;
+    // CCR.DIV_0_TRP: SDIV and UDIV by zero fault instead of giving 0.
+    [[nodiscard]] bool divide_by_zero_traps() const;
     [[nodiscard]] bool reset_requested() const { return reset_requested_; }
 
   private:

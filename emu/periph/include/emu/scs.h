@@ -33,6 +33,7 @@ class Scs {
     [[nodiscard]] uint32_t vtor() const { return scb_.vtor(); }
     [[nodiscard]] uint32_t cpacr() const { return scb_.cpacr(); }
     [[nodiscard]] bool fpu_enabled() const { return scb_.fpu_enabled(); }
+    [[nodiscard]] bool divide_by_zero_traps() const { return scb_.divide_by_zero_traps(); }
     [[nodiscard]] uint32_t systick_reload() const { return systick_.reload(); }
     [[nodiscard]] uint32_t systick_ctrl() const { return systick_.ctrl(); }
     // SysTick counting with its interrupt on.
