@@ -31,6 +31,12 @@ int main(void) {
     for (;;) {
         ++reached;
     }
+#elif CASE == 8 /* the same count with the tick taken: the reference for case 7's speed */
+    fpu_on();
+    systick_start(3999);
+    for (;;) {
+        ++reached;
+    }
 #endif
     reached = 1;
     return 0;
@@ -39,3 +45,11 @@ int main(void) {
 void SVC_Handler(void) {
     reached = 2;
 }
+
+#if CASE == 8
+volatile uint32_t ticks;
+
+void SysTick_Handler(void) {
+    ticks = ticks + 1;
+}
+#endif
