@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr trace::Nanoseconds K_MS = 1'000'000;
+constexpr trace::Nanoseconds MS = 1'000'000;
 
 class BoardImage : public testing::Test {
   protected:
@@ -29,7 +29,7 @@ class BoardImage : public testing::Test {
 TEST_F(BoardImage, BringUpEndState) {
     devices::Mpu6050 sensor{devices::MotionScenario{}};
     board_.attach_sensor(sensor);
-    const auto result = board_.run_until(20 * K_MS);
+    const auto result = board_.run_until(20 * MS);
     ASSERT_FALSE(result.halt) << result.halt->location;
     const emu::BoardState state = board_.chip().state();
     EXPECT_EQ(state.sysclk_source, 3U);
@@ -74,7 +74,7 @@ TEST_F(BoardImage, BringUpEndState) {
 
 // Port A as the board uses it: mode, type, speed, pull and alternate function per pin.
 TEST_F(BoardImage, PinConfiguration) {
-    (void)board_.run_until(20 * K_MS);
+    (void)board_.run_until(20 * MS);
     struct Expected {
         unsigned pin;
         uint32_t mode; // MODER: 1 output, 2 alternate
@@ -109,7 +109,7 @@ class BoardImageChipFault : public BoardImage, public testing::WithParamInterfac
 // clock fails, high if the USB clock fails later; no byte either way.
 TEST_P(BoardImageChipFault, HaltsInErrorHandler) {
     board_.chip().set_faults(GetParam().faults);
-    const auto result = board_.run(2000 * K_MS);
+    const auto result = board_.run(2000 * MS);
     ASSERT_TRUE(result.halt);
     EXPECT_EQ(result.halt->function, "Error_Handler");
     EXPECT_TRUE(recorder_.bytes.empty());
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without a sensor the loop still sends a byte every iteration.
 TEST_F(BoardImage, NoSensorStillSendsBytes) {
-    const auto result = board_.run(7000 * K_MS);
+    const auto result = board_.run(7000 * MS);
     EXPECT_FALSE(result.halt);
     EXPECT_GT(recorder_.bytes.size(), 40U);
     for (const auto& byte : recorder_.bytes) {
@@ -141,7 +141,7 @@ TEST_F(BoardImage, NoSensorStillSendsBytes) {
 TEST_F(BoardImage, ForeignIdentityGetsNoConfigurationWrite) {
     devices::Mpu6050 sensor{devices::MotionScenario{}, 0x69};
     board_.attach_sensor(sensor);
-    (void)board_.run(6000 * K_MS);
+    (void)board_.run(6000 * MS);
     EXPECT_TRUE(sensor.writes().empty());
     EXPECT_FALSE(recorder_.bytes.empty());
 }

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double K_FIRST_DRIVE_NS = 1'000'000.0;
-constexpr double K_SKEW_NS = 100'000.0;
+constexpr double FIRST_DRIVE_NS = 1'000'000.0;
+constexpr double SKEW_NS = 100'000.0;
 
 struct ScenarioFile {
     std::string name;
@@ -64,12 +64,12 @@ class Fidelity : public testing::TestWithParam<ScenarioFile> {
 
 TEST_P(Fidelity, SameBytesAndEdgesAsTheSimulation) {
     EXPECT_NEAR(static_cast<double>(emu_.levels.front().time),
-                static_cast<double>(sim_.levels.front().time), K_FIRST_DRIVE_NS);
+                static_cast<double>(sim_.levels.front().time), FIRST_DRIVE_NS);
     ASSERT_EQ(emu_.levels.size(), sim_.levels.size());
     for (size_t n = 0; n < sim_.levels.size(); ++n) {
         EXPECT_EQ(emu_.levels[n].level, sim_.levels[n].level) << "edge " << n;
         EXPECT_NEAR(since_first_drive(emu_, emu_.levels[n].time),
-                    since_first_drive(sim_, sim_.levels[n].time), K_SKEW_NS)
+                    since_first_drive(sim_, sim_.levels[n].time), SKEW_NS)
             << "edge " << n;
     }
     ASSERT_GT(sim_.bytes.size(), 100U);
@@ -77,7 +77,7 @@ TEST_P(Fidelity, SameBytesAndEdgesAsTheSimulation) {
     for (size_t n = 0; n < sim_.bytes.size(); ++n) {
         EXPECT_EQ(emu_.bytes[n].value, sim_.bytes[n].value) << "byte " << n;
         EXPECT_NEAR(since_first_drive(emu_, emu_.bytes[n].time),
-                    since_first_drive(sim_, sim_.bytes[n].time), K_SKEW_NS)
+                    since_first_drive(sim_, sim_.bytes[n].time), SKEW_NS)
             << "byte " << n;
     }
     EXPECT_EQ(emu_.halts.size(), sim_.halts.size());

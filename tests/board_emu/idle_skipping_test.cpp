@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr trace::Nanoseconds K_RUN_LENGTH = 1'000'000'000;
+constexpr trace::Nanoseconds RUN_LENGTH = 1'000'000'000;
 
 TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     support::Recorder runs[2];
@@ -23,7 +23,7 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
         board.attach_sensor(sensor);
         board.add_sink(runs[skip]);
         board.chip().set_idle_skipping(skip == 1);
-        results[skip] = board.run(K_RUN_LENGTH);
+        results[skip] = board.run(RUN_LENGTH);
     }
     EXPECT_GT(runs[0].bus.size(), 100U);
     EXPECT_EQ(runs[0].levels, runs[1].levels);

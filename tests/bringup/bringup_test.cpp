@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr sim::Nanoseconds K_MS = sim::NS_PER_MS;
+constexpr sim::Nanoseconds MS = sim::NS_PER_MS;
 
 class Bringup : public testing::Test {
   protected:
@@ -26,7 +26,7 @@ class Bringup : public testing::Test {
 // Clocks: SYSCLK from the main PLL at 80 MHz (MSI 4 MHz x 40 / 2), Range 1, four wait states,
 // PLLSAI1's 48 MHz output for the USB, the kernel clocks of USART2 and I2C1 on PCLK1.
 TEST_F(Bringup, ClockTreeAsConfigured) {
-    (void)support::run_main_until(20 * K_MS);
+    (void)support::run_main_until(20 * MS);
     const auto& tree = sim::clock_tree();
     EXPECT_EQ(tree.sysclk_source, RCC_SYSCLKSOURCE_PLLCLK);
     EXPECT_EQ(tree.pll.source, RCC_PLLSOURCE_MSI);
@@ -59,7 +59,7 @@ TEST_F(Bringup, ClockTreeAsConfigured) {
 
 // The tick stays 1 ms at 80 MHz at the lowest priority; USART2's line is on at the highest.
 TEST_F(Bringup, TickAndInterruptsAsConfigured) {
-    (void)support::run_main_until(20 * K_MS);
+    (void)support::run_main_until(20 * MS);
     EXPECT_EQ(sim::systick().reload, 79'999U);
     EXPECT_EQ(sim::systick().period, 1'000'000'000U); // ps
     EXPECT_EQ(uwTickPrio, 15U);
@@ -81,7 +81,7 @@ struct PinSetup {
 
 // The pins of port A as the board uses them; none has a pull.
 TEST_F(Bringup, PinsAsConfigured) {
-    (void)support::run_main_until(20 * K_MS);
+    (void)support::run_main_until(20 * MS);
     const std::vector<PinSetup> pins{
         {2, GPIO_MODE_AF_PP, GPIO_SPEED_FREQ_VERY_HIGH, GPIO_AF7_USART2},
         {3, GPIO_MODE_AF_PP, GPIO_SPEED_FREQ_VERY_HIGH, GPIO_AF7_USART2},
@@ -107,7 +107,7 @@ TEST_F(Bringup, PinsAsConfigured) {
 
 // The peripherals and the records of their handles, as the board set them up.
 TEST_F(Bringup, PeripheralsAndHandlesAsConfigured) {
-    (void)support::run_main_until(20 * K_MS);
+    (void)support::run_main_until(20 * MS);
     EXPECT_EQ(sim::usart2().brr, 8333U);
     EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
     EXPECT_TRUE(sim::i2c1().analog_filter);
@@ -160,7 +160,7 @@ class BringupFailure : public Bringup, public testing::WithParamInterface<Failur
 // one never run.
 TEST_P(BringupFailure, HaltsInTheErrorHandler) {
     GetParam().apply();
-    const auto run = support::run_main_until(10'000 * K_MS);
+    const auto run = support::run_main_until(10'000 * MS);
     EXPECT_EQ(run.halted_in(), "Error_Handler");
     EXPECT_TRUE(run.bytes.empty());
     if (GetParam().pa8_high) {

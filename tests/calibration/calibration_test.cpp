@@ -17,7 +17,7 @@ namespace {
 using support::FakeGyro;
 using support::Sample;
 
-constexpr int K_SAMPLES = 50;
+constexpr int SAMPLES = 50;
 
 Sample sample(int16_t x, int16_t y, int16_t z) {
     const auto hi = [](int16_t v) { return static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8U); };
@@ -49,7 +49,7 @@ class Calibration : public support::FirmwareTest, public testing::WithParamInter
 TEST_P(Calibration, LearnsTheRestBand) {
     const auto& c = GetParam();
     std::vector<Sample> samples;
-    for (int n = 0; n < K_SAMPLES; ++n) {
+    for (int n = 0; n < SAMPLES; ++n) {
         const auto un = static_cast<std::size_t>(n);
         samples.push_back(
             sample(static_cast<int16_t>(-20000 + n), c.y[un % c.y.size()], c.z[un % c.z.size()]));
@@ -94,8 +94,8 @@ TEST_F(CalibrationSignal, FallsOnceAfterTheLastDelay) {
     ASSERT_EQ(recorder.levels.size(), 1U);
     EXPECT_FALSE(recorder.levels[0].level);
     const auto took = recorder.levels[0].time - start;
-    EXPECT_GT(took, sim::NS_PER_MS * K_SAMPLES * 100);
-    EXPECT_LE(took, sim::NS_PER_MS * K_SAMPLES * 102);
+    EXPECT_GT(took, sim::NS_PER_MS * SAMPLES * 100);
+    EXPECT_LE(took, sim::NS_PER_MS * SAMPLES * 102);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using support::FakeGyro;
 using support::Sample;
 using support::Transaction;
 
-constexpr uint8_t K_ADDRESS = 0x68;
+constexpr uint8_t ADDRESS = 0x68;
 
 class Driver : public support::FirmwareTest {
   protected:
@@ -31,7 +31,7 @@ class Driver : public support::FirmwareTest {
 // The identity read, then the four configuration writes in order with their values.
 TEST_F(Driver, IdentifiesThenConfiguresTheSensor) {
     FakeGyro gyro;
-    sim::attach_i2c1_device(K_ADDRESS, gyro);
+    sim::attach_i2c1_device(ADDRESS, gyro);
     MPU6050_Init();
     const std::vector<Transaction> expected{
         {.read = true, .reg = 0x75, .data = {0x68}},  {.read = false, .reg = 0x6B, .data = {0x00}},
@@ -51,7 +51,7 @@ class DriverForeignIdentity : public Driver, public testing::WithParamInterface<
 // A sensor that is not an MPU-6050 (or a clone answering otherwise) is never configured.
 TEST_P(DriverForeignIdentity, SkipsEveryConfigurationWrite) {
     FakeGyro gyro(GetParam().identity);
-    sim::attach_i2c1_device(K_ADDRESS, gyro);
+    sim::attach_i2c1_device(ADDRESS, gyro);
     MPU6050_Init();
     ASSERT_EQ(gyro.transactions().size(), 1U);
     EXPECT_TRUE(gyro.transactions()[0].read);
@@ -85,7 +85,7 @@ class DriverDecoding : public Driver, public testing::WithParamInterface<Decodin
 TEST_P(DriverDecoding, DecodesRawWordsAndRates) {
     FakeGyro gyro;
     gyro.script({GetParam().bytes});
-    sim::attach_i2c1_device(K_ADDRESS, gyro);
+    sim::attach_i2c1_device(ADDRESS, gyro);
     MPU6050_Read_Gyro();
     EXPECT_EQ(Gyro_X_RAW, GetParam().x);
     EXPECT_EQ(Gyro_Y_RAW, GetParam().y);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Driver, FailedReadGivesRatesOfZero) {
     FakeGyro gyro;
     gyro.script({{0x00, 0x83, 0x00, 0x83, 0x00, 0x83}});
-    sim::attach_i2c1_device(K_ADDRESS, gyro);
+    sim::attach_i2c1_device(ADDRESS, gyro);
     MPU6050_Read_Gyro();
     ASSERT_EQ(Gz, 1.0F);
     for (const unsigned nack_at : {0U, 2U}) { // the write address, the read address
@@ -140,7 +140,7 @@ TEST_F(Driver, FailedReadGivesRatesOfZero) {
 TEST_F(Driver, ReadTimingAndBusyBus) {
     FakeGyro gyro;
     gyro.script({{0x00, 0x83, 0x00, 0x83, 0x00, 0x83}});
-    sim::attach_i2c1_device(K_ADDRESS, gyro);
+    sim::attach_i2c1_device(ADDRESS, gyro);
     auto start = now_ns();
     MPU6050_Read_Gyro();
     EXPECT_NEAR(static_cast<double>(now_ns() - start), 840'000.0, 20'000.0);

@@ -21,9 +21,9 @@ using support::FakeGyro;
 using support::Recording;
 using support::Sample;
 
-constexpr sim::Nanoseconds K_MS = sim::NS_PER_MS;
-constexpr sim::Nanoseconds K_RUN_END = 8000 * K_MS;
-constexpr int K_CALIBRATION_READS = 50;
+constexpr sim::Nanoseconds MS = sim::NS_PER_MS;
+constexpr sim::Nanoseconds RUN_END = 8000 * MS;
+constexpr int CALIBRATION_READS = 50;
 
 using Loop = support::FirmwareTest;
 
@@ -40,14 +40,14 @@ std::vector<sim::Nanoseconds> periods(const Recording& run) {
 TEST_F(Loop, RestingDeviceSendsNeutralEvery38Ms) {
     FakeGyro gyro;
     sim::attach_i2c1_device(0x68, gyro);
-    const Recording run = support::run_main_until(K_RUN_END);
+    const Recording run = support::run_main_until(RUN_END);
 
     ASSERT_EQ(run.levels.size(), 2U);
     EXPECT_TRUE(run.levels[0].level);
-    EXPECT_LT(run.levels[0].time, 10 * K_MS);
+    EXPECT_LT(run.levels[0].time, 10 * MS);
     EXPECT_FALSE(run.levels[1].level);
-    EXPECT_GT(run.levels[1].time, 5000 * K_MS);
-    EXPECT_LT(run.levels[1].time, 5200 * K_MS);
+    EXPECT_GT(run.levels[1].time, 5000 * MS);
+    EXPECT_LT(run.levels[1].time, 5200 * MS);
 
     ASSERT_GT(run.bytes.size(), 40U);
     EXPECT_GT(run.bytes.front().time, run.levels[1].time);
@@ -55,7 +55,7 @@ TEST_F(Loop, RestingDeviceSendsNeutralEvery38Ms) {
         EXPECT_EQ(byte.value, 0x00);
     }
     for (const auto period : periods(run)) {
-        EXPECT_EQ(period, 38 * K_MS);
+        EXPECT_EQ(period, 38 * MS);
     }
     EXPECT_FALSE(run.halted_in());
 }
@@ -64,12 +64,12 @@ TEST_F(Loop, RestingDeviceSendsNeutralEvery38Ms) {
 // repeats for as long as the code holds.
 TEST_F(Loop, TurnSelectsItsCodeAndTheByteRepeats) {
     FakeGyro gyro;
-    std::vector<Sample> samples(K_CALIBRATION_READS, Sample{});
+    std::vector<Sample> samples(CALIBRATION_READS, Sample{});
     samples.push_back({0, 0, 0, 0, static_cast<uint8_t>((50 * 131) >> 8),
                        static_cast<uint8_t>((50 * 131) & 0xFF)});
     gyro.script(samples);
     sim::attach_i2c1_device(0x68, gyro);
-    const Recording run = support::run_main_until(K_RUN_END);
+    const Recording run = support::run_main_until(RUN_END);
 
     ASSERT_GT(run.bytes.size(), 10U);
     for (std::size_t n = 0; n < run.bytes.size(); ++n) {
@@ -82,7 +82,7 @@ struct Fault {
     bool sensor = true;
     uint8_t identity = 0x68;
     void (*apply)() = [] {};
-    sim::Nanoseconds period = 38 * K_MS; // between bytes, or between sample reads when no byte
+    sim::Nanoseconds period = 38 * MS; // between bytes, or between sample reads when no byte
     bool bytes_sent = true;
     bool configured = false; // the identity read got through and matched
 };
@@ -100,7 +100,7 @@ TEST_P(LoopFault, LoopGoesOn) {
         sim::attach_i2c1_device(devices::Mpu6050::BUS_ADDRESS, sensor);
     }
     fault.apply();
-    const Recording run = support::run_main_until(K_RUN_END);
+    const Recording run = support::run_main_until(RUN_END);
 
     EXPECT_FALSE(run.halted_in());
     ASSERT_EQ(run.levels.size(), 2U) << "calibration did not end";
@@ -137,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LoopFault,
                                                  }},
                                          Fault{.name = "BusHeldBusy",
                                                .apply = [] { sim::faults().i2c_bus_busy = true; },
-                                               .period = 64 * K_MS},
+                                               .period = 64 * MS},
                                          Fault{.name = "UartLineHeld",
                                                .apply = [] { sim::faults().uart_line_held = true; },
-                                               .period = 138 * K_MS,
+                                               .period = 138 * MS,
                                                .bytes_sent = false,
                                                .configured = true}),
                          support::RowName());

@@ -5,9 +5,9 @@
 namespace support {
 namespace {
 
-constexpr uint8_t K_WHO_AM_I = 0x75;
-constexpr uint8_t K_GYRO_FIRST = 0x43;
-constexpr uint8_t K_GYRO_LAST = 0x48;
+constexpr uint8_t WHO_AM_I = 0x75;
+constexpr uint8_t GYRO_FIRST = 0x43;
+constexpr uint8_t GYRO_LAST = 0x48;
 
 } // namespace
 
@@ -27,7 +27,7 @@ bool FakeGyro::start(bool read, devices::Nanoseconds now) {
     if (read) {
         transactions_.back().read = true;
         transactions_.back().data.clear();
-        if (pointer_ == K_GYRO_FIRST) {
+        if (pointer_ == GYRO_FIRST) {
             ++sample_reads_;
         }
     }
@@ -49,11 +49,11 @@ bool FakeGyro::write(uint8_t byte, devices::Nanoseconds /*now*/) {
 
 uint8_t FakeGyro::read(devices::Nanoseconds /*now*/) {
     uint8_t value = 0;
-    if (pointer_ == K_WHO_AM_I) {
+    if (pointer_ == WHO_AM_I) {
         value = identity_;
-    } else if (pointer_ >= K_GYRO_FIRST && pointer_ <= K_GYRO_LAST && !samples_.empty()) {
+    } else if (pointer_ >= GYRO_FIRST && pointer_ <= GYRO_LAST && !samples_.empty()) {
         const auto index = std::min(sample_reads_ - 1, samples_.size() - 1);
-        value = samples_[index].at(pointer_ - K_GYRO_FIRST);
+        value = samples_[index].at(pointer_ - GYRO_FIRST);
     }
     transactions_.back().data.push_back(value);
     ++pointer_;

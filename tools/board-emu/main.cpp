@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr trace::Nanoseconds K_SHOW_PROGRESS_BEYOND = 3'000'000'000;
+constexpr trace::Nanoseconds SHOW_PROGRESS_BEYOND = 3'000'000'000;
 
 double seconds(trace::Nanoseconds time) {
     return static_cast<double>(time) / 1e9;
@@ -47,7 +47,7 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
     }
     tools::Outputs outputs(options, inputs);
     const bool progress =
-        isatty(STDERR_FILENO) == 1 && tools::run_length(options) > K_SHOW_PROGRESS_BEYOND;
+        isatty(STDERR_FILENO) == 1 && tools::run_length(options) > SHOW_PROGRESS_BEYOND;
     const tools::RunReport report = board_run.run(
         {&outputs.sink()}, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
     if (progress) {

@@ -10,7 +10,7 @@
 namespace tools {
 namespace {
 
-constexpr trace::Nanoseconds K_STEP = 1'000'000'000;
+constexpr trace::Nanoseconds STEP = 1'000'000'000;
 
 std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
     try {
@@ -73,8 +73,8 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
         sinks_.add(*sink);
     }
     emu::RunResult result{};
-    for (trace::Nanoseconds until = std::min(K_STEP, length_);;
-         until = std::min(until + K_STEP, length_)) {
+    for (trace::Nanoseconds until = std::min(STEP, length_);;
+         until = std::min(until + STEP, length_)) {
         result = board_->run_until(until);
         if (progress) {
             progress(until, length_);

@@ -10,75 +10,72 @@
 namespace tools {
 namespace {
 
-constexpr std::size_t K_TX_BUFFER_LEN = 1;
-
-// The bytes of one global as they were before any test ran.
-class Saved {
-  public:
-    Saved(std::string_view name, void* address, std::size_t size)
-        : name_(name), address_(address), initial_(static_cast<const std::byte*>(address),
-                                                   static_cast<const std::byte*>(address) + size) {}
-    void restore() const { std::memcpy(address_, initial_.data(), initial_.size()); }
-    [[nodiscard]] std::string_view name() const { return name_; }
-
-  private:
-    std::string_view name_;
-    void* address_;
-    std::vector<std::byte> initial_;
-};
+constexpr std::size_t TX_BUFFER_LEN = 1;
 
 // Names a global by its own spelling, so that the name and the address cannot part.
-#define SAVED(global)                                                                              \
-    Saved(#global, &(global), sizeof(global)) // NOLINT(cppcoreguidelines-macro-usage)
+#define GLOBAL(global)                                                                             \
+    FirmwareGlobal {                                                                               \
+#global, &(global), sizeof(global)                                                         \
+    } // NOLINT(cppcoreguidelines-macro-usage)
 
-// Taken during static initialisation, after the firmware's globals got their initial values.
-const std::vector<Saved>& initial_state() {
-    static const std::vector<Saved> state{SAVED(min_zval),
-                                          SAVED(max_zval),
-                                          SAVED(min_yval),
-                                          SAVED(max_yval),
-                                          SAVED(Gyro_X_RAW),
-                                          SAVED(Gyro_Y_RAW),
-                                          SAVED(Gyro_Z_RAW),
-                                          SAVED(Gx),
-                                          SAVED(Gy),
-                                          SAVED(Gz),
-                                          SAVED(newzval),
-                                          SAVED(newyval),
-                                          SAVED(mov1),
-                                          SAVED(mov2),
-                                          SAVED(movFB),
-                                          SAVED(movLR),
-                                          SAVED(BV),
-                                          SAVED(sensitivity),
-                                          SAVED(sens_max),
-                                          SAVED(sens_min),
-                                          SAVED(Mov_value),
-                                          SAVED(hi2c1),
-                                          SAVED(huart2),
-                                          SAVED(hpcd_USB_FS),
-                                          SAVED(SystemCoreClock),
-                                          Saved("TX_BUFFER", TX_BUFFER, K_TX_BUFFER_LEN)};
-    return state;
+constexpr std::size_t TX_BUFFER_BYTES = 1;
+
+// The bytes of every global as they were before any run, taken during static initialisation,
+// after the firmware's globals got their initial values.
+const std::vector<std::vector<std::byte>>& initial_bytes() {
+    static const std::vector<std::vector<std::byte>> bytes = [] {
+        std::vector<std::vector<std::byte>> taken;
+        for (const FirmwareGlobal& global : firmware_globals()) {
+            const auto* first = static_cast<const std::byte*>(global.place);
+            taken.emplace_back(first, first + global.size);
+        }
+        return taken;
+    }();
+    return bytes;
 }
-#undef SAVED
 
-[[maybe_unused]] const auto& taken_at_start = initial_state();
+[[maybe_unused]] const auto& taken_at_start = initial_bytes();
 
 } // namespace
 
-void restore_firmware_globals() {
-    for (const auto& global : initial_state()) {
-        global.restore();
-    }
+const std::vector<FirmwareGlobal>& firmware_globals() {
+    static const std::vector<FirmwareGlobal> globals{
+        GLOBAL(min_zval),
+        GLOBAL(max_zval),
+        GLOBAL(min_yval),
+        GLOBAL(max_yval),
+        GLOBAL(Gyro_X_RAW),
+        GLOBAL(Gyro_Y_RAW),
+        GLOBAL(Gyro_Z_RAW),
+        GLOBAL(Gx),
+        GLOBAL(Gy),
+        GLOBAL(Gz),
+        GLOBAL(newzval),
+        GLOBAL(newyval),
+        GLOBAL(mov1),
+        GLOBAL(mov2),
+        GLOBAL(movFB),
+        GLOBAL(movLR),
+        GLOBAL(BV),
+        GLOBAL(sensitivity),
+        GLOBAL(sens_max),
+        GLOBAL(sens_min),
+        GLOBAL(Mov_value),
+        GLOBAL(hi2c1),
+        GLOBAL(huart2),
+        GLOBAL(hpcd_USB_FS),
+        GLOBAL(SystemCoreClock),
+        FirmwareGlobal{"TX_BUFFER", TX_BUFFER, TX_BUFFER_BYTES}};
+    return globals;
 }
+#undef GLOBAL
 
-std::vector<std::string_view> restored_firmware_globals() {
-    std::vector<std::string_view> names;
-    for (const auto& global : initial_state()) {
-        names.push_back(global.name());
+void restore_firmware_globals() {
+    const auto& globals = firmware_globals();
+    const auto& bytes = initial_bytes();
+    for (std::size_t n = 0; n < globals.size(); ++n) {
+        std::memcpy(globals[n].place, bytes[n].data(), bytes[n].size());
     }
-    return names;
 }
 
 } // namespace tools

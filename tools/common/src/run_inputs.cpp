@@ -11,7 +11,7 @@ namespace tools {
 
 namespace {
 
-constexpr double K_DEFAULT_DURATION_S = 20.0;
+constexpr double DEFAULT_DURATION_S = 20.0;
 
 } // namespace
 
@@ -28,7 +28,7 @@ devices::MotionScenario load_scenario(const RunOptions& options) {
 }
 
 trace::Nanoseconds run_length(const RunOptions& options) {
-    return std::llround(options.duration_s.value_or(K_DEFAULT_DURATION_S) * 1e9);
+    return std::llround(options.duration_s.value_or(DEFAULT_DURATION_S) * 1e9);
 }
 
 } // namespace tools

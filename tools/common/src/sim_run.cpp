@@ -1,6 +1,5 @@
 #include "tools/sim_run.h"
 
-#include "main.h"
 #include "sim/sim.h"
 #include "tools/fanout.h"
 #include "tools/firmware_globals.h"
@@ -8,7 +7,6 @@
 #include "tools/interrupt.h"
 #include "tools/run_inputs.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,44 +17,23 @@ int firmware_main(); // the firmware's main, renamed for the host build
 namespace tools {
 namespace {
 
-// The firmware's globals in this process, read where they are.
+// The firmware's globals in this process, read where they are; an address is a global's place in
+// the list of the firmware's globals.
 class SimMemory final : public FirmwareMemory {
   public:
     [[nodiscard]] std::optional<Address> find(std::string_view name, size_t size) const override {
-        for (size_t n = 0; n < globals_.size(); ++n) {
-            if (globals_.at(n).name == name && globals_.at(n).size == size) {
+        const auto& globals = firmware_globals();
+        for (size_t n = 0; n < globals.size(); ++n) {
+            if (globals[n].name == name && globals[n].size == size) {
                 return n;
             }
         }
         return std::nullopt;
     }
     bool read(Address address, void* out, size_t size) const override {
-        std::memcpy(out, globals_.at(address).place, size);
+        std::memcpy(out, firmware_globals().at(address).place, size);
         return true;
     }
-
-  private:
-    struct Global {
-        std::string_view name;
-        const void* place;
-        size_t size;
-    };
-    template <typename T> static Global global(std::string_view name, const T& value) {
-        return {name, &value, sizeof value};
-    }
-
-    std::array<Global, 12> globals_{global("min_zval", min_zval),
-                                    global("max_zval", max_zval),
-                                    global("min_yval", min_yval),
-                                    global("max_yval", max_yval),
-                                    global("Gx", Gx),
-                                    global("Gy", Gy),
-                                    global("Gz", Gz),
-                                    global("newzval", newzval),
-                                    global("newyval", newyval),
-                                    global("movFB", movFB),
-                                    global("movLR", movLR),
-                                    global("BV", BV)};
 };
 
 void set_faults(const RunOptions& options) {
