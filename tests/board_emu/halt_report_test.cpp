@@ -1,5 +1,6 @@
-// board-emu on an image that stops for good: the summary's halt line and the log's halt row say
-// the same thing, and where the firmware did not stop in a spin of its own, they say why.
+// board-emu on an image that stops for good or resets itself: the summary's halt and reset lines
+// and the log's rows say the same thing, and where the firmware did not stop in a spin of its own,
+// they say why.
 #include "support/row_name.h"
 #include "support/tool_run.h"
 
@@ -13,6 +14,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
 
 struct HaltReportCase {
     const char* name;
@@ -49,5 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    "lockup entering a fault at Reset_Handler+0x4"},
                     HaltReportCase{"SpinOfItsOwn", "hostile_7", "Reset_Handler"}),
     support::RowName());
+
+// An image that asks for a system reset twice runs on from reset each time: two reset lines in
+// the summary and two rows in the log, before the halt.
+TEST(ResetReport, SummaryAndLogShowEachSystemReset) {
+    const fs::path dir = fs::path(testing::TempDir()) / "reset_report";
+    fs::create_directories(dir);
+    const fs::path log = dir / "run.csv";
+    const auto result = support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR +
+                                              "/hostile_20.elf --duration 0.1 --no-sensor --log " +
+                                              log.string(),
+                                          dir);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(count(result.out, " s  reset (system reset request)\n"), 2U) << result.out;
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    EXPECT_EQ(count(text.str(), ",reset,system reset request\n"), 2U) << text.str();
+    EXPECT_LT(text.str().rfind(",reset,"), text.str().find(",halt,Reset_Handler\n"));
+    fs::remove_all(dir);
+}
 
 } // namespace

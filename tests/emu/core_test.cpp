@@ -144,6 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"DivideByZeroUntrapped", "hostile_9", "Reset_Handler", 0, 0}),
     support::RowName());
 
+// A system reset request resets the core and every model at the time reached and the program
+// runs again from its reset vector; SRAM keeps what it held, and the board sees each reset.
+TEST(SystemReset, RestartsFromResetWithModelsAtResetAndSramKept) {
+    emu::Board board(program("hostile_20"));
+    support::Recorder recorder;
+    board.add_sink(recorder);
+    const emu::RunResult result = board.run(10 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    EXPECT_EQ(result.halt->name(), "Reset_Handler");
+    const emu::Chip& chip = board.chip();
+    EXPECT_EQ(chip.global<uint32_t>("boots").value(), 3U);
+    EXPECT_EQ(chip.global<uint32_t>("primask_at_boot").value(), 0U);
+    EXPECT_EQ(chip.global<uint32_t>("systick_at_boot").value(), 0U);
+    EXPECT_EQ(chip.global<uint32_t>("rcc_cr_at_boot").value(), 0x63U);
+    ASSERT_EQ(recorder.resets.size(), 2U);
+    EXPECT_EQ(recorder.resets[0].cause, "system reset request");
+    EXPECT_GT(recorder.resets[0].time, 0U);
+    EXPECT_GT(recorder.resets[1].time, recorder.resets[0].time);
+    EXPECT_LT(recorder.resets[1].time, result.time);
+}
+
 struct DemangleCase {
     const char* name;
     const char* symbol;

@@ -7,7 +7,7 @@
 namespace trace {
 namespace {
 
-TEST(EventLog, WritesPa8TxAndHaltRowsAndNothingElse) {
+TEST(EventLog, WritesPa8TxResetAndHaltRowsAndNothingElse) {
     std::ostringstream out;
     EventLog log(out);
     log.pa8(1'250, true);
@@ -17,6 +17,7 @@ TEST(EventLog, WritesPa8TxAndHaltRowsAndNothingElse) {
     log.tx(5'038'000, 0xFF, 104'166'667);
     log.band(5'100'000'000, {-1, 1, -2, 2});
     log.pa8(5'100'000'000, false);
+    log.reset(5'500'000'000, "system reset request");
     log.halt(6'000'000'000, "HardFault_Handler");
     log.end(7'000'000'000);
     EXPECT_EQ(out.str(), "time_ns,signal,value\n"
@@ -24,6 +25,7 @@ TEST(EventLog, WritesPa8TxAndHaltRowsAndNothingElse) {
                          "5000000,tx,4\n"
                          "5038000,tx,255\n"
                          "5100000000,pa8,0\n"
+                         "5500000000,reset,system reset request\n"
                          "6000000000,halt,HardFault_Handler\n");
 }
 

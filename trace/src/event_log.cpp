@@ -19,6 +19,10 @@ void EventLog::halt(Nanoseconds time, std::string_view function) {
     out_ << time << ",halt," << function << '\n';
 }
 
+void EventLog::reset(Nanoseconds time, std::string_view cause) {
+    out_ << time << ",reset," << cause << '\n';
+}
+
 void EventLog::end(Nanoseconds /*time*/) {
     out_.flush();
 }

@@ -3,19 +3,24 @@
 namespace emu {
 
 Board::Board(elf::Image image) : chip_(std::move(image)) {
-    chip_.gpioa().watch(CALIBRATION_PIN, [this](Picoseconds t, bool level) {
+    chip_.watch_pa(CALIBRATION_PIN, [this](Picoseconds t, bool level) {
         for (trace::Sink* s : sinks_) {
             s->pa8(to_ns(t), level);
         }
     });
-    chip_.usart2().on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
+    chip_.on_usart2_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
         for (trace::Sink* s : sinks_) {
             s->tx(to_ns(t), byte, bit);
         }
     });
-    chip_.i2c1().on_event([this](const trace::I2cEvent& e) {
+    chip_.on_i2c1_event([this](const trace::I2cEvent& e) {
         for (trace::Sink* s : sinks_) {
             s->i2c(e);
+        }
+    });
+    chip_.on_reset([this](Nanoseconds time, std::string_view cause) {
+        for (trace::Sink* s : sinks_) {
+            s->reset(time, cause);
         }
     });
     chip_.on_halt([this](const Halt& halt) {

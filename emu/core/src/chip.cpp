@@ -9,53 +9,102 @@ namespace {
 
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
+constexpr uint32_t LR_RESET = 0xFFFFFFFFU;
 // While the FPU is off, the core runs in short slices so that an FP instruction faults close
 // to where it executed.
 constexpr Cycles NOCP_WATCH = 16;
-// The address space of each peripheral on the APB and AHB buses.
-constexpr uint32_t BLOCK_SIZE = 0x400;
-
 } // namespace
 
 Chip::Chip(elf::Image image)
     : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
                                      nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
-    scs_.attach(bus_);
-    bus_.attach(RCC_BASE, BLOCK_SIZE, rcc_);
-    bus_.attach(PWR_BASE, BLOCK_SIZE, pwr_);
-    bus_.attach(FLASH_IF_BASE, BLOCK_SIZE, flash_);
-    bus_.attach(GPIOA_BASE, BLOCK_SIZE, gpioa_);
-    bus_.attach(GPIOH_BASE, BLOCK_SIZE, gpioh_);
-    bus_.attach(I2C1_BASE, BLOCK_SIZE, i2c_);
-    bus_.attach(USART2_BASE, BLOCK_SIZE, usart_);
-    bus_.attach(USB_BASE, USB_SIZE, usb_);
-
-    rcc_.on_core_clock([this](uint32_t hz) { core_clock_changed(hz); });
     scheduler_.on_change([this] {
         const auto next = scheduler_.next();
         if (next) {
             cpu_.set_deadline(std::min(cpu_.deadline(), timebase_.cycle_at(*next)));
         }
     });
-    reset();
+    load();
+    build_models();
+    reset_core();
 }
 
-void Chip::reset() {
+void Chip::load() {
     // The image was checked against the memory map when it was read.
     for (const elf::Segment& seg : image_.segments()) {
         cpu_.load(seg.load_address, seg.bytes);
         cpu_.fill_zero(seg.run_address + static_cast<uint32_t>(seg.bytes.size()), seg.zero_size);
     }
+}
+
+void Chip::build_models() {
+    bus_.detach_all();
+    models_.reset();
+    models_ = std::make_unique<ChipModels>(ctx_, faults_, cpu_, nvic_);
+    models_->attach(bus_);
+    models_->rcc.on_core_clock([this](uint32_t hz) { core_clock_changed(hz); });
+    if (wiring_.pa) {
+        models_->gpioa.watch(wiring_.pa_pin, wiring_.pa);
+    }
+    models_->usart2.on_transmit(wiring_.usart2);
+    models_->i2c1.on_event(wiring_.i2c1);
+    for (const auto& [address, target] : wiring_.i2c1_targets) {
+        models_->i2c1.attach(address, *target);
+    }
+}
+
+void Chip::reset_core() {
     uint32_t vectors[2] = {0, 0};
     cpu_.read_memory(0, vectors, sizeof vectors);
     cpu_.set_reg(UC_ARM_REG_CONTROL, 0);
+    cpu_.set_reg(UC_ARM_REG_PRIMASK, 0);
+    cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0);
+    cpu_.set_reg(UC_ARM_REG_BASEPRI, 0);
     cpu_.set_reg(UC_ARM_REG_MSP, vectors[0]);
     cpu_.set_reg(UC_ARM_REG_SP, vectors[0]);
+    cpu_.set_reg(UC_ARM_REG_LR, LR_RESET);
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, XPSR_THUMB);
     cpu_.refresh_mode();
     cpu_.set_reg(UC_ARM_REG_PC, vectors[1] & ~1U);
     // Without its Thumb bit the reset vector leaves EPSR.T clear: the first instruction faults.
     invalid_state_ = (vectors[1] & 1U) == 0;
+    sleeping_ = false;
+    cpu_.probe().reset();
+}
+
+// A system reset: every model and the core's registers to their reset state, at the time
+// reached; memory keeps its contents, as SRAM does, and the board stays wired.
+void Chip::system_reset() {
+    const Nanoseconds t = now();
+    scheduler_.clear();
+    nvic_ = Nvic{};
+    build_models();
+    timebase_.set_core_hz(cpu_.cycles(), MSI_RESET_HZ);
+    reset_core();
+    if (reset_listener_) {
+        reset_listener_(t, "system reset request");
+    }
+}
+
+void Chip::watch_pa(unsigned pin, GpioPort::Listener listener) {
+    wiring_.pa_pin = pin;
+    wiring_.pa = std::move(listener);
+    models_->gpioa.watch(pin, wiring_.pa);
+}
+
+void Chip::on_usart2_transmit(Usart::Listener listener) {
+    wiring_.usart2 = std::move(listener);
+    models_->usart2.on_transmit(wiring_.usart2);
+}
+
+void Chip::on_i2c1_event(I2cMaster::Listener listener) {
+    wiring_.i2c1 = std::move(listener);
+    models_->i2c1.on_event(wiring_.i2c1);
+}
+
+void Chip::attach_i2c1(uint8_t address7, devices::I2cTarget& target) {
+    wiring_.i2c1_targets[address7] = &target;
+    models_->i2c1.attach(address7, target);
 }
 
 Nanoseconds Chip::now() const {
@@ -69,13 +118,13 @@ bool Chip::read_global(std::string_view name, void* out, size_t size) const {
 
 void Chip::core_clock_changed(uint32_t hz) {
     timebase_.set_core_hz(cpu_.cycles(), hz);
-    scs_.core_clock_changed();
+    models_->scs.core_clock_changed();
     cpu_.request_stop();
-    const uint32_t needed = FlashInterface::required_latency(hz, pwr_.vos());
-    if (flash_.latency() < needed) {
+    const uint32_t needed = FlashInterface::required_latency(hz, models_->pwr.vos());
+    if (models_->flash.latency() < needed) {
         char text[96];
         std::snprintf(text, sizeof text, "HCLK %u Hz needs %u flash wait states, ACR has %u", hz,
-                      needed, flash_.latency());
+                      needed, models_->flash.latency());
         warnings_.report(text);
     }
 }
@@ -105,8 +154,8 @@ void Chip::step(Picoseconds end) {
     if (scheduler_.run_until(timebase_.ps_at(cpu_.cycles())) != 0) {
         cpu_.probe().reset(); // a round that straddles an event proves nothing
     }
-    if (scs_.reset_requested()) {
-        stop_for_good(cpu_.reg(UC_ARM_REG_PC), "system reset request");
+    if (models_->scs.reset_requested()) {
+        system_reset();
         return;
     }
     if (invalid_state_) {
@@ -124,12 +173,12 @@ void Chip::step(Picoseconds end) {
     }
     Cycles limit = deadline(end);
     cpu_.watch_masks(masked_pending());
-    cpu_.watch_divides(scs_.divide_by_zero_traps());
-    if (!scs_.fpu_enabled()) {
+    cpu_.watch_divides(models_->scs.divide_by_zero_traps());
+    if (!models_->scs.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
     const StopInfo stop = cpu_.run(limit);
-    if ((cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !scs_.fpu_enabled()) {
+    if ((cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !models_->scs.fpu_enabled()) {
         // The engine does not enforce CPACR; an FP instruction has set FPCA.
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_NOCP, cpu_.last_pc());
         return;
@@ -138,13 +187,13 @@ void Chip::step(Picoseconds end) {
 }
 
 void Chip::take_exceptions() {
-    const int n = nvic_.to_take(exceptions_.masks());
+    const int n = nvic_.to_take(models_->exceptions.masks());
     if (n == 0) {
         return;
     }
     sleeping_ = false;
     cpu_.probe().reset();
-    if (!exceptions_.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
+    if (!models_->exceptions.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception");
     }
 }
@@ -160,14 +209,14 @@ void Chip::handle(const StopInfo& stop) {
         return;
     case Stop::ExceptionReturn:
         cpu_.probe().reset();
-        if (!exceptions_.exit(stop.value)) {
+        if (!models_->exceptions.exit(stop.value)) {
             raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVPC, cpu_.last_pc());
         }
         break;
     case Stop::Svc:
         cpu_.probe().reset();
-        if (nvic_.would_preempt(exc::SVCALL, exceptions_.masks())) {
-            if (!exceptions_.enter(exc::SVCALL, stop.value)) {
+        if (nvic_.would_preempt(exc::SVCALL, models_->exceptions.masks())) {
+            if (!models_->exceptions.enter(exc::SVCALL, stop.value)) {
                 stop_for_good(stop.value, "lockup entering SVCall");
             }
         } else {
@@ -202,7 +251,7 @@ void Chip::handle(const StopInfo& stop) {
 
 void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address) {
     cpu_.probe().reset();
-    switch (exceptions_.raise_fault(kind, status, return_address)) {
+    switch (models_->exceptions.raise_fault(kind, status, return_address)) {
     case FaultEntry::Taken:
         return;
     case FaultEntry::Lockup:
@@ -215,9 +264,9 @@ void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address) {
 }
 
 bool Chip::wake_possible() const {
-    const Masks masks = exceptions_.masks();
+    const Masks masks = models_->exceptions.masks();
     return scheduler_.has_waking_event() ||
-           (scs_.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, masks)) ||
+           (models_->scs.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, masks)) ||
            nvic_.to_take(masks) != 0;
 }
 
@@ -240,7 +289,7 @@ void Chip::sleep(Picoseconds end) {
     }
     const Masks unmasked{};
     const bool wakes = scheduler_.has_waking_event() ||
-                       (scs_.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
+                       (models_->scs.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
     if (!wakes) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC) - 2U, "WFI with nothing to wake it");
         return;
@@ -256,7 +305,8 @@ void Chip::stop_for_good(uint32_t pc, std::string reason) {
 }
 
 BoardState Chip::state() const {
-    const ClockTree tree = rcc_.tree();
+    const ChipModels& m = *models_;
+    const ClockTree tree = m.rcc.tree();
     const int usart2 = exc::FIRST_IRQ + USART2_IRQ;
     return BoardState{
         tree.sysclk_source(),
@@ -270,26 +320,26 @@ BoardState Chip::state() const {
         tree.pllsai1_ready(),
         tree.pllsai1_q_hz() != 0,
         tree.clk48_hz(),
-        flash_.latency(),
-        pwr_.vos(),
+        m.flash.latency(),
+        m.pwr.vos(),
         tree.usart2_selection(),
         tree.i2c1_selection(),
         tree.clk48_selection(),
-        usart_.brr(),
-        usart_.cr1(),
-        i2c_.timingr(),
-        i2c_.cr1(),
-        i2c_.analog_filter_on(),
-        i2c_.digital_filter(),
+        m.usart2.brr(),
+        m.usart2.cr1(),
+        m.i2c1.timingr(),
+        m.i2c1.cr1(),
+        m.i2c1.analog_filter_on(),
+        m.i2c1.digital_filter(),
         nvic_.enabled(usart2),
         nvic_.priority_byte(usart2),
-        scs_.systick_ctrl(),
-        scs_.systick_reload(),
+        m.scs.systick_ctrl(),
+        m.scs.systick_reload(),
         nvic_.priority_byte(exc::SYSTICK),
         nvic_.prigroup(),
-        usb_.pull_up(),
-        scs_.cpacr(),
-        scs_.vtor(),
+        m.usb.pull_up(),
+        m.scs.cpacr(),
+        m.scs.vtor(),
     };
 }
 

@@ -24,6 +24,12 @@ void Scheduler::cancel(Id id) {
     times_.erase(t);
 }
 
+void Scheduler::clear() {
+    queue_.clear();
+    times_.clear();
+    waking_ = 0;
+}
+
 std::optional<Picoseconds> Scheduler::next() const {
     if (queue_.empty()) {
         return std::nullopt;

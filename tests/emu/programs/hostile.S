@@ -23,6 +23,13 @@
     .global cfsr_seen, hfsr_seen
 cfsr_seen: .space 4
 hfsr_seen: .space 4
+#if CASE == 20
+    .global boots, primask_at_boot, systick_at_boot, rcc_cr_at_boot
+boots: .space 4
+primask_at_boot: .space 4
+systick_at_boot: .space 4
+rcc_cr_at_boot: .space 4
+#endif
 
 #if CASE == 5 /* the stack pointer in flash */
     .set _estack_case, 0x08001000
@@ -66,6 +73,33 @@ Reset_Entry: /* the same place, as a plain label: no Thumb bit */
     movs r3, #7
     udiv r4, r3, r2
     b .
+#elif CASE == 20 /* two system reset requests, each after changing what a reset restores */
+    ldr r3, =boots
+    mrs r0, primask
+    str r0, [r3, #4]
+    ldr r4, =0xE000E010 /* SYST_CSR */
+    ldr r0, [r4]
+    str r0, [r3, #8]
+    ldr r5, =0x40021000 /* RCC_CR */
+    ldr r0, [r5]
+    str r0, [r3, #12]
+    ldr r1, [r3]
+    adds r1, #1
+    str r1, [r3]
+    cmp r1, #3
+    bge 2f
+    movs r0, #1 /* SysTick counting */
+    str r0, [r4]
+    ldr r0, [r5]
+    orr r0, r0, #0x100 /* HSI16 on */
+    str r0, [r5]
+    cpsid i
+    ldr r0, =0xE000ED0C /* AIRCR */
+    ldr r1, =0x05FA0004 /* SYSRESETREQ */
+    str r1, [r0]
+    dsb
+1:  b 1b
+2:  b .
 #endif
     .size Reset_Handler, . - Reset_Handler
     .pool

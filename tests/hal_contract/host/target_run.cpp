@@ -15,7 +15,7 @@ constexpr trace::Nanoseconds RUN_LIMIT = 20'000'000'000; // far beyond every row
 TargetRun run_program(contract::Board board, size_t i2c_rows, size_t uart_rows) {
     emu::Chip chip{std::filesystem::path(HAL_CONTRACT_ELF)};
     const Bench bench{[&chip](uint8_t address, devices::I2cTarget& device) {
-        chip.i2c1().attach(address, device);
+        chip.attach_i2c1(address, device);
     }};
     chip.set_faults({.i2c_bus_stuck = board == contract::Board::BusStuck});
     const emu::RunResult result = chip.run_until(RUN_LIMIT);

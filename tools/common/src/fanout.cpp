@@ -32,6 +32,12 @@ void Fanout::variables(trace::Nanoseconds time, const trace::Variables& vars) {
     }
 }
 
+void Fanout::reset(trace::Nanoseconds time, std::string_view cause) {
+    for (trace::Sink* sink : sinks_) {
+        sink->reset(time, cause);
+    }
+}
+
 void Fanout::halt(trace::Nanoseconds time, std::string_view function) {
     for (auto* sink : sinks_) {
         sink->halt(time, function);

@@ -39,6 +39,11 @@ void Summary::halt(trace::Nanoseconds time, std::string_view function) {
     fmt::print(out_, "{:12.6f} s  halted in {}\n", seconds(time), function);
 }
 
+void Summary::reset(trace::Nanoseconds time, std::string_view cause) {
+    flush_run();
+    fmt::print(out_, "{:12.6f} s  reset ({})\n", seconds(time), cause);
+}
+
 void Summary::end(trace::Nanoseconds time) {
     flush_run();
     if (const int signal = interrupt_signal(); signal != 0) {

@@ -1,4 +1,5 @@
-// The event log: one CSV row per calibration-line change, radio byte and halt, in time order.
+// The event log: one CSV row per calibration-line change, radio byte, reset and halt, in time
+// order.
 #pragma once
 
 #include <trace/sink.h>
@@ -16,6 +17,7 @@ class EventLog final : public Sink {
     void pa8(Nanoseconds time, bool level) override;
     void tx(Nanoseconds time, uint8_t byte, Picoseconds bit_period) override;
     void halt(Nanoseconds time, std::string_view function) override;
+    void reset(Nanoseconds time, std::string_view cause) override;
     void end(Nanoseconds time) override;
 
   private:

@@ -71,6 +71,8 @@ class Sink {
     virtual void variables(Nanoseconds /*time*/, const Variables& /*vars*/) {}
     // The firmware stopped for good in `function`.
     virtual void halt(Nanoseconds /*time*/, std::string_view /*function*/) {}
+    // The chip was reset (for `cause`) and runs again from its reset vector.
+    virtual void reset(Nanoseconds /*time*/, std::string_view /*cause*/) {}
     // The run ended at `time`; writers flush.
     virtual void end(Nanoseconds /*time*/) {}
 };

@@ -28,7 +28,7 @@ class Board {
     ~Board() = default;
 
     // Set up before running.
-    void attach_sensor(devices::I2cTarget& sensor) { chip_.i2c1().attach(SENSOR_ADDRESS, sensor); }
+    void attach_sensor(devices::I2cTarget& sensor) { chip_.attach_i2c1(SENSOR_ADDRESS, sensor); }
     void add_sink(trace::Sink& sink) { sinks_.push_back(&sink); }
 
     // Runs until `until` (since reset) or a halt; may be called again to go on.

@@ -17,6 +17,8 @@ class Bus {
     // Maps `size` bytes from `base` to the registers of `peripheral` from offset `first`: a
     // block whose registers lie in more than one window is attached once for each.
     void attach(uint32_t base, uint32_t size, Peripheral& peripheral, uint32_t first = 0);
+    // Unmaps every block, before the models are rebuilt.
+    void detach_all() { mappings_.clear(); }
     uint32_t read(uint32_t address, unsigned size);
     void write(uint32_t address, unsigned size, uint32_t value);
 

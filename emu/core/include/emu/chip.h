@@ -4,26 +4,20 @@
 #pragma once
 
 #include "elf/image.h"
+#include "devices/i2c_target.h"
 #include "emu/bus.h"
+#include "emu/chip_models.h"
 #include "emu/context.h"
 #include "emu/cpu.h"
-#include "emu/exceptions.h"
-#include "emu/faults.h"
-#include "emu/flash.h"
-#include "emu/gpio.h"
 #include "emu/halt.h"
-#include "emu/i2c.h"
 #include "emu/idle_skip.h"
-#include "emu/pwr.h"
-#include "emu/rcc.h"
-#include "emu/scs.h"
-#include "emu/usart.h"
-#include "emu/usb.h"
 #include "trace/sink.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +38,7 @@ constexpr Nanoseconds to_ns(Picoseconds t) {
 struct RunResult {
     Nanoseconds time; // emulated time reached
     std::optional<Halt> halt;
-    Cycles cycles;         // core cycles since reset, executed or skipped
+    Cycles cycles;         // core cycles since power-up, executed or skipped
     Cycles skipped_cycles; // of those, skipped while the core waited
 };
 
@@ -86,6 +80,8 @@ struct BoardState {
 class Chip {
   public:
     using HaltListener = std::function<void(const Halt&)>;
+    // Told at a system reset, with its cause.
+    using ResetListener = std::function<void(Nanoseconds time, std::string_view cause)>;
 
     explicit Chip(elf::Image image);
     explicit Chip(const std::filesystem::path& elf) : Chip(load_image(elf)) {}
@@ -102,6 +98,13 @@ class Chip {
     void set_idle_skipping(bool on) { idle_.set_enabled(on); }
     // Told once, when the firmware stops for good.
     void on_halt(HaltListener listener) { halt_listener_ = std::move(listener); }
+    void on_reset(ResetListener listener) { reset_listener_ = std::move(listener); }
+
+    // The wiring of the pins and buses to the board: it holds across system resets.
+    void watch_pa(unsigned pin, GpioPort::Listener listener);
+    void on_usart2_transmit(Usart::Listener listener);
+    void on_i2c1_event(I2cMaster::Listener listener);
+    void attach_i2c1(uint8_t address7, devices::I2cTarget& target);
 
     // Runs until `until` (since reset) or a halt; may be called again to go on.
     RunResult run_until(Nanoseconds until);
@@ -122,14 +125,21 @@ class Chip {
         return read_global(name, &value, sizeof value) ? std::optional<T>(value) : std::nullopt;
     }
 
-    // The models that the board wires to the world outside the chip.
-    [[nodiscard]] GpioPort& gpioa() { return gpioa_; }
-    [[nodiscard]] const GpioPort& gpioa() const { return gpioa_; }
-    [[nodiscard]] I2cMaster& i2c1() { return i2c_; }
-    [[nodiscard]] Usart& usart2() { return usart_; }
+    [[nodiscard]] const GpioPort& gpioa() const { return models_->gpioa; }
 
   private:
-    void reset();
+    struct Wiring {
+        unsigned pa_pin = 0;
+        GpioPort::Listener pa;
+        Usart::Listener usart2;
+        I2cMaster::Listener i2c1;
+        std::map<uint8_t, devices::I2cTarget*> i2c1_targets;
+    };
+
+    void load();
+    void build_models();
+    void reset_core();
+    void system_reset();
     void step(Picoseconds end);
     void handle(const StopInfo& stop);
     void take_exceptions();
@@ -151,19 +161,12 @@ class Chip {
     Cpu cpu_{bus_};
     Context ctx_;
     ChipFaults faults_;
-    Scs scs_{ctx_};
-    Rcc rcc_{ctx_, faults_};
-    Pwr pwr_{ctx_, rcc_};
-    FlashInterface flash_;
-    GpioPort gpioa_{ctx_, rcc_, 'A', enable::GPIOA, GPIOA_RESET};
-    GpioPort gpioh_{ctx_, rcc_, 'H', enable::GPIOH, GPIOH_RESET};
-    I2cMaster i2c_{ctx_, rcc_, faults_};
-    Usart usart_{ctx_, rcc_};
-    UsbDevice usb_{ctx_, rcc_};
-    ExceptionUnit exceptions_{cpu_, nvic_, scs_};
+    Wiring wiring_;
+    std::unique_ptr<ChipModels> models_;
     IdleSkipper idle_{cpu_, bus_};
 
     HaltListener halt_listener_;
+    ResetListener reset_listener_;
     Picoseconds run_end_ = 0;
     bool sleeping_ = false;
     bool invalid_state_ = false; // EPSR.T clear: the next instruction takes an INVSTATE fault

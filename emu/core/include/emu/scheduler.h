@@ -21,6 +21,8 @@ class Scheduler {
     // what a spinning core sees; a core spinning with only such events ahead has halted.
     Id at(Picoseconds time, Action action, bool wakes = true);
     void cancel(Id id);
+    // Drops every event, at a reset of the models that scheduled them.
+    void clear();
     [[nodiscard]] std::optional<Picoseconds> next() const;
     [[nodiscard]] bool has_waking_event() const { return waking_ > 0; }
     // Runs every event due at or before `now`, including those that due events schedule;

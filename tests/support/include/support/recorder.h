@@ -29,6 +29,11 @@ struct Recording {
         std::string function;
         bool operator==(const Halt&) const = default;
     };
+    struct Reset {
+        trace::Nanoseconds time;
+        std::string cause;
+        bool operator==(const Reset&) const = default;
+    };
     struct BandAt {
         trace::Nanoseconds time;
         trace::Band band;
@@ -42,6 +47,7 @@ struct Recording {
     std::vector<Byte> bytes;
     std::vector<trace::I2cEvent> bus; // I2C1
     std::vector<Halt> halts;
+    std::vector<Reset> resets;
     std::vector<trace::Nanoseconds> ends;
     std::vector<BandAt> bands;
     std::vector<VariablesAt> states;
@@ -76,6 +82,9 @@ class Recorder final : public trace::Sink, public Recording {
     }
     void halt(trace::Nanoseconds time, std::string_view function) override {
         halts.push_back({time, std::string(function)});
+    }
+    void reset(trace::Nanoseconds time, std::string_view cause) override {
+        resets.push_back({time, std::string(cause)});
     }
     void end(trace::Nanoseconds time) override { ends.push_back(time); }
 };

@@ -17,6 +17,7 @@ class Fanout final : public trace::Sink {
     void i2c(const trace::I2cEvent& event) override;
     void variables(trace::Nanoseconds time, const trace::Variables& vars) override;
     void halt(trace::Nanoseconds time, std::string_view function) override;
+    void reset(trace::Nanoseconds time, std::string_view cause) override;
     void end(trace::Nanoseconds time) override;
 
   private:

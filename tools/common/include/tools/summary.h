@@ -21,6 +21,7 @@ class Summary final : public trace::Sink {
     void band(trace::Nanoseconds /*time*/, const trace::Band& band) override { band_ = band; }
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
     void halt(trace::Nanoseconds time, std::string_view function) override;
+    void reset(trace::Nanoseconds time, std::string_view cause) override;
     void end(trace::Nanoseconds time) override;
 
     // Names the firmware's globals that the run could not read (its reports show 0 for them).
