@@ -3,8 +3,10 @@
 #include <trace/vcd_writer.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -14,6 +16,8 @@ namespace {
 constexpr Picoseconds PS_PER_NS = 1'000;
 constexpr Picoseconds PS_PER_TICK = 100'000;
 constexpr std::size_t FLUSH_SIZE = 1U << 16U;
+// Written changes kept before the queue's front is moved down.
+constexpr std::size_t COMPACT_AT = 1024;
 // PA8 before its first drive; unequal to every level, so the first drive is always written.
 constexpr float UNDRIVEN = std::numeric_limits<float>::quiet_NaN();
 
@@ -133,16 +137,22 @@ void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
 void VcdWriter::end(Nanoseconds time) {
     write_before(std::numeric_limits<Picoseconds>::max());
     emit_staged();
-    const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written_tick_ + 1});
+    const auto written = static_cast<Ticks>(written_tick_.value());
+    const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written + 1});
+    written_tick_.set(static_cast<uint64_t>(last));
     buffer_ += '#';
-    append_number(buffer_, last);
+    buffer_ += written_tick_.text();
     buffer_ += '\n';
     write_out();
     out_.flush();
 }
 
 void VcdWriter::schedule(Picoseconds time, Signal signal, float value) {
-    pending_.push({time, next_order_++, signal, value});
+    std::size_t at = pending_.size();
+    while (at > pending_head_ && pending_[at - 1].time > time) {
+        --at;
+    }
+    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), {time, signal, value});
 }
 
 void VcdWriter::schedule_bit(Picoseconds time, Signal signal, bool level) {
@@ -188,9 +198,17 @@ void VcdWriter::flush_before(Nanoseconds time) {
 }
 
 void VcdWriter::write_before(Picoseconds horizon) {
-    while (!pending_.empty() && pending_.top().time < horizon) {
-        apply(pending_.top());
-        pending_.pop();
+    while (pending_head_ < pending_.size() && pending_[pending_head_].time < horizon) {
+        apply(pending_[pending_head_]);
+        ++pending_head_;
+    }
+    if (pending_head_ == pending_.size()) {
+        pending_.clear();
+        pending_head_ = 0;
+    } else if (pending_head_ > COMPACT_AT) {
+        pending_.erase(pending_.begin(),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(pending_head_));
+        pending_head_ = 0;
     }
 }
 
@@ -206,23 +224,20 @@ void VcdWriter::apply(const Change& change) {
         staged_tick_ = tick;
     }
     staged_.at(change.signal) = change.value;
-    is_staged_.at(change.signal) = true;
+    staged_mask_ |= 1U << change.signal;
 }
 
 void VcdWriter::emit_staged() {
-    for (std::size_t s = 0; s < Count; ++s) {
-        if (!is_staged_.at(s)) {
-            continue;
-        }
-        is_staged_.at(s) = false;
+    for (; staged_mask_ != 0; staged_mask_ &= staged_mask_ - 1U) {
+        const auto s = static_cast<std::size_t>(std::countr_zero(staged_mask_));
         if (staged_.at(s) == current_.at(s)) {
             continue;
         }
-        if (staged_tick_ != written_tick_) {
+        if (static_cast<uint64_t>(staged_tick_) != written_tick_.value()) {
+            written_tick_.set(static_cast<uint64_t>(staged_tick_));
             buffer_ += '#';
-            append_number(buffer_, staged_tick_);
+            buffer_ += written_tick_.text();
             buffer_ += '\n';
-            written_tick_ = staged_tick_;
         }
         current_.at(s) = staged_.at(s);
         write_value(static_cast<Signal>(s), staged_.at(s));

@@ -17,12 +17,13 @@
 // when that ends later.
 #pragma once
 
+#include <trace/decimal_counter.h>
 #include <trace/sink.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,8 @@ class VcdWriter final : public Sink {
     // A value a signal takes at a moment, in picoseconds since reset.
     struct Change {
         Picoseconds time;
-        uint64_t order;
         Signal signal;
         float value;
-    };
-    struct Later {
-        bool operator()(const Change& a, const Change& b) const {
-            return a.time != b.time ? a.time > b.time : a.order > b.order;
-        }
     };
 
     void write_header();
@@ -69,13 +64,16 @@ class VcdWriter final : public Sink {
 
     std::ostream& out_;
     std::string buffer_;
-    std::priority_queue<Change, std::vector<Change>, Later> pending_;
-    uint64_t next_order_ = 0;
+    // From pending_head_ on, in time order, changes of the same time in the order they were
+    // scheduled. Most arrive in order or a few places from the end (before a frame's later
+    // bits), so insertion is cheap.
+    std::vector<Change> pending_;
+    std::size_t pending_head_ = 0;
     std::array<float, Count> current_{};
     std::array<float, Count> staged_{};
-    std::array<bool, Count> is_staged_{};
+    uint32_t staged_mask_ = 0; // the signals with a staged value, one bit each
     Ticks staged_tick_ = 0;
-    Ticks written_tick_ = 0;
+    DecimalCounter written_tick_; // the last timestamp written
     // I2C: whether a transaction is open, where the last byte or condition ended and the SCL
     // period seen last and at most (the look-back of a condition's set-up edges).
     bool in_transaction_ = false;
