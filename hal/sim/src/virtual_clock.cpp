@@ -18,6 +18,7 @@ struct Clock {
     Picoseconds period = 0;
     Nanoseconds tick_origin = 0; // when SysTick was last programmed
     uint64_t ticks_since_origin = 0;
+    Nanoseconds next_tick = 0; // while the tick runs: when it falls due next
     bool tick_pending = false;
     bool irq_masked = false;
     unsigned handler_depth = 0;
@@ -27,8 +28,13 @@ struct Clock {
 Clock timebase; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 Nanoseconds next_tick() {
-    return detail::after(timebase.tick_origin,
-                         (timebase.ticks_since_origin + 1U) * timebase.period);
+    return timebase.next_tick;
+}
+
+// Each tick is timed from when SysTick was programmed, so that rounding does not add up.
+void schedule_next_tick() {
+    timebase.next_tick =
+        detail::after(timebase.tick_origin, (timebase.ticks_since_origin + 1U) * timebase.period);
 }
 
 bool tick_blocked() {
@@ -55,6 +61,7 @@ void take_pending_tick() {
 
 void tick() {
     ++timebase.ticks_since_origin;
+    schedule_next_tick();
     timebase.tick_pending = true;
     take_pending_tick();
 }
@@ -139,8 +146,9 @@ void advance_to(Nanoseconds time) {
         timebase.run_end = timebase.now;
         end_run();
     }
-    while (timebase.tick_running && next_tick() <= time && next_tick() < timebase.run_end) {
-        timebase.now = next_tick();
+    while (timebase.tick_running && timebase.next_tick <= time &&
+           timebase.next_tick < timebase.run_end) {
+        timebase.now = timebase.next_tick;
         tick();
     }
     if (time >= timebase.run_end) {
@@ -155,6 +163,7 @@ void program_systick(uint32_t reload, uint32_t hclk_hz) {
     timebase.period = (static_cast<Picoseconds>(reload) + 1U) * 1'000'000'000'000ULL / hclk_hz;
     timebase.tick_origin = timebase.now;
     timebase.ticks_since_origin = 0;
+    schedule_next_tick();
 }
 
 bool ms_passed(uint32_t tickstart, uint32_t ms) {
