@@ -29,7 +29,7 @@ int Nvic::group_priority(int number) const {
 
 int Nvic::execution_priority(const Masks& masks) const {
     int priority = THREAD_PRIORITY;
-    for (int n = exc::NMI; n < exc::COUNT; ++n) {
+    for (int n = exc::NMI; active_count_ != 0 && n < exc::COUNT; ++n) {
         if (active(n)) {
             priority = std::min(priority, group_priority(n));
         }
@@ -50,7 +50,7 @@ int Nvic::highest_pending() const {
     int best = 0;
     int best_group = THREAD_PRIORITY;
     int best_byte = THREAD_PRIORITY;
-    for (int n = exc::NMI; n < exc::COUNT; ++n) {
+    for (int n = exc::NMI; pending_count_ != 0 && n < exc::COUNT; ++n) {
         if (!pending(n) || !enabled(n)) {
             continue;
         }
@@ -68,10 +68,6 @@ int Nvic::highest_pending() const {
 int Nvic::to_take(const Masks& masks) const {
     const int n = highest_pending();
     return n != 0 && group_priority(n) < execution_priority(masks) ? n : 0;
-}
-
-int Nvic::active_count() const {
-    return static_cast<int>(std::count(active_.begin(), active_.end(), true));
 }
 
 } // namespace emu

@@ -40,9 +40,9 @@ class Nvic {
     static constexpr uint32_t PRIGROUP_MASK = 0x7U;
     static constexpr uint32_t PRIORITY_BYTE_MASK = 0xFFU;
 
-    void set_pending(int number, bool pending) { pending_.at(index(number)) = pending; }
+    void set_pending(int number, bool pending) { set(pending_, pending_count_, number, pending); }
     [[nodiscard]] bool pending(int number) const { return pending_.at(index(number)); }
-    void set_active(int number, bool active) { active_.at(index(number)) = active; }
+    void set_active(int number, bool active) { set(active_, active_count_, number, active); }
     [[nodiscard]] bool active(int number) const { return active_.at(index(number)); }
     void set_enabled(int number, bool enabled) { enabled_.at(index(number)) = enabled; }
     // IRQs by NVIC enable; MemManage, BusFault and UsageFault by SHCSR; the others always.
@@ -73,10 +73,17 @@ class Nvic {
     void set_current(int number) { current_ = number; }
     [[nodiscard]] int current() const { return current_; }
     // Number of active exceptions (RETTOBASE in ICSR is "exactly one").
-    [[nodiscard]] int active_count() const;
+    [[nodiscard]] int active_count() const { return active_count_; }
 
   private:
     static size_t index(int number) { return static_cast<size_t>(number); }
+    // Sets one flag and keeps the count of set flags, so that the common case, nothing
+    // pending or active, costs no scan.
+    static void set(std::array<bool, exc::COUNT>& flags, int& count, int number, bool on) {
+        bool& flag = flags.at(index(number));
+        count += static_cast<int>(on) - static_cast<int>(flag);
+        flag = on;
+    }
     [[nodiscard]] int group_of_byte(uint8_t value) const {
         return static_cast<int>(value & (PRIORITY_BYTE_MASK << (prigroup_ + 1U)) &
                                 PRIORITY_BYTE_MASK);
@@ -89,6 +96,8 @@ class Nvic {
     std::array<uint8_t, exc::COUNT> priority_{};
     uint32_t prigroup_ = 0;
     int current_ = 0;
+    int pending_count_ = 0;
+    int active_count_ = 0;
 };
 
 } // namespace emu
