@@ -162,23 +162,52 @@ void Cpu::set_reg(int id, uint32_t value) {
     uc_reg_write(uc_, id, &value);
 }
 
+namespace {
+
+// The registers of a CoreRegisters snapshot, in the order registers() reads them.
+constexpr size_t SNAPSHOT_SIZE = 13 + 4 + 32 + 5;
+constexpr std::array<int, SNAPSHOT_SIZE> snapshot_ids() {
+    std::array<int, SNAPSHOT_SIZE> ids{};
+    size_t n = 0;
+    for (int i = 0; i < 13; ++i) {
+        ids.at(n++) = UC_ARM_REG_R0 + i;
+    }
+    for (const int id : {UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_XPSR}) {
+        ids.at(n++) = id;
+    }
+    for (int i = 0; i < 32; ++i) {
+        ids.at(n++) = UC_ARM_REG_S0 + i;
+    }
+    for (const int id : {UC_ARM_REG_FPSCR, UC_ARM_REG_PRIMASK, UC_ARM_REG_BASEPRI,
+                         UC_ARM_REG_FAULTMASK, UC_ARM_REG_CONTROL}) {
+        ids.at(n++) = id;
+    }
+    return ids;
+}
+
+} // namespace
+
+// One batch read: a snapshot is taken at every loop probe round, and each separate read costs
+// more than the register it reads.
 CoreRegisters Cpu::registers() const {
     CoreRegisters regs;
-    for (int i = 0; i < 13; ++i) {
-        regs.r.at(static_cast<size_t>(i)) = reg(UC_ARM_REG_R0 + i);
+    std::array<void*, SNAPSHOT_SIZE> out{};
+    size_t n = 0;
+    for (uint32_t& r : regs.r) {
+        out.at(n++) = &r;
     }
-    regs.sp = reg(UC_ARM_REG_SP);
-    regs.lr = reg(UC_ARM_REG_LR);
-    regs.pc = reg(UC_ARM_REG_PC);
-    regs.xpsr = reg(UC_ARM_REG_XPSR);
-    for (int i = 0; i < 32; ++i) {
-        regs.s.at(static_cast<size_t>(i)) = reg(UC_ARM_REG_S0 + i);
+    for (uint32_t* r : {&regs.sp, &regs.lr, &regs.pc, &regs.xpsr}) {
+        out.at(n++) = r;
     }
-    regs.fpscr = reg(UC_ARM_REG_FPSCR);
-    regs.primask = reg(UC_ARM_REG_PRIMASK);
-    regs.basepri = reg(UC_ARM_REG_BASEPRI);
-    regs.faultmask = reg(UC_ARM_REG_FAULTMASK);
-    regs.control = reg(UC_ARM_REG_CONTROL);
+    for (uint32_t& r : regs.s) {
+        out.at(n++) = &r;
+    }
+    for (uint32_t* r :
+         {&regs.fpscr, &regs.primask, &regs.basepri, &regs.faultmask, &regs.control}) {
+        out.at(n++) = r;
+    }
+    static std::array<int, SNAPSHOT_SIZE> ids = snapshot_ids();
+    uc_reg_read_batch(uc_, ids.data(), out.data(), static_cast<int>(SNAPSHOT_SIZE));
     return regs;
 }
 
