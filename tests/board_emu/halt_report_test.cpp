@@ -2,6 +2,7 @@
 // and the log's rows say the same thing, and where the firmware did not stop in a spin of its own,
 // they say why.
 #include "support/row_name.h"
+#include "support/scratch.h"
 #include "support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ class HaltReport : public testing::TestWithParam<HaltReportCase> {};
 
 TEST_P(HaltReport, SummaryAndLogNameTheReason) {
     const HaltReportCase& c = GetParam();
-    const fs::path dir = fs::path(testing::TempDir()) / (std::string("halt_report_") + c.name);
-    fs::create_directories(dir);
+    const support::Scratch scratch("halt_report");
+    const fs::path& dir = scratch.dir();
     const fs::path log = dir / "run.csv";
     const auto result =
         support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR + "/" + c.program +
@@ -47,7 +48,6 @@ TEST_P(HaltReport, SummaryAndLogNameTheReason) {
     text << std::ifstream(log).rdbuf();
     EXPECT_NE(text.str().find(std::string(",halt,") + c.halt + "\n"), std::string::npos)
         << text.str();
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,20 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
 // An image that asks for a system reset twice runs on from reset each time: two reset lines in
 // the summary and two rows in the log, before the halt.
 TEST(ResetReport, SummaryAndLogShowEachSystemReset) {
-    const fs::path dir = fs::path(testing::TempDir()) / "reset_report";
-    fs::create_directories(dir);
+    const support::Scratch scratch("reset_report");
+    const fs::path& dir = scratch.dir();
     const fs::path log = dir / "run.csv";
-    const auto result = support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR +
-                                              "/hostile_20.elf --duration 0.1 --no-sensor --log " +
-                                              log.string(),
-                                          dir);
+    const auto result =
+        support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR +
+                              "/hostile_20.elf --duration 0.1 --no-sensor --log " + log.string(),
+                          dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(count(result.out, " s  reset (system reset request)\n"), 2U) << result.out;
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_EQ(count(text.str(), ",reset,system reset request\n"), 2U) << text.str();
     EXPECT_LT(text.str().rfind(",reset,"), text.str().find(",halt,Reset_Handler\n"));
-    fs::remove_all(dir);
 }
 
 } // namespace

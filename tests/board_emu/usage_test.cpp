@@ -1,5 +1,6 @@
 // board-emu as a user runs it: bad usage, an unreadable or foreign image and a bad scenario each
 // end with one line on stderr and status 2.
+#include "support/scratch.h"
 #include "support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
-    const fs::path dir = fs::path(testing::TempDir()) / "board_emu_usage";
-    fs::create_directories(dir);
+    const support::Scratch scratch("board_emu_usage");
+    const fs::path& dir = scratch.dir();
     std::ofstream(dir / "text.elf") << "not an image\n";
     std::ofstream(dir / "bad.csv") << "t_s,gx_dps,gy_dps,gz_dps\n1,0,0,0\n0,0,0,0\n";
     const std::string image = FIRMWARE_ELF;
@@ -36,7 +37,6 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
             << what << ": " << result.err;
         EXPECT_TRUE(result.out.empty()) << what;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

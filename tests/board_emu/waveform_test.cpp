@@ -3,6 +3,7 @@
 // condition. A repeated start or a stop whose set-up edges fall on one instant decodes as a
 // plain start, or not at all, and turns the reads into writes.
 #include "support/row_name.h"
+#include "support/scratch.h"
 #include "support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,8 @@ const std::string EXPECTED_BUS =
 
 class Waveform : public testing::TestWithParam<Tool> {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("waveform_" + std::string(GetParam().name));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    support::Scratch scratch_{"waveform"};
+    const fs::path& dir_ = scratch_.dir();
 };
 
 TEST_P(Waveform, I2cDecodesToEveryConditionOfTheSensorsTransfers) {

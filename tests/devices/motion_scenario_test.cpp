@@ -1,6 +1,7 @@
 #include <devices/motion_scenario.h>
 
 #include "support/row_name.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -138,15 +139,10 @@ TEST(ScenarioRates, DefaultScenarioIsAtRest) {
 
 class ScenarioFile : public testing::Test {
   protected:
-    void SetUp() override {
-        path_ =
-            std::filesystem::path(testing::TempDir()) /
-            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".csv");
-    }
-    void TearDown() override { std::filesystem::remove(path_); }
     void write(const std::string& text) const { std::ofstream(path_) << text; }
 
-    std::filesystem::path path_;
+    support::Scratch scratch_{"scenario_file"};
+    std::filesystem::path path_ = scratch_.file("scenario.csv");
 };
 
 TEST_F(ScenarioFile, LoadsTheSameAsTheStream) {
@@ -172,7 +168,7 @@ TEST_F(ScenarioFile, MissingFileIsRejected) {
 }
 
 TEST_F(ScenarioFile, DirectoryIsRejected) {
-    const auto error = error_of([] { MotionScenario::load(testing::TempDir()); });
+    const auto error = error_of([&] { MotionScenario::load(scratch_.dir()); });
     EXPECT_NE(std::string(error.what()).find(": is a directory"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "emu/chip.h"
 #include "emu/cpu.h"
 #include "support/row_name.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,14 @@ struct BadFile {
 class BadFiles : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFiles, AreRejectedWithAOneLineMessage) {
+    const support::Scratch scratch("bad_elf");
     std::filesystem::path path;
     if (GetParam().content == nullptr) {
         path = "/nonexistent/image.elf";
     } else if (*GetParam().content == '\0') {
         path = "/proc/self/exe";
     } else {
-        path = std::filesystem::temp_directory_path() / GetParam().name;
+        path = scratch.file(GetParam().name);
         std::ofstream(path) << GetParam().content;
     }
     try {
@@ -100,8 +102,8 @@ TEST_P(HostileHeaders, AreRefusedBeforeAnythingIsLoaded) {
     GetParam().patch(segments);
     std::memcpy(bytes.data() + header.e_phoff, segments.data(),
                 segments.size() * sizeof(Elf32_Phdr));
-    const auto path =
-        std::filesystem::temp_directory_path() / (std::string("hostile_") + GetParam().name);
+    const support::Scratch scratch("hostile_elf");
+    const auto path = scratch.file("image.elf");
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     try {
@@ -111,7 +113,6 @@ TEST_P(HostileHeaders, AreRefusedBeforeAnythingIsLoaded) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos)
             << e.what();
     }
-    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,8 +153,8 @@ struct WordRead {
 
 class WordsOfASectionAtZero : public testing::TestWithParam<WordRead> {};
 
-// Each row writes its own copy: ctest runs the rows at the same time.
-std::filesystem::path with_vectors_at_zero(const std::string& row) {
+// A copy of a test program with its vector table's section placed at address 0, in `dir`.
+std::filesystem::path with_vectors_at_zero(const std::filesystem::path& dir) {
     std::ifstream in(program("context_fp"), std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     Elf32_Ehdr header;
@@ -169,16 +170,15 @@ std::filesystem::path with_vectors_at_zero(const std::string& row) {
     }
     std::memcpy(bytes.data() + header.e_shoff, sections.data(),
                 sections.size() * sizeof(Elf32_Shdr));
-    auto path = std::filesystem::temp_directory_path() / ("vectors_at_zero_" + row + ".elf");
+    auto path = dir / "vectors_at_zero.elf";
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 TEST_P(WordsOfASectionAtZero, AreReadOnlyWithinItsContents) {
-    const auto path = with_vectors_at_zero(GetParam().name);
-    const elf::Image image = emu::load_image(path);
-    std::filesystem::remove(path);
+    const support::Scratch scratch("vectors_at_zero");
+    const elf::Image image = emu::load_image(with_vectors_at_zero(scratch.dir()));
     const auto vectors = image.section(".vectors");
     ASSERT_TRUE(vectors.has_value());
     ASSERT_EQ(vectors->address, 0U);

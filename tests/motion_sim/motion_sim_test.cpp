@@ -1,5 +1,6 @@
 // motion-sim as a user runs it: its usage and input errors, its outputs, and the whole chain
 // (firmware, simulated board, sensor model, writers) on the built-in motion.
+#include "support/scratch.h"
 #include "support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ using support::ToolResult;
 
 class MotionSim : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path file(const std::string& name) const { return dir_ / name; }
+    [[nodiscard]] fs::path file(const std::string& name) const { return scratch_.file(name); }
 
     [[nodiscard]] fs::path write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name)) << text;
@@ -38,10 +32,10 @@ class MotionSim : public testing::Test {
 
     // Runs motion-sim with `args`.
     [[nodiscard]] ToolResult run(const std::string& args) const {
-        return support::run_tool(std::string(MOTION_SIM) + " " + args, dir_);
+        return support::run_tool(std::string(MOTION_SIM) + " " + args, scratch_.dir());
     }
 
-    fs::path dir_;
+    support::Scratch scratch_{"motion_sim_test"};
 };
 
 // Every bad usage or input ends with one line on stderr and status 2, and no run.

@@ -2,6 +2,7 @@
 #include <trace/vcd_writer.h>
 
 #include "support/row_name.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,8 @@ class VcdDecode : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(SIGROK_CLI))
             << "sigrok-cli is needed to check the waveform (install sigrok-cli): " << SIGROK_CLI;
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path_ = std::filesystem::path(testing::TempDir()) / (name + ".vcd");
         out_.open(path_);
     }
-    void TearDown() override { std::filesystem::remove(path_); }
 
     std::string decode(const std::string& decoder) {
         writer_.end(end_);
@@ -90,7 +87,8 @@ class VcdDecode : public testing::Test {
 
     Picoseconds scl_period_ = SCL_100K;
 
-    std::filesystem::path path_;
+    support::Scratch scratch_{"vcd_decode"};
+    std::filesystem::path path_ = scratch_.file("run.vcd");
     std::ofstream out_;
     VcdWriter writer_{out_};
     Nanoseconds end_ = 200'000 * US;
