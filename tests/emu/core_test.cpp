@@ -111,8 +111,8 @@ constexpr uint32_t UNALIGNED = emu::fault_status::CFSR_UNALIGNED;
 
 // Each image provokes one fault of the core: the core must take it as a Cortex-M4 does (the
 // status bits the handler reads; a precise fault stacks the faulting instruction's address, with
-// no register or memory changed by it), and the halt must say why the core stopped, also where
-// a function covers the place.
+// no register, memory or peripheral changed by it: no warning of an access either), and the
+// halt must say why the core stopped, also where a function covers the place.
 TEST_P(HostileImages, FaultAsTheCoreDoesAndHaltSaysWhy) {
     const HostileCase& c = GetParam();
     emu::Board board(program(c.program));
@@ -129,6 +129,7 @@ TEST_P(HostileImages, FaultAsTheCoreDoesAndHaltSaysWhy) {
     std::array<uint8_t, 16> buffer{};
     ASSERT_TRUE(chip.read_global("buffer", buffer.data(), buffer.size()));
     EXPECT_EQ(buffer, decltype(buffer){}); // only a faulting store is aimed at it
+    EXPECT_EQ(chip.warnings(), std::vector<std::string>{});
     if (c.at_fault_site) {
         const auto site = chip.image().symbol("fault_site");
         const auto buffer_at = chip.image().symbol("buffer");
@@ -175,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LdrexhFromOddAddress", "hostile_17", "HardFault_Handler", UNALIGNED,
                     HFSR_FORCED, true},
         HostileCase{"VldrOffAWord", "hostile_18", "HardFault_Handler", UNALIGNED, HFSR_FORCED,
-                    true}),
+                    true},
+        HostileCase{"StrToPeripheralWithUnalignTrpIsNotSeen", "hostile_19", "HardFault_Handler",
+                    UNALIGNED, HFSR_FORCED, true}),
     support::RowName());
 
 struct DemangleCase {

@@ -167,6 +167,13 @@ fault_site:
 fault_site:
     vldr s0, [r0]
     b .
+#elif CASE == 19 /* STR off a word to GPIOA's ODR (clock off) with UNALIGN_TRP */
+    set_ccr 0x8
+    unaligned_setup
+    ldr r4, =0x48000015
+fault_site:
+    str r1, [r4]
+    b .
 #endif
     .size Reset_Handler, . - Reset_Handler
     .pool
