@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -98,17 +99,20 @@ struct HostileCase {
     const char* name;
     const char* program;
     const char* halt; // the halt as the report and the log show it
-    uint32_t cfsr;    // what HardFault_Handler found in CFSR and HFSR
+    uint32_t cfsr;    // what the fault handler found in CFSR and HFSR
     uint32_t hfsr;
+    bool at_fault_site = false; // taken at fault_site, with r0-r3 as they were before it
 };
 
 class HostileImages : public testing::TestWithParam<HostileCase> {};
 
 constexpr uint32_t HFSR_FORCED = 1U << 30;
+constexpr uint32_t UNALIGNED = emu::fault_status::CFSR_UNALIGNED;
 
 // Each image provokes one fault of the core: the core must take it as a Cortex-M4 does (the
-// status bits HardFault_Handler reads), and the halt must say why the core stopped, also where
-// a function covers the place.
+// status bits the handler reads; a precise fault stacks the faulting instruction's address, with
+// no register, memory or peripheral changed by it: no warning of an access either), and the
+// halt must say why the core stopped, also where a function covers the place.
 TEST_P(HostileImages, FaultAsTheCoreDoesAndHaltSaysWhy) {
     const HostileCase& c = GetParam();
     emu::Board board(program(c.program));
@@ -119,29 +123,62 @@ TEST_P(HostileImages, FaultAsTheCoreDoesAndHaltSaysWhy) {
     EXPECT_EQ(result.halt->name(), std::string(c.halt));
     ASSERT_EQ(recorder.halts.size(), 1U);
     EXPECT_EQ(recorder.halts[0].function, c.halt);
-    EXPECT_EQ(board.chip().global<uint32_t>("cfsr_seen").value(), c.cfsr);
-    EXPECT_EQ(board.chip().global<uint32_t>("hfsr_seen").value(), c.hfsr);
+    const emu::Chip& chip = board.chip();
+    EXPECT_EQ(chip.global<uint32_t>("cfsr_seen").value(), c.cfsr);
+    EXPECT_EQ(chip.global<uint32_t>("hfsr_seen").value(), c.hfsr);
+    std::array<uint8_t, 16> buffer{};
+    ASSERT_TRUE(chip.read_global("buffer", buffer.data(), buffer.size()));
+    EXPECT_EQ(buffer, decltype(buffer){}); // only a faulting store is aimed at it
+    EXPECT_EQ(chip.warnings(), std::vector<std::string>{});
+    if (c.at_fault_site) {
+        const auto site = chip.image().symbol("fault_site");
+        const auto buffer_at = chip.image().symbol("buffer");
+        ASSERT_TRUE(site.has_value() && buffer_at.has_value());
+        EXPECT_EQ(chip.global<uint32_t>("pc_seen").value(), site->address());
+        std::array<uint32_t, 4> frame{};
+        ASSERT_TRUE(chip.read_global("frame_seen", frame.data(), sizeof frame));
+        EXPECT_EQ(frame, (std::array<uint32_t, 4>{buffer_at->address() + 2U, 0x11111111U,
+                                                  0x22222222U, 0x33333333U}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileImages,
-    testing::Values(HostileCase{"ResetVectorWithoutThumbBit", "hostile_1", "HardFault_Handler",
-                                emu::fault_status::CFSR_INVSTATE, HFSR_FORCED},
-                    HostileCase{"JumpToAllOnes", "hostile_2", "HardFault_Handler", 1U, HFSR_FORCED},
-                    HostileCase{"InvalidExcReturnInHardFault", "hostile_3",
-                                "lockup at HardFault_Handler+0x10",
-                                emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
-                    HostileCase{"FaultInsideHardFault", "hostile_4",
-                                "lockup at HardFault_Handler+0xc",
-                                emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
-                    HostileCase{"StackPointerInFlash", "hostile_5",
-                                "lockup entering a fault at Reset_Handler+0x0", 0, 0},
-                    HostileCase{"StackOverflow", "hostile_6",
-                                "lockup entering a fault at Reset_Handler+0x4", 0, 0},
-                    HostileCase{"PlainEndlessLoop", "hostile_7", "Reset_Handler", 0, 0},
-                    HostileCase{"DivideByZeroTrapped", "hostile_8", "HardFault_Handler",
-                                emu::fault_status::CFSR_DIVBYZERO, HFSR_FORCED},
-                    HostileCase{"DivideByZeroUntrapped", "hostile_9", "Reset_Handler", 0, 0}),
+    testing::Values(
+        HostileCase{"ResetVectorWithoutThumbBit", "hostile_1", "HardFault_Handler",
+                    emu::fault_status::CFSR_INVSTATE, HFSR_FORCED},
+        HostileCase{"JumpToAllOnes", "hostile_2", "HardFault_Handler", 1U, HFSR_FORCED},
+        HostileCase{"InvalidExcReturnInHardFault", "hostile_3", "lockup at HardFault_Handler+0x10",
+                    emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
+        HostileCase{"FaultInsideHardFault", "hostile_4", "lockup at HardFault_Handler+0xc",
+                    emu::fault_status::CFSR_UNDEFINSTR, HFSR_FORCED},
+        HostileCase{"StackPointerInFlash", "hostile_5",
+                    "lockup entering a fault at Reset_Handler+0x0", 0, 0},
+        HostileCase{"StackOverflow", "hostile_6", "lockup entering a fault at Reset_Handler+0x4", 0,
+                    0},
+        HostileCase{"PlainEndlessLoop", "hostile_7", "Reset_Handler", 0, 0},
+        HostileCase{"DivideByZeroTrapped", "hostile_8", "HardFault_Handler",
+                    emu::fault_status::CFSR_DIVBYZERO, HFSR_FORCED},
+        HostileCase{"DivideByZeroUntrapped", "hostile_9", "Reset_Handler", 0, 0},
+        HostileCase{"LdrdOffAWord", "hostile_10", "HardFault_Handler", UNALIGNED, HFSR_FORCED,
+                    true},
+        HostileCase{"StmOffAWordWritesNothing", "hostile_11", "HardFault_Handler", UNALIGNED,
+                    HFSR_FORCED, true},
+        HostileCase{"LdrOffAWordWithUnalignTrp", "hostile_12", "HardFault_Handler", UNALIGNED,
+                    HFSR_FORCED, true},
+        HostileCase{"LdrOffAWordRunsOnWithoutUnalignTrp", "hostile_13", "Reset_Handler", 0, 0},
+        HostileCase{"StrhToOddAddressWithUnalignTrp", "hostile_14", "HardFault_Handler", UNALIGNED,
+                    HFSR_FORCED, true},
+        HostileCase{"LdrdWithUsageFaultEnabled", "hostile_15", "UsageFault_Handler", UNALIGNED, 0,
+                    true},
+        HostileCase{"LdmdbOffAWord", "hostile_16", "HardFault_Handler", UNALIGNED, HFSR_FORCED,
+                    true},
+        HostileCase{"LdrexhFromOddAddress", "hostile_17", "HardFault_Handler", UNALIGNED,
+                    HFSR_FORCED, true},
+        HostileCase{"VldrOffAWord", "hostile_18", "HardFault_Handler", UNALIGNED, HFSR_FORCED,
+                    true},
+        HostileCase{"StrToPeripheralWithUnalignTrpIsNotSeen", "hostile_19", "HardFault_Handler",
+                    UNALIGNED, HFSR_FORCED, true}),
     support::RowName());
 
 // A system reset request resets the core and every model at the time reached and the program

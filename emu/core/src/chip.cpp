@@ -174,6 +174,7 @@ void Chip::step(Picoseconds end) {
     Cycles limit = deadline(end);
     cpu_.watch_masks(masked_pending());
     cpu_.watch_divides(models_->scs.divide_by_zero_traps());
+    cpu_.trap_unaligned(models_->scs.unaligned_traps());
     if (!models_->scs.fpu_enabled()) {
         limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
     }
@@ -237,6 +238,9 @@ void Chip::handle(const StopInfo& stop) {
         break;
     case Stop::DivideByZero:
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_DIVBYZERO, stop.value);
+        break;
+    case Stop::Unaligned:
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_UNALIGNED, stop.value);
         break;
     case Stop::FetchFault: // the system region and unmapped space are never executable
         raise_fault(exc::MEM_MANAGE, fault_status::CFSR_IACCVIOL, stop.value);

@@ -19,6 +19,7 @@ constexpr uint16_t WFE = 0xBF20;
 constexpr uint16_t YIELD = 0xBF10;
 constexpr uint32_t INTNO_SVC = 2;
 constexpr uint32_t INTNO_PREFETCH_ABORT = 3;
+constexpr uint32_t INTNO_DATA_ABORT = 4;
 constexpr uint32_t INTNO_BKPT = 7;
 constexpr uint32_t INTNO_EXCEPTION_EXIT = 8;
 
@@ -40,6 +41,19 @@ int divisor_register(uint16_t first, uint16_t second) {
         return -1;
     }
     return static_cast<int>(second & 0xFU);
+}
+
+// The loads and stores that need a word-aligned address whatever CCR says: LDM, STM, PUSH and
+// POP (with their one-register 32-bit forms), LDRD, STRD, LDREX, STREX, and the coprocessor (FP)
+// loads and stores. Only LDR, STR, LDRH, STRH and their variants may access off alignment.
+bool needs_word_alignment(uint16_t first, uint16_t second) {
+    const bool multiple = (first & 0xF000U) == 0xC000U || (first & 0xF600U) == 0xB400U;
+    const bool wide_multiple_dual_exclusive = (first & 0xFE00U) == 0xE800U;
+    const bool coprocessor = (first & 0xEE00U) == 0xEC00U;
+    const bool one_register_push = first == 0xF84DU && (second & 0x0FFFU) == 0x0D04U;
+    const bool one_register_pop = first == 0xF85DU && (second & 0x0FFFU) == 0x0B04U;
+    return multiple || wide_multiple_dual_exclusive || coprocessor || one_register_push ||
+           one_register_pop;
 }
 
 bool is_udf(uint16_t first, uint16_t second) {
@@ -69,11 +83,9 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     uc_hook h = 0;
     check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_code), &hook_, 1, 0),
           "code hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_,
-                      SRAM_BASE, SRAM_BASE + SRAM_SIZE - 1),
-          "write hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_,
-                      SRAM2_ALIAS, SRAM2_ALIAS + SRAM2_SIZE - 1),
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read), &hook_, 1, 0),
+          "read hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_, 1, 0),
           "write hook");
     check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &hook_, 1, 0),
           "interrupt hook");
@@ -271,14 +283,55 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
     return rm >= 0 && rm < 13 && cpu->reg(UC_ARM_REG_R0 + rm) == 0;
 }
 
+bool Cpu::HookState::faults_unaligned(uint32_t address, int size) const {
+    const uint32_t alignment = size >= 4 ? 3U : static_cast<uint32_t>(size) - 1U;
+    if ((address & alignment) == 0) {
+        return false;
+    }
+    if (trap_unaligned) {
+        return true;
+    }
+    uint16_t at[2] = {0, 0};
+    return size >= 4 && cpu->read_memory(last_pc, at, sizeof at) &&
+           needs_word_alignment(at[0], at[1]);
+}
+
+// The engine stops after the access that a hook stops it in, with PC on the instruction and no
+// register changed; but a store has written its bytes by then (they are put back) and a
+// peripheral would see the access (it is dropped).
+void Cpu::fault_unaligned(uint32_t address, size_t size) {
+    const uint8_t* p = host_address(address, size);
+    if (p != nullptr && size <= undo_.bytes.size()) {
+        undo_ = {.address = address, .size = size};
+        std::memcpy(undo_.bytes.data(), p, size);
+    }
+    hook_.dropping = true;
+    hook_.stopped_by_hook = true;
+    stop_from_hook(Stop::Unaligned, hook_.last_pc);
+}
+
+bool Cpu::on_read(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
+                  int64_t /*value*/, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    const auto at = static_cast<uint32_t>(address);
+    if (s.faults_unaligned(at, size)) {
+        s.cpu->fault_unaligned(at, static_cast<size_t>(size));
+    }
+    return true;
+}
+
 bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
                    int64_t value, void* user) {
     auto& s = *static_cast<HookState*>(user);
+    const auto at = static_cast<uint32_t>(address);
+    if (s.faults_unaligned(at, size)) {
+        s.cpu->fault_unaligned(at, static_cast<size_t>(size));
+        return true;
+    }
     if (s.probe.state() != LoopProbe::State::Probing || s.memory_changed) {
         return true;
     }
-    const uint8_t* p =
-        s.cpu->host_address(static_cast<uint32_t>(address), static_cast<size_t>(size));
+    const uint8_t* p = s.cpu->host_address(at, static_cast<size_t>(size));
     auto v = static_cast<uint64_t>(value);
     for (int i = 0; p != nullptr && i < size; ++i, v >>= 8U) {
         if (p[i] != static_cast<uint8_t>(v)) {
@@ -306,6 +359,10 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
     case INTNO_PREFETCH_ABORT: // PC holds the address that could not be fetched
         s.cpu->stop_from_hook(Stop::FetchFault, pc);
         break;
+    case INTNO_DATA_ABORT: // the engine's own alignment check of an exclusive access
+        s.stopped_by_hook = true;
+        s.cpu->stop_from_hook(Stop::Unaligned, pc);
+        break;
     default:
         s.cpu->stop_from_hook(Stop::Unknown, number);
         break;
@@ -331,25 +388,36 @@ bool Cpu::on_invalid(uc_engine* uc, void* user) {
 
 uint64_t Cpu::on_mmio_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
     auto* cpu = static_cast<Cpu*>(user);
+    if (cpu->hook_.dropping) {
+        return 0;
+    }
     return cpu->bus_.read(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size);
 }
 
 void Cpu::on_mmio_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
                         void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    cpu->bus_.write(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size,
-                    static_cast<uint32_t>(value));
+    if (!cpu->hook_.dropping) {
+        cpu->bus_.write(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size,
+                        static_cast<uint32_t>(value));
+    }
 }
 
 uint64_t Cpu::on_ppb_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
     auto* cpu = static_cast<Cpu*>(user);
+    if (cpu->hook_.dropping) {
+        return 0;
+    }
     return cpu->bus_.read(PPB_BASE + static_cast<uint32_t>(offset), size);
 }
 
 void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
                        void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    cpu->bus_.write(PPB_BASE + static_cast<uint32_t>(offset), size, static_cast<uint32_t>(value));
+    if (!cpu->hook_.dropping) {
+        cpu->bus_.write(PPB_BASE + static_cast<uint32_t>(offset), size,
+                        static_cast<uint32_t>(value));
+    }
 }
 
 StopInfo Cpu::run(Cycles deadline) {
@@ -357,12 +425,17 @@ StopInfo Cpu::run(Cycles deadline) {
     hook_.stop = false;
     hook_.unmasked = false;
     hook_.stopped_by_hook = false;
+    hook_.dropping = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
     const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
     hook_.next_sequential = pc & ~1U;
     ++starts_;
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
+    if (undo_.size != 0) {
+        write_memory(undo_.address, undo_.bytes.data(), undo_.size);
+        undo_.size = 0;
+    }
     if (hook_.stopped_by_hook) {
         --hook_.cycles; // the last hooked instruction did not execute
         return {hook_.reason, hook_.value};

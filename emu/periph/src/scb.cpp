@@ -242,11 +242,15 @@ void Scb::write_scr(const WriteAccess& access) {
 
 void Scb::write_ccr(const WriteAccess& access) {
     ccr_ = (access.value & access.writable) | CCR_STKALIGN.mask();
-    ctx_.notify(); // the core watches divides only while DIV_0_TRP is set
+    ctx_.notify(); // the core checks divides and alignment by what CCR holds when it starts
 }
 
 bool Scb::divide_by_zero_traps() const {
     return CCR_DIV_0_TRP.is_set(ccr_);
+}
+
+bool Scb::unaligned_traps() const {
+    return CCR_UNALIGN_TRP.is_set(ccr_);
 }
 
 uint32_t Scb::read_shpr(uint32_t index) const {

@@ -48,12 +48,13 @@ enum class Stop {
     BusFault,   // an access outside the memory map
     FetchFault, // an instruction fetch from where no code can run
     DivideByZero,
+    Unaligned, // an access off the alignment its instruction needs
     Unknown,
 };
 
 struct StopInfo {
     Stop reason;
-    uint32_t value = 0; // EXC_RETURN value, or the faulting address
+    uint32_t value = 0; // EXC_RETURN value, or the faulting (instruction's) address
 };
 
 // The core registers that an exception frame and a loop probe are made of.
@@ -106,6 +107,10 @@ class Cpu {
     void watch_masks(bool on) { hook_.watch_masks = on; }
     // While on, an SDIV or UDIV by zero stops the core before it executes (Stop::DivideByZero).
     void watch_divides(bool on) { hook_.watch_divides = on; }
+    // LDM, STM, PUSH, POP, LDRD, STRD, the exclusives and the FP loads and stores fault on an
+    // address off a word (Stop::Unaligned) before they change anything; while this is on
+    // (CCR.UNALIGN_TRP) so does every other access off its own size.
+    void trap_unaligned(bool on) { hook_.trap_unaligned = on; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // How many times the engine was started: each start costs far more than an instruction.
@@ -128,6 +133,8 @@ class Cpu {
         bool stop = false;
         bool watch_masks = false;
         bool watch_divides = false;
+        bool trap_unaligned = false;
+        bool dropping = false; // an access faulted: the peripherals do not see it
         bool unmasked = false; // the last instruction may have lowered the execution priority
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
@@ -140,8 +147,17 @@ class Cpu {
 
         void watch_hit(uint32_t pc);
         [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
+        [[nodiscard]] bool faults_unaligned(uint32_t address, int size) const;
+    };
+    // The bytes a faulting store overwrote, put back once the engine has stopped.
+    struct Undo {
+        uint32_t address = 0;
+        size_t size = 0;
+        std::array<uint8_t, 8> bytes{};
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    static bool on_read(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
+                        void* user);
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
                          void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
@@ -154,12 +170,14 @@ class Cpu {
                              void* user);
     [[nodiscard]] const uint8_t* host_address(uint32_t address, size_t size) const;
     void stop_from_hook(Stop reason, uint32_t value);
+    void fault_unaligned(uint32_t address, size_t size);
 
     Bus& bus_;
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> sram_;
     HookState hook_;
+    Undo undo_;
     uint64_t starts_ = 0;
 };
 

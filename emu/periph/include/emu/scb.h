@@ -29,6 +29,7 @@ inline constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 inline constexpr uint32_t CFSR_INVSTATE = 1U << 17;
 inline constexpr uint32_t CFSR_INVPC = 1U << 18;
 inline constexpr uint32_t CFSR_NOCP = 1U << 19;
+inline constexpr uint32_t CFSR_UNALIGNED = 1U << 24;
 inline constexpr uint32_t CFSR_DIVBYZERO = 1U << 25;
 inline constexpr uint32_t HFSR_FORCED = 1U << 30;
 } // namespace fault_status
@@ -49,6 +50,8 @@ class Scb final : public RegisterBlock<Scb> {
     [[nodiscard]] bool fpu_enabled() const;
     // CCR.DIV_0_TRP: SDIV and UDIV by zero fault instead of giving 0.
     [[nodiscard]] bool divide_by_zero_traps() const;
+    // CCR.UNALIGN_TRP: every unaligned access faults, not only those of LDM, STM, LDRD, ...
+    [[nodiscard]] bool unaligned_traps() const;
     [[nodiscard]] bool reset_requested() const { return reset_requested_; }
 
   private:

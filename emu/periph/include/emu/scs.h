@@ -34,6 +34,7 @@ class Scs {
     [[nodiscard]] uint32_t cpacr() const { return scb_.cpacr(); }
     [[nodiscard]] bool fpu_enabled() const { return scb_.fpu_enabled(); }
     [[nodiscard]] bool divide_by_zero_traps() const { return scb_.divide_by_zero_traps(); }
+    [[nodiscard]] bool unaligned_traps() const { return scb_.unaligned_traps(); }
     [[nodiscard]] uint32_t systick_reload() const { return systick_.reload(); }
     [[nodiscard]] uint32_t systick_ctrl() const { return systick_.ctrl(); }
     // SysTick counting with its interrupt on.
