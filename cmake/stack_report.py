@@ -2,8 +2,8 @@
 """Worst-case stack depth of the image, from the compiler's own call graph.
 
 Reads the .ci files that GCC writes with -fcallgraph-info=su (one node per function with its
-frame size, one edge per call) under a build folder, and finds the deepest path from the thread
-root. Each interrupt level (handlers that can pre-empt everything below them) adds its deepest
+frame size, one edge per call) under a build folder, or those beside the objects named, and
+finds the deepest path from the thread root. Each interrupt level (handlers that can pre-empt everything below them) adds its deepest
 handler path plus the exception frame the core pushes on entry: the first level interrupts
 thread code that uses the FPU, so its frame holds the floating-point state too.
 
@@ -74,11 +74,28 @@ def readable(titles):
     return " > ".join(names)
 
 
+def graph_files(args):
+    """The call graphs of the objects named, or those the pattern finds under the build folder."""
+    if args.objects:
+        files = [obj.with_suffix(".ci") for obj in args.objects]
+        missing = [str(f) for f in files if not f.is_file()]
+        if missing:
+            sys.exit(f"stack report: no call graph {', '.join(missing)}")
+        return files
+    files = sorted(args.build_dir.rglob(args.graphs))
+    if not files:
+        sys.exit(f"stack report: no {args.graphs} files under {args.build_dir}")
+    return files
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=pathlib.Path, required=True)
     parser.add_argument("--graphs", default="*.ci",
                         help="pattern of the call-graph files, searched under the build folder")
+    parser.add_argument("--objects", nargs="+", type=pathlib.Path, default=[],
+                        help="object files, each with its call graph beside it (.ci in place of"
+                             " its extension), read in place of the --graphs pattern")
     parser.add_argument("--output", type=pathlib.Path, required=True)
     parser.add_argument("--thread", required=True, help="root of thread code")
     parser.add_argument("--level", action="append", default=[],
@@ -86,9 +103,7 @@ def main():
     args = parser.parse_args()
 
     graph = Graph()
-    files = sorted(args.build_dir.rglob(args.graphs))
-    if not files:
-        sys.exit(f"stack report: no {args.graphs} files under {args.build_dir}")
+    files = graph_files(args)
     for path in files:
         graph.load(path)
     dynamic = sorted(plain(t) for t, k in graph.kind.items() if k != "static")
