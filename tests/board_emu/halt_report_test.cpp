@@ -16,6 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// board-emu on a test program for 0.1 s without a sensor, its event log to `log`.
+std::string run_on(const std::string& program, const fs::path& log) {
+    std::string command = BOARD_EMU;
+    command.append(" ").append(EMU_PROGRAMS_DIR).append("/").append(program);
+    command.append(".elf --duration 0.1 --no-sensor --log ").append(log.string());
+    return command;
+}
+
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -37,10 +45,7 @@ TEST_P(HaltReport, SummaryAndLogNameTheReason) {
     const support::Scratch scratch("halt_report");
     const fs::path& dir = scratch.dir();
     const fs::path log = dir / "run.csv";
-    const auto result =
-        support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR + "/" + c.program +
-                              ".elf --duration 0.1 --no-sensor --log " + log.string(),
-                          dir);
+    const auto result = support::run_tool(run_on(c.program, log), dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find(std::string(" s  halted in ") + c.halt + "\n"), std::string::npos)
         << result.out;
@@ -65,10 +70,7 @@ TEST(ResetReport, SummaryAndLogShowEachSystemReset) {
     const support::Scratch scratch("reset_report");
     const fs::path& dir = scratch.dir();
     const fs::path log = dir / "run.csv";
-    const auto result =
-        support::run_tool(std::string(BOARD_EMU) + " " + EMU_PROGRAMS_DIR +
-                              "/hostile_20.elf --duration 0.1 --no-sensor --log " + log.string(),
-                          dir);
+    const auto result = support::run_tool(run_on("hostile_20", log), dir);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(count(result.out, " s  reset (system reset request)\n"), 2U) << result.out;
     std::stringstream text;
