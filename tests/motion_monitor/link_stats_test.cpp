@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -81,6 +82,13 @@ TEST_P(LinkStatistics, MatchTheLoggedTimes) {
     EXPECT_EQ(static_cast<double>(*stats.longest_gap()),
               *std::max_element(periods_.begin(), periods_.end()));
     EXPECT_NEAR(*stats.bytes_per_second(), 1e9 / mean, 1e-6);
+    std::array<uint64_t, 3> classes{};
+    for (const double period : periods_) {
+        const bool near_38 = std::abs(period - 38e6) < 0.5e6;
+        const bool near_39 = std::abs(period - 39e6) < 0.5e6;
+        ++classes.at(near_38 ? 0 : near_39 ? 1 : 2);
+    }
+    EXPECT_EQ(stats.period_classes(), classes);
     for (uint8_t byte = 0; byte < 6; ++byte) {
         const auto count = std::count_if(log_.bytes.begin(), log_.bytes.end(), [byte](auto& b) {
             return std::min<uint8_t>(b.value, 5) == byte;
@@ -94,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Link{"SteadyAt38ms", every(38 * MS, 40, 0)},
                     Link{"SomeReadsRunPastTheirTick",
                          every(38 * MS, 10, 0) + every(39 * MS, 3, 3) + every(38 * MS, 10, 3)},
+                    Link{"PeriodsAtTheClassEdges",
+                         every(38 * MS, 2, 0) + every(38 * MS + MS / 2, 1, 0) +
+                             every(39 * MS + MS / 2 - 1, 1, 0) + every(37 * MS + MS / 2 + 1, 1, 0) +
+                             every(37 * MS + MS / 2, 1, 0)},
                     Link{"ADropout",
                          every(38 * MS, 10, 1) + every(450 * MS, 1, 1) + every(38 * MS, 10, 4)},
                     Link{"BytesThatAreNoCommand",

@@ -13,6 +13,17 @@ namespace {
 constexpr double NS_PER_MS = 1e6;
 constexpr double NS_PER_S = 1e9;
 constexpr double PERCENT = 100.0;
+constexpr trace::Nanoseconds PERIOD = 38'000'000;
+constexpr trace::Nanoseconds LATE_PERIOD = 39'000'000;
+constexpr trace::Nanoseconds HALF_MS = 500'000;
+
+// 0 for a period near 38 ms, 1 near 39 ms, 2 for any other.
+std::size_t period_class(trace::Nanoseconds period) {
+    if (std::abs(period - PERIOD) < HALF_MS) {
+        return 0;
+    }
+    return std::abs(period - LATE_PERIOD) < HALF_MS ? 1 : 2;
+}
 
 } // namespace
 
@@ -22,6 +33,7 @@ void LinkStats::add(trace::Nanoseconds time, uint8_t byte) {
     } else {
         const trace::Nanoseconds period = time - last_;
         longest_ = std::max(longest_, period);
+        ++classes_.at(period_class(period));
         const auto periods = static_cast<double>(bytes_);
         const double deviation = static_cast<double>(period) - mean_;
         mean_ += deviation / periods;
@@ -70,6 +82,8 @@ void LinkStats::print(std::ostream& out) const {
         fmt::print(out, "period        mean {:.3f} ms, jitter {:.3f} ms, longest gap {:.3f} ms\n",
                    *mean_period() / NS_PER_MS, *jitter() / NS_PER_MS,
                    static_cast<double>(*longest_gap()) / NS_PER_MS);
+        fmt::print(out, "periods       {} at 38 ms, {} at 39 ms (a late sensor read), {} other\n",
+                   classes_[0], classes_[1], classes_[2]);
     }
     if (bytes_ == 0) {
         return;

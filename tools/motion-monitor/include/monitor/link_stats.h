@@ -24,6 +24,9 @@ class LinkStats {
     [[nodiscard]] std::optional<double> mean_period() const;
     [[nodiscard]] std::optional<double> jitter() const;
     [[nodiscard]] std::optional<trace::Nanoseconds> longest_gap() const;
+    // How many periods lay within half a millisecond of the firmware's 38 ms, of the 39 ms of a
+    // round whose sensor read ran past its tick, and elsewhere.
+    [[nodiscard]] const std::array<uint64_t, 3>& period_classes() const { return classes_; }
     // The share (0..1) of the bytes that were `byte`; the bytes that are no command are counted
     // together under every byte above the commands.
     [[nodiscard]] double share(uint8_t byte) const;
@@ -41,6 +44,7 @@ class LinkStats {
     double mean_ = 0.0;       // of the periods so far, updated as each comes (Welford)
     double square_sum_ = 0.0; // of their deviations from the mean
     std::array<uint64_t, CODES + 1> counts_{}; // the codes, then every other byte
+    std::array<uint64_t, 3> classes_{};        // 38 ms, 39 ms, other
 };
 
 } // namespace monitor
