@@ -196,17 +196,33 @@ TEST_F(MonitorTool, OnAPtyShowsTheRunsAndTheStatisticsOfItsLog) {
     expect_lines_match_the_log(out, logged());
 }
 
-TEST_F(MonitorTool, ACtrlCEndsItWithTheStatisticsAndAWholeLog) {
+struct Interrupt {
+    const char* name;
+    int signal;
+};
+
+class MonitorInterrupted : public MonitorTool, public testing::WithParamInterface<Interrupt> {};
+
+// Ctrl-C, or a SIGTERM from a script, ends the monitor with the statistics and a whole log.
+TEST_P(MonitorInterrupted, EndsWithTheStatisticsAndAWholeLog) {
     Pty pty;
     start(pty.slave_path);
     send(pty.master, LINE);
     std::this_thread::sleep_for(milliseconds(5));
-    ASSERT_EQ(::kill(pid_, SIGINT), 0);
-    EXPECT_EQ(wait(), 128 + SIGINT) << support::read_text(file("stderr"));
+    ASSERT_EQ(::kill(pid_, GetParam().signal), 0);
+    EXPECT_EQ(wait(), 128 + GetParam().signal) << support::read_text(file("stderr"));
     const std::string out = support::read_text(file("stdout"));
-    EXPECT_NE(out.find(" s  end of monitoring, interrupted by SIGINT\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find(std::string(" s  end of monitoring, interrupted by ") + GetParam().name + "\n"),
+        std::string::npos)
+        << out;
     expect_lines_match_the_log(out, logged());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, MonitorInterrupted,
+                         testing::Values(Interrupt{"SIGINT", SIGINT},
+                                         Interrupt{"SIGTERM", SIGTERM}),
+                         support::RowName());
 
 TEST_F(MonitorTool, OnALoopbackPortReadsTheSameLine) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

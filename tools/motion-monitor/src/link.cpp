@@ -43,8 +43,10 @@ void set_raw_9600(int fd, const std::string& device) {
     }
 }
 
+// Opened without waiting for a carrier (a modem line's open blocks until one comes) and read
+// without blocking: the monitor waits in poll, where a signal can end it.
 int open_serial(const std::string& device) {
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         refuse("cannot open " + device, errno);
     }
