@@ -47,10 +47,12 @@ class Scratch : public testing::Test {
 
 class MonitorTool : public Scratch {
   protected:
-    // Starts the monitor on `device`, logging, and waits until it listens.
-    void start(const std::string& device) {
+    // Starts the monitor on `device`, logging, its lines into `out` (a file of the scratch
+    // folder unless given), and waits until it listens.
+    void start(const std::string& device, const std::string& out = {}) {
         const std::string line = std::string("exec ") + MOTION_MONITOR + " " + device + " --log " +
-                                 file("log.csv") + " >" + file("stdout") + " 2>" + file("stderr");
+                                 file("log.csv") + " >" + (out.empty() ? file("stdout") : out) +
+                                 " 2>" + file("stderr");
         std::vector<char> shell_line(line.begin(), line.end());
         shell_line.push_back('\0');
         std::string sh = "sh";
@@ -194,6 +196,19 @@ TEST_F(MonitorTool, OnAPtyShowsTheRunsAndTheStatisticsOfItsLog) {
     const std::string out = support::read_text(file("stdout"));
     EXPECT_NE(out.find(" s  end of input\n"), std::string::npos) << out;
     expect_lines_match_the_log(out, logged());
+}
+
+// A monitor whose lines cannot be written stops at the first byte, with the reason, and leaves
+// no log.
+TEST_F(MonitorTool, StopsWhenItsLinesCannotBeWritten) {
+    Pty pty;
+    start(pty.slave_path, "/dev/full");
+    send(pty.master, LINE);
+    EXPECT_EQ(wait(), 1);
+    EXPECT_TRUE(support::read_text(file("stderr"))
+                    .ends_with(": cannot write standard output: No space left on device\n"))
+        << support::read_text(file("stderr"));
+    EXPECT_FALSE(fs::exists(file("log.csv")));
 }
 
 struct Interrupt {

@@ -32,8 +32,24 @@ struct Options {
     std::optional<std::filesystem::path> log;
 };
 
+// Where the person's lines go, checked after every write, so that a monitor whose output has
+// gone stops with the reason instead of listening on unseen.
+struct Lines {
+    std::ostream& out;
+    const char* name;
+
+    template <typename Write> void write(const Write& write) const {
+        errno = 0;
+        write();
+        if (!out) {
+            throw tools::WriteError(std::string("cannot write ") + name + ": " +
+                                    std::generic_category().message(errno != 0 ? errno : EIO));
+        }
+    }
+};
+
 // Reads until the other end closes or hangs up, or a signal comes.
-void listen(const monitor::Link& link, monitor::Monitor& monitor) {
+void listen(const monitor::Link& link, monitor::Monitor& monitor, const Lines& lines) {
     std::array<uint8_t, 256> buffer{};
     while (tools::interrupt_signal() == 0) {
         pollfd ready{.fd = link.fd(), .events = POLLIN, .revents = 0};
@@ -46,7 +62,7 @@ void listen(const monitor::Link& link, monitor::Monitor& monitor) {
         }
         const ssize_t got = ::read(link.fd(), buffer.data(), buffer.size());
         if (got > 0) {
-            monitor.receive(buffer.data(), static_cast<std::size_t>(got));
+            lines.write([&] { monitor.receive(buffer.data(), static_cast<std::size_t>(got)); });
         } else if (got == 0 || errno == EIO) {
             return; // the end of input, or a terminal whose other side has gone
         } else if (errno != EINTR && errno != EAGAIN) {
@@ -67,16 +83,14 @@ int run(const Options& options) {
     }
     // The log takes standard output when it is named `-`; the person's lines then go to
     // standard error.
-    const bool log_on_stdout = options.log && tools::is_standard_output(*options.log);
-    std::ostream& out = log_on_stdout ? std::cerr : std::cout;
+    const Lines lines = options.log && tools::is_standard_output(*options.log)
+                            ? Lines{std::cerr, "standard error"}
+                            : Lines{std::cout, "standard output"};
     tools::say("motion-monitor", "listening on " + link.description() + "; Ctrl-C ends");
     const monitor::SteadyClock clock;
-    monitor::Monitor monitor(clock, out, log.get());
-    listen(link, monitor);
-    monitor.finish(tools::interrupt_signal());
-    if (!out) {
-        throw tools::WriteError("cannot write the monitor's lines");
-    }
+    monitor::Monitor monitor(clock, lines.out, log.get());
+    listen(link, monitor, lines);
+    lines.write([&] { monitor.finish(tools::interrupt_signal()); });
     if (log_file) {
         log_file->finish();
         log_file->put_in_place();

@@ -27,8 +27,8 @@ class LinkStats {
     // How many periods lay within half a millisecond of the firmware's 38 ms, of the 39 ms of a
     // round whose sensor read ran past its tick, and elsewhere.
     [[nodiscard]] const std::array<uint64_t, 3>& period_classes() const { return classes_; }
-    // The share (0..1) of the bytes that were `byte`; the bytes that are no command are counted
-    // together under every byte above the commands.
+    // The share (0..1) of the bytes that were `byte`; for a byte that is no command, the share of
+    // all such bytes together.
     [[nodiscard]] double share(uint8_t byte) const;
 
     // The statistics as lines for a person.
