@@ -8,8 +8,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -239,7 +241,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, MonitorInterrupted,
                                          Interrupt{"SIGTERM", SIGTERM}),
                          support::RowName());
 
-TEST_F(MonitorTool, OnALoopbackPortReadsTheSameLine) {
+struct Leaving {
+    const char* name;
+    bool reset; // the connection is reset rather than closed
+};
+
+class LoopbackPort : public MonitorTool, public testing::WithParamInterface<Leaving> {};
+
+// A line served on a loopback port reads as a pty's does, and the board leaving, by a close or
+// a reset, ends the input.
+TEST_P(LoopbackPort, ReadsTheSameLineToItsEnd) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -253,11 +264,29 @@ TEST_F(MonitorTool, OnALoopbackPortReadsTheSameLine) {
     const int board = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(board, 0);
     send(board, LINE);
+    if (GetParam().reset) {
+        // The bytes reach the monitor's side, and it has a moment to read them, before the
+        // reset would throw away what it has not read.
+        int unacknowledged = 1;
+        for (int tries = 0; tries < 1000 && unacknowledged > 0; ++tries) {
+            ASSERT_EQ(::ioctl(board, SIOCOUTQ, &unacknowledged), 0);
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+        const linger at_once{.l_onoff = 1, .l_linger = 0};
+        ASSERT_EQ(::setsockopt(board, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once), 0);
+    }
     ::close(board);
     ::close(listener);
     EXPECT_EQ(wait(), 0) << support::read_text(file("stderr"));
-    expect_lines_match_the_log(support::read_text(file("stdout")), logged());
+    const std::string out = support::read_text(file("stdout"));
+    EXPECT_NE(out.find(" s  end of input\n"), std::string::npos) << out;
+    expect_lines_match_the_log(out, logged());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LoopbackPort,
+                         testing::Values(Leaving{"Closed", false}, Leaving{"Reset", true}),
+                         support::RowName());
 
 struct Refused {
     const char* name;

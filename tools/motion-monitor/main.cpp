@@ -63,8 +63,8 @@ void listen(const monitor::Link& link, monitor::Monitor& monitor, const Lines& l
         const ssize_t got = ::read(link.fd(), buffer.data(), buffer.size());
         if (got > 0) {
             lines.write([&] { monitor.receive(buffer.data(), static_cast<std::size_t>(got)); });
-        } else if (got == 0 || errno == EIO) {
-            return; // the end of input, or a terminal whose other side has gone
+        } else if (got == 0 || errno == EIO || errno == ECONNRESET) {
+            return; // the end of input, a terminal whose other side has gone, a peer that left
         } else if (errno != EINTR && errno != EAGAIN) {
             throw tools::InputError("cannot read " + link.description() + ": " +
                                     std::generic_category().message(errno));
