@@ -5,7 +5,6 @@
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/outputs.h"
-#include "tools/run_inputs.h"
 #include "tools/run_options.h"
 
 #include <CLI/CLI.hpp>
@@ -46,8 +45,7 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    const bool progress =
-        isatty(STDERR_FILENO) == 1 && tools::run_length(options) > SHOW_PROGRESS_BEYOND;
+    const bool progress = isatty(STDERR_FILENO) == 1 && board_run.length() > SHOW_PROGRESS_BEYOND;
     const tools::RunReport report = board_run.run(
         {&outputs.sink()}, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
     if (progress) {

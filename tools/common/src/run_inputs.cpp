@@ -9,12 +9,6 @@
 
 namespace tools {
 
-namespace {
-
-constexpr double DEFAULT_DURATION_S = 20.0;
-
-} // namespace
-
 devices::MotionScenario load_scenario(const RunOptions& options) {
     try {
         if (options.scenario) {
@@ -27,8 +21,16 @@ devices::MotionScenario load_scenario(const RunOptions& options) {
     }
 }
 
-trace::Nanoseconds run_length(const RunOptions& options) {
-    return std::llround(options.duration_s.value_or(DEFAULT_DURATION_S) * 1e9);
+trace::Nanoseconds run_length(const RunOptions& options, const devices::MotionScenario& motion) {
+    constexpr double NS_PER_S = 1e9;
+    if (options.duration_s) {
+        return std::llround(*options.duration_s * NS_PER_S);
+    }
+    if (!options.scenario) {
+        return std::llround(BUILT_IN_DURATION_S * NS_PER_S);
+    }
+    const trace::Nanoseconds last_row = motion.rows().empty() ? 0 : motion.rows().back().time;
+    return last_row + std::llround(AFTER_LAST_ROW_S * NS_PER_S);
 }
 
 } // namespace tools

@@ -60,9 +60,12 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                 throw CLI::ValidationError("--duration", error);
             }
         },
-        "simulated seconds to run (default 20)");
-    app.add_option("--log", options.log, "write the event log (CSV) to FILE");
-    app.add_option("--vcd", options.vcd, "write the waveform trace (VCD) to FILE");
+        "seconds to run (default: to a scenario file's last row + 5 s; the built-in "
+        "scenario, 20 s)");
+    app.add_option("--log", options.log,
+                   "write the event log (CSV) to FILE, - for standard output (default: none)");
+    app.add_option("--vcd", options.vcd,
+                   "write the waveform trace (VCD) to FILE, - for standard output (default: none)");
     app.add_option_function<std::string>(
         "--whoami",
         [&options](const std::string& text) {
@@ -71,7 +74,7 @@ void add_run_options(CLI::App& app, RunOptions& options) {
             }
         },
         "identity byte the sensor answers (default 0x68)");
-    app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus");
+    app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,
                  "fault: PLLSAI1 (the USB clock) never locks");

@@ -45,6 +45,8 @@ class BoardRun {
     // Runs from reset for the length asked for, or up to a halt, then ends the sinks. Once.
     RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
 
+    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
+
   private:
     class ImageMemory;
 

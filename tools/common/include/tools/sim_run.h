@@ -25,8 +25,11 @@ class SimRun {
     // Runs from reset for the length asked for, or up to a halt; the sinks are told of the end.
     RunReport run(const std::vector<trace::Sink*>& sinks);
 
+    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
+
   private:
     RunOptions options_;
+    trace::Nanoseconds length_;
     devices::Mpu6050 sensor_;
 };
 
