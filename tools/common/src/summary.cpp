@@ -36,7 +36,7 @@ void Summary::halt(trace::Nanoseconds time, std::string_view function) {
 }
 
 void Summary::reset(trace::Nanoseconds time, std::string_view cause) {
-    flush_run();
+    runs_.flush();
     fmt::print(out_, "{:12.6f} s  reset ({})\n", seconds(time), cause);
 }
 
