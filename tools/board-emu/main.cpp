@@ -4,6 +4,7 @@
 #include "tools/board_run.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/live_run.h"
 #include "tools/outputs.h"
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
@@ -41,6 +42,10 @@ void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
     tools::catch_interrupts();
     tools::BoardRun board_run(options, board_options);
+    tools::LiveRun live(options, "board-emu");
+    if (tools::Pacer* pacer = live.pacer()) {
+        board_run.pace_with(*pacer);
+    }
     std::vector<std::filesystem::path> inputs{board_options.firmware};
     if (options.scenario) {
         inputs.push_back(*options.scenario);

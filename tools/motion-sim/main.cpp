@@ -2,6 +2,7 @@
 // modelled MPU-6050 that follows a motion scenario.
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/live_run.h"
 #include "tools/outputs.h"
 #include "tools/run_options.h"
 #include "tools/sim_run.h"
@@ -17,6 +18,10 @@ namespace {
 int run(const tools::RunOptions& options) {
     tools::catch_interrupts();
     tools::SimRun sim_run(options);
+    tools::LiveRun live(options, "motion-sim");
+    if (tools::Pacer* pacer = live.pacer()) {
+        sim_run.pace_with(*pacer);
+    }
     std::vector<std::filesystem::path> inputs;
     if (options.scenario) {
         inputs.push_back(*options.scenario);

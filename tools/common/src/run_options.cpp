@@ -13,6 +13,8 @@ namespace tools {
 namespace {
 
 constexpr double MAX_DURATION_S = 1e6;
+constexpr double MIN_REALTIME_FACTOR = 1e-3;
+constexpr double MAX_REALTIME_FACTOR = 1e6;
 constexpr double NS_PER_S = 1e9;
 constexpr int HEX = 16;
 constexpr int DECIMAL = 10;
@@ -48,6 +50,32 @@ std::string parse_duration(std::string_view text, std::optional<double>& duratio
     return {};
 }
 
+// A pace: virtual seconds per wall second, from a thousandth to a million.
+std::string parse_factor(std::string_view text, std::optional<double>& factor) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < MIN_REALTIME_FACTOR || value > MAX_REALTIME_FACTOR) {
+        return "not a factor between 0.001 and 1e6: " + devices::quoted(text);
+    }
+    factor = value;
+    return {};
+}
+
+// The options of a live run, kept together.
+void add_live_options(CLI::App& app, RunOptions& options) {
+    app.add_option_function<std::string>(
+           "--realtime",
+           [&options](const std::string& text) {
+               if (auto error = parse_factor(text, options.realtime); !error.empty()) {
+                   throw CLI::ValidationError("--realtime", error);
+               }
+           },
+           "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
+        ->expected(0, 1)
+        ->default_str("1");
+}
+
 } // namespace
 
 void add_run_options(CLI::App& app, RunOptions& options) {
@@ -77,6 +105,7 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                  "fault: PLLSAI1 (the USB clock) never locks");
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
+    add_live_options(app, options);
 }
 
 } // namespace tools

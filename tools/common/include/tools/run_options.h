@@ -22,10 +22,13 @@ struct RunOptions {
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
     bool i2c_bus_stuck = false;
+    // Live runs.
+    std::optional<double> realtime; // virtual seconds per wall second, when paced
 };
 
 // Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the board's fault switches
-// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck to `app`.
+// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
+// --realtime [FACTOR], to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 } // namespace tools
