@@ -1,5 +1,5 @@
-// The options of a live run: what --realtime takes, and what it refuses with a short message
-// that quotes the value escaped.
+// The options of a live run: what --realtime and --serial take, and what it refuses with a short
+// message that quotes the value escaped.
 #include "support/row_name.h"
 #include "tools/run_options.h"
 
@@ -45,20 +45,27 @@ TEST_P(RefusedLiveOption, IsRefusedWithAShortMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedLiveOption,
-    testing::Values(Refused{"RealtimeZero", {"--realtime", "0"}, "between 0.001 and 1e6: '0'"},
-                    Refused{"RealtimeNegative", {"--realtime=-1"}, "between 0.001 and 1e6: '-1'"},
-                    Refused{"RealtimeTooSlow", {"--realtime", "0.0001"}, "between 0.001 and 1e6"},
-                    Refused{"RealtimeTooFast", {"--realtime", "1e7"}, "between 0.001 and 1e6"},
-                    Refused{"RealtimeNaN", {"--realtime", "nan"}, "between 0.001 and 1e6: 'nan'"},
-                    Refused{
-                        "RealtimeWord", {"--realtime", "fast"}, "between 0.001 and 1e6: 'fast'"},
-                    Refused{"RealtimeControlBytes", {"--realtime", "\x1b[2J"}, "'\\x1B[2J'"}),
+    testing::Values(
+        Refused{"RealtimeZero", {"--realtime", "0"}, "between 0.001 and 1e6: '0'"},
+        Refused{"RealtimeNegative", {"--realtime=-1"}, "between 0.001 and 1e6: '-1'"},
+        Refused{"RealtimeTooSlow", {"--realtime", "0.0001"}, "between 0.001 and 1e6"},
+        Refused{"RealtimeTooFast", {"--realtime", "1e7"}, "between 0.001 and 1e6"},
+        Refused{"RealtimeNaN", {"--realtime", "nan"}, "between 0.001 and 1e6: 'nan'"},
+        Refused{"RealtimeWord", {"--realtime", "fast"}, "between 0.001 and 1e6: 'fast'"},
+        Refused{"RealtimeControlBytes", {"--realtime", "\x1b[2J"}, "'\\x1B[2J'"},
+        Refused{"SerialFile", {"--serial", "/dev/ttyS0"}, "not pty or tcp:PORT"},
+        Refused{"SerialTcpWithoutPort", {"--serial", "tcp:"}, "(PORT 0 to 65535): 'tcp:'"},
+        Refused{"SerialPortTooHigh", {"--serial", "tcp:65536"}, "'tcp:65536'"},
+        Refused{"SerialPortNegative", {"--serial", "tcp:-1"}, "'tcp:-1'"},
+        Refused{"SerialPortWithJunk", {"--serial", "tcp:80x"}, "'tcp:80x'"},
+        Refused{"SerialHostGiven", {"--serial", "tcp:0.0.0.0:80"}, "'tcp:0.0.0.0:80'"}),
     support::RowName());
 
 struct Accepted {
     const char* name;
     std::vector<std::string> args;
     std::optional<double> realtime;
+    std::optional<tools::LiveLine> serial;
 };
 
 class AcceptedLiveOption : public testing::TestWithParam<Accepted> {};
@@ -68,16 +75,27 @@ TEST_P(AcceptedLiveOption, TakesTheValue) {
     const auto options = parse(GetParam().args, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->realtime, GetParam().realtime);
+    EXPECT_EQ(options->serial, GetParam().serial);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AcceptedLiveOption,
-                         testing::Values(Accepted{"NotPaced", {}, std::nullopt},
-                                         Accepted{"RealtimeAloneIsRealTime", {"--realtime"}, 1.0},
-                                         Accepted{"RealtimeHalfSpeed", {"--realtime", "0.5"}, 0.5},
-                                         Accepted{"RealtimeTenTimes", {"--realtime=10"}, 10.0},
-                                         Accepted{"RealtimeBeforeAnotherOption",
-                                                  {"--realtime", "--duration", "5"},
-                                                  1.0}),
-                         support::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedLiveOption,
+    testing::Values(Accepted{"NotLive", {}, std::nullopt, std::nullopt},
+                    Accepted{"RealtimeAloneIsRealTime", {"--realtime"}, 1.0, std::nullopt},
+                    Accepted{"RealtimeHalfSpeed", {"--realtime", "0.5"}, 0.5, std::nullopt},
+                    Accepted{"RealtimeTenTimes", {"--realtime=10"}, 10.0, std::nullopt},
+                    Accepted{"RealtimeBeforeAnotherOption",
+                             {"--realtime", "--serial", "pty"},
+                             1.0,
+                             tools::LiveLine{.kind = tools::LiveLine::Kind::Pty}},
+                    Accepted{"SerialTcp",
+                             {"--serial", "tcp:5555"},
+                             std::nullopt,
+                             tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 5555}},
+                    Accepted{"SerialAnyFreePort",
+                             {"--serial", "tcp:0"},
+                             std::nullopt,
+                             tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 0}}),
+    support::RowName());
 
 } // namespace

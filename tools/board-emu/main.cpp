@@ -54,7 +54,7 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
     const bool progress =
         isatty(STDERR_FILENO) == 1 && tools::run_length(options) > SHOW_PROGRESS_BEYOND;
     const tools::RunReport report = board_run.run(
-        {&outputs.sink()}, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
+        live.sinks(outputs.sink()), progress ? tools::BoardRun::Progress(show_progress) : nullptr);
     if (progress) {
         show("\r\033[K");
     }

@@ -27,7 +27,7 @@ int run(const tools::RunOptions& options) {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    const tools::RunReport report = sim_run.run({&outputs.sink()});
+    const tools::RunReport report = sim_run.run(live.sinks(outputs.sink()));
     outputs.summary().not_shown(report.not_shown);
     outputs.commit();
     for (const std::string& warning : report.warnings) {

@@ -62,6 +62,25 @@ std::string parse_factor(std::string_view text, std::optional<double>& factor) {
     return {};
 }
 
+// "tcp:PORT", or "pty" where a terminal is allowed.
+std::string parse_line(std::string_view text, bool pty_allowed, std::optional<LiveLine>& line) {
+    if (pty_allowed && text == "pty") {
+        line = LiveLine{.kind = LiveLine::Kind::Pty};
+        return {};
+    }
+    constexpr std::string_view TCP = "tcp:";
+    const std::string_view digits = text.starts_with(TCP) ? text.substr(TCP.size()) : "";
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        port > 0xFFFFU) {
+        return std::string(pty_allowed ? "not pty or tcp:PORT" : "not tcp:PORT") +
+               " (PORT 0 to 65535): " + devices::quoted(text);
+    }
+    line = LiveLine{.kind = LiveLine::Kind::Tcp, .port = static_cast<uint16_t>(port)};
+    return {};
+}
+
 // The options of a live run, kept together.
 void add_live_options(CLI::App& app, RunOptions& options) {
     app.add_option_function<std::string>(
@@ -74,6 +93,14 @@ void add_live_options(CLI::App& app, RunOptions& options) {
            "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
         ->expected(0, 1)
         ->default_str("1");
+    app.add_option_function<std::string>(
+        "--serial",
+        [&options](const std::string& text) {
+            if (auto error = parse_line(text, true, options.serial); !error.empty()) {
+                throw CLI::ValidationError("--serial", error);
+            }
+        },
+        "serve the radio line on a pseudo-terminal (pty) or on 127.0.0.1:PORT (tcp:PORT)");
 }
 
 } // namespace
