@@ -115,6 +115,10 @@ void LiveProcess::close_input() {
     }
 }
 
+void LiveProcess::signal(int number) const {
+    EXPECT_EQ(kill(pid_, number), 0);
+}
+
 int LiveProcess::wait() {
     close_input();
     while (read_some()) {

@@ -54,6 +54,7 @@ class LiveProcess {
     // Writes to standard input, whole.
     void write(std::string_view text) const;
     void close_input();
+    void signal(int number) const;
     // Closes standard input, reads the rest of standard error, waits for the end: the status.
     int wait();
     [[nodiscard]] const std::string& err() const { return err_; }

@@ -1,5 +1,5 @@
-// The options of a live run: what --realtime and --serial take, and what it refuses with a short
-// message that quotes the value escaped.
+// The options of a live run: what --realtime, --serial, --motion and a scenario of `-` take, and
+// what it refuses with a short message that quotes the value escaped.
 #include "support/row_name.h"
 #include "tools/run_options.h"
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SerialPortTooHigh", {"--serial", "tcp:65536"}, "'tcp:65536'"},
         Refused{"SerialPortNegative", {"--serial", "tcp:-1"}, "'tcp:-1'"},
         Refused{"SerialPortWithJunk", {"--serial", "tcp:80x"}, "'tcp:80x'"},
-        Refused{"SerialHostGiven", {"--serial", "tcp:0.0.0.0:80"}, "'tcp:0.0.0.0:80'"}),
+        Refused{"SerialHostGiven", {"--serial", "tcp:0.0.0.0:80"}, "'tcp:0.0.0.0:80'"},
+        Refused{"MotionOnAPty", {"--motion", "pty"}, "not tcp:PORT (PORT 0 to 65535): 'pty'"},
+        Refused{"MotionPortTooHigh", {"--motion", "tcp:70000"}, "'tcp:70000'"},
+        Refused{"MotionBesideAScenario", {"-", "--motion", "tcp:5556"}, "excludes"},
+        Refused{"ScenarioMissing", {"no-such-file.csv"}, "no-such-file.csv"}),
     support::RowName());
 
 struct Accepted {
@@ -66,6 +71,8 @@ struct Accepted {
     std::vector<std::string> args;
     std::optional<double> realtime;
     std::optional<tools::LiveLine> serial;
+    std::optional<tools::LiveLine> motion = std::nullopt;
+    std::optional<std::filesystem::path> scenario = std::nullopt;
 };
 
 class AcceptedLiveOption : public testing::TestWithParam<Accepted> {};
@@ -76,6 +83,8 @@ TEST_P(AcceptedLiveOption, TakesTheValue) {
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->realtime, GetParam().realtime);
     EXPECT_EQ(options->serial, GetParam().serial);
+    EXPECT_EQ(options->motion, GetParam().motion);
+    EXPECT_EQ(options->scenario, GetParam().scenario);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,7 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"SerialAnyFreePort",
                              {"--serial", "tcp:0"},
                              std::nullopt,
-                             tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 0}}),
+                             tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 0}},
+                    Accepted{"MotionFromAProducer",
+                             {"--motion", "tcp:5556"},
+                             std::nullopt,
+                             std::nullopt,
+                             tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 5556}},
+                    Accepted{"ScenarioOnStandardInput",
+                             {"-", "--realtime"},
+                             1.0,
+                             std::nullopt,
+                             std::nullopt,
+                             std::filesystem::path("-")}),
     support::RowName());
 
 } // namespace

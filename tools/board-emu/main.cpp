@@ -41,13 +41,16 @@ void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
 
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
     tools::catch_interrupts();
-    tools::BoardRun board_run(options, board_options);
+    tools::BoardRun board_run(options, board_options,
+                              tools::load_scenario(options, [](const std::string& text) {
+                                  tools::say("board-emu", text);
+                              }));
     tools::LiveRun live(options, "board-emu");
     if (tools::Pacer* pacer = live.pacer()) {
         board_run.pace_with(*pacer);
     }
     std::vector<std::filesystem::path> inputs{board_options.firmware};
-    if (options.scenario) {
+    if (options.scenario && *options.scenario != "-") {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);

@@ -82,7 +82,7 @@ std::string parse_line(std::string_view text, bool pty_allowed, std::optional<Li
 }
 
 // The options of a live run, kept together.
-void add_live_options(CLI::App& app, RunOptions& options) {
+void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario) {
     app.add_option_function<std::string>(
            "--realtime",
            [&options](const std::string& text) {
@@ -101,13 +101,29 @@ void add_live_options(CLI::App& app, RunOptions& options) {
             }
         },
         "serve the radio line on a pseudo-terminal (pty) or on 127.0.0.1:PORT (tcp:PORT)");
+    app.add_option_function<std::string>(
+           "--motion",
+           [&options](const std::string& text) {
+               if (auto error = parse_line(text, false, options.motion); !error.empty()) {
+                   throw CLI::ValidationError("--motion", error);
+               }
+           },
+           "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows")
+        ->excludes(scenario);
 }
+
+// An existing file, or `-` for standard input.
+const CLI::Validator FILE_OR_STDIN(
+    [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
+    "FILE or -");
 
 } // namespace
 
 void add_run_options(CLI::App& app, RunOptions& options) {
-    app.add_option("scenario", options.scenario, "motion scenario (CSV); built-in default if none")
-        ->check(CLI::ExistingFile);
+    auto* scenario =
+        app.add_option("scenario", options.scenario,
+                       "motion scenario (CSV), - for standard input; built-in default if none")
+            ->check(FILE_OR_STDIN);
     app.add_option_function<std::string>(
         "--duration",
         [&options](const std::string& text) {
@@ -132,7 +148,7 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                  "fault: PLLSAI1 (the USB clock) never locks");
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
-    add_live_options(app, options);
+    add_live_options(app, options, scenario);
 }
 
 } // namespace tools
