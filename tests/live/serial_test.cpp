@@ -114,6 +114,7 @@ TEST_P(SerialLine, TcpReadersGetTheBytesSentWhileConnected) {
     (void)close(late);
     ASSERT_EQ(tool.wait(), 0) << tool.err();
 
+    EXPECT_NE(tool.err().find("serial reader 2 dropped at "), std::string::npos) << tool.err();
     const auto sent = tx_bytes(support::read_text(scratch.file("log.csv")));
     EXPECT_EQ(early_bytes, sent);
     EXPECT_EQ(left_with, std::vector<uint8_t>(sent.begin(), sent.begin() + 5));
@@ -148,6 +149,22 @@ TEST(SerialLineReader, ThatNeverReadsIsDroppedAndTheRunGoesOn) {
     ASSERT_LT(read.size(), sent.size());
     EXPECT_NE(std::search(sent.begin(), sent.end(), read.begin(), read.end()), sent.end())
         << "not a stretch of the bytes sent";
+}
+
+// A terminal that no one opens fills within an hour of bytes: the bytes beyond are dropped, said
+// once, and the run ends as asked.
+TEST(SerialLinePty, ThatNoOneReadsDropsBytesAndTheRunGoesOn) {
+    const Scratch scratch;
+    LiveProcess tool(std::string(MOTION_SIM) + " --duration 3600 --serial pty", scratch);
+    ASSERT_EQ(tool.wait(), 0) << tool.err();
+    const std::string dropped = "serial line: bytes dropped from ";
+    const auto at = tool.err().find(dropped);
+    ASSERT_NE(at, std::string::npos) << tool.err();
+    EXPECT_NE(tool.err().find("no one reads the terminal and its buffer is full", at),
+              std::string::npos);
+    EXPECT_EQ(tool.err().find(dropped, at + 1), std::string::npos) << "said more than once";
+    EXPECT_TRUE(
+        support::read_text(scratch.file("stdout")).ends_with("3600.000000 s  end of run\n"));
 }
 
 } // namespace
