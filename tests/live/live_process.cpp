@@ -21,12 +21,12 @@ const std::vector<Tool>& tools() {
     return both;
 }
 
-std::vector<uint8_t> tx_bytes(const std::string& log) {
+std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from) {
     std::vector<uint8_t> bytes;
     std::istringstream rows(log);
     for (std::string row; std::getline(rows, row);) {
         const auto signal = row.find(",tx,");
-        if (signal != std::string::npos) {
+        if (signal != std::string::npos && std::stoll(row.substr(0, signal)) >= from) {
             bytes.push_back(static_cast<uint8_t>(std::stoi(row.substr(signal + 4))));
         }
     }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ struct Tool {
 // Both tools, as a table's rows.
 const std::vector<Tool>& tools();
 
-// The tx bytes of an event log, in order.
-std::vector<uint8_t> tx_bytes(const std::string& log);
+// The tx bytes of an event log, in order, from `from` on.
+std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from = 0);
 
 // A fresh folder of the test's own, removed at its end.
 class Scratch {

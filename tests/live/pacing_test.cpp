@@ -1,6 +1,7 @@
 // Lockstep: a paced run shows the same events as a run at full speed, byte for byte in its event
 // log and event for event on the I2C bus, at any pace and whatever the host's load; and through
 // both tools, paced on the real clock, the same event log as unpaced.
+#include "live_process.h"
 #include "support/recorder.h"
 #include "support/row_name.h"
 #include "support/tool_run.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -113,32 +112,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Lockstep,
                                                           PaceRow{"TenTimes", 10.0, 3})),
                          support::RowName());
 
-struct Tool {
-    const char* name;
-    std::string command;
-};
-
-class PacedTool : public testing::TestWithParam<Tool> {};
+class PacedTool : public testing::TestWithParam<live_test::Tool> {};
 
 // On the real clock at twenty times real time: six seconds of run in about a third of a second.
 TEST_P(PacedTool, WritesTheSameLogAsUnpaced) {
-    const auto dir =
-        std::filesystem::path(testing::TempDir()) / (std::string("paced_tool_") + GetParam().name);
-    std::filesystem::create_directories(dir);
+    const live_test::Scratch scratch;
     const std::string run = GetParam().command + " --duration 6 --log ";
-    const auto unpaced = support::run_tool(run + (dir / "unpaced.csv").string(), dir);
+    const auto unpaced =
+        support::run_tool(run + scratch.file("unpaced.csv").string(), scratch.file(""));
     ASSERT_EQ(unpaced.status, 0) << unpaced.err;
-    const auto paced =
-        support::run_tool(run + (dir / "paced.csv").string() + " --realtime 20", dir);
+    const auto paced = support::run_tool(
+        run + scratch.file("paced.csv").string() + " --realtime 20", scratch.file(""));
     ASSERT_EQ(paced.status, 0) << paced.err;
-    EXPECT_EQ(support::read_text(dir / "paced.csv"), support::read_text(dir / "unpaced.csv"));
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(support::read_text(scratch.file("paced.csv")),
+              support::read_text(scratch.file("unpaced.csv")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, PacedTool,
-                         testing::Values(Tool{"MotionSim", MOTION_SIM},
-                                         Tool{"BoardEmu",
-                                              std::string(BOARD_EMU) + " " + FIRMWARE_ELF}),
+INSTANTIATE_TEST_SUITE_P(Tools, PacedTool, testing::ValuesIn(live_test::tools()),
                          support::RowName());
 
 } // namespace

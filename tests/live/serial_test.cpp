@@ -1,7 +1,8 @@
-// The radio line served live by both tools, read by real clients while the run goes on at twice
-// real time (so that the readers are in place before the first byte at 5 s): a program that opens
-// the pseudo-terminal as a 9600 8N1 port, TCP readers that connect at the start, late, or leave
-// mid-run, and one that never reads. What they read is what the event log says was sent.
+// The radio line served live by both tools, read by real clients: a program that opens the
+// pseudo-terminal as a 9600 8N1 port, TCP readers that connect at the start, late, or leave
+// mid-run, and ones that never read. What they read is what the event log says was sent. The
+// motion comes on standard input, so that the run waits for its rows while the readers get in
+// place, and then goes as fast as it can.
 #include "live_process.h"
 #include "support/row_name.h"
 #include "support/tool_run.h"
@@ -24,7 +25,13 @@
 namespace live_test {
 namespace {
 
-const std::string PACED_RUN = " --realtime 2 --duration 8";
+const std::string RUN = " - --duration 8";
+// Rows up to the first sample: the run waits there, before its first byte at about 5 s.
+const std::string START = "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n";
+// Rows up to a moment between two bytes, where the run waits again; then the rest.
+constexpr int64_t MIDWAY = 6'488'000'000;
+const std::string TO_MIDWAY = "6,0,0,0\n6.001,0,0,60\n6.488,0,0,60\n";
+const std::string REST = "7,0,60,60\n7.001,0,0,0\n";
 
 // A serial port on the terminal's path, set as the radio module's: raw, 9600 baud, 8N1.
 int open_port(const std::string& path) {
@@ -79,12 +86,15 @@ class SerialLine : public testing::TestWithParam<Tool> {};
 
 TEST_P(SerialLine, PtyReadAt9600Baud8N1GetsEveryByteSent) {
     const Scratch scratch;
-    LiveProcess tool(GetParam().command + PACED_RUN + " --serial pty --log " +
+    LiveProcess tool(GetParam().command + RUN + " --serial pty --log " +
                          scratch.file("log.csv").string(),
                      scratch);
+    tool.write(START);
     const std::string path = tool.after("serial line on ");
     ASSERT_TRUE(path.starts_with("/dev/")) << tool.err();
     const int port = open_port(path);
+    tool.write(TO_MIDWAY + REST);
+    tool.close_input();
     const std::vector<uint8_t> read = read_bytes(port);
     (void)close(port);
     ASSERT_EQ(tool.wait(), 0) << tool.err();
@@ -93,20 +103,25 @@ TEST_P(SerialLine, PtyReadAt9600Baud8N1GetsEveryByteSent) {
     EXPECT_EQ(read, sent);
 }
 
-// A reader from the start gets every byte; one that connects once bytes flow gets the rest; one
-// that leaves after five bytes had the first five, and the run goes on without it.
+// A reader from the start gets every byte; one that connects while the run waits midway gets
+// every byte from there on; one that leaves after five bytes had the first five, and the run
+// goes on without it.
 TEST_P(SerialLine, TcpReadersGetTheBytesSentWhileConnected) {
     const Scratch scratch;
-    LiveProcess tool(GetParam().command + PACED_RUN + " --serial tcp:0 --log " +
+    LiveProcess tool(GetParam().command + RUN + " --serial tcp:0 --log " +
                          scratch.file("log.csv").string(),
                      scratch);
+    tool.write(START);
     const uint16_t port = port_of(tool);
     const int early = connect_to(port);
     const int leaving = connect_to(port);
+    tool.write(TO_MIDWAY);
     std::vector<uint8_t> early_bytes = read_bytes(early, 10);
-    const int late = connect_to(port);
     const std::vector<uint8_t> left_with = read_bytes(leaving, 5);
     (void)close(leaving);
+    const int late = connect_to(port);
+    tool.write(REST);
+    tool.close_input();
     const std::vector<uint8_t> rest = read_bytes(early);
     early_bytes.insert(early_bytes.end(), rest.begin(), rest.end());
     const std::vector<uint8_t> late_bytes = read_bytes(late);
@@ -115,11 +130,14 @@ TEST_P(SerialLine, TcpReadersGetTheBytesSentWhileConnected) {
     ASSERT_EQ(tool.wait(), 0) << tool.err();
 
     EXPECT_NE(tool.err().find("serial reader 2 dropped at "), std::string::npos) << tool.err();
-    const auto sent = tx_bytes(support::read_text(scratch.file("log.csv")));
+    const std::string log = support::read_text(scratch.file("log.csv"));
+    const auto sent = tx_bytes(log);
     EXPECT_EQ(early_bytes, sent);
     EXPECT_EQ(left_with, std::vector<uint8_t>(sent.begin(), sent.begin() + 5));
-    ASSERT_FALSE(late_bytes.empty());
-    ASSERT_LT(late_bytes.size(), sent.size());
+    const auto after_midway = tx_bytes(log, MIDWAY);
+    ASSERT_FALSE(after_midway.empty());
+    ASSERT_GE(late_bytes.size(), after_midway.size()) << "missed bytes sent while connected";
+    ASSERT_LE(late_bytes.size(), sent.size() - 5) << "got bytes sent before it connected";
     EXPECT_EQ(late_bytes,
               std::vector<uint8_t>(sent.end() - static_cast<std::ptrdiff_t>(late_bytes.size()),
                                    sent.end()));

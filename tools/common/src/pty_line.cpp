@@ -5,13 +5,16 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tools {
@@ -52,11 +55,33 @@ double seconds(trace::Nanoseconds time) {
 PtyLine::PtyLine(Say say) : say_(std::move(say)) {
     auto [master, path] = open_master();
     master_ = master;
+    watch_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     say_("serial line on " + path);
 }
 
+// Closing the master throws away what the reader has not read yet, so the terminal stays open
+// while its reader keeps taking bytes; one that takes none for a while is left behind. Bytes reach
+// the reader's side a moment after they are written, so an empty side is trusted only twice in a
+// row.
 PtyLine::~PtyLine() {
+    constexpr auto POLL = std::chrono::milliseconds(10);
+    constexpr int PATIENCE = 20; // polls without progress
+    int unread = 0;
+    for (int idle = 0, empty = 0; watch_ >= 0 && idle < PATIENCE && empty < 2; ++idle) {
+        const int before = unread;
+        if (ioctl(watch_, FIONREAD, &unread) != 0) {
+            break;
+        }
+        empty = unread == 0 ? empty + 1 : 0;
+        if (unread < before) {
+            idle = 0;
+        }
+        std::this_thread::sleep_for(POLL);
+    }
     (void)close(master_);
+    if (watch_ >= 0) {
+        (void)close(watch_);
+    }
 }
 
 void PtyLine::tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds /*bit_period*/) {

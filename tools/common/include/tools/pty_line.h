@@ -2,7 +2,7 @@
 // screen) or a program that opens a serial port opens its path and reads the bytes as the run
 // sends them. The terminal keeps what no one has read yet, up to its buffer; beyond that bytes
 // are dropped (said when it starts), so that a reader that is slow or absent never stalls the
-// run.
+// run. At the end of the run the terminal stays open while its reader is still taking bytes.
 #pragma once
 
 #include "trace/sink.h"
@@ -30,6 +30,7 @@ class PtyLine final : public trace::Sink {
   private:
     Say say_;
     int master_ = -1;
+    int watch_ = -1; // the terminal's own side, held to see what its reader has not read
     bool dropping_ = false;
 };
 
