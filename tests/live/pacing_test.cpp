@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -126,6 +129,21 @@ TEST_P(PacedTool, WritesTheSameLogAsUnpaced) {
     ASSERT_EQ(paced.status, 0) << paced.err;
     EXPECT_EQ(support::read_text(scratch.file("paced.csv")),
               support::read_text(scratch.file("unpaced.csv")));
+}
+
+// At a thousandth of real time a millisecond of run takes a second: SIGINT ends the run at once,
+// with the status that says so, however long its events would still wait.
+TEST_P(PacedTool, EndsOnSigintWithoutWaiting) {
+    const live_test::Scratch scratch;
+    live_test::LiveProcess tool(GetParam().command + " --realtime 0.001 --serial tcp:0 --log " +
+                                    scratch.file("log.csv").string(),
+                                scratch);
+    ASSERT_FALSE(tool.after("serial line on ").empty()) << tool.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the run, most often
+    tool.signal(SIGINT);
+    EXPECT_EQ(tool.wait(), 128 + SIGINT) << tool.err();
+    EXPECT_NE(support::read_text(scratch.file("stdout")).find("interrupted by SIGINT"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, PacedTool, testing::ValuesIn(live_test::tools()),

@@ -1,5 +1,7 @@
 #include "tools/pacer.h"
 
+#include "tools/interrupt.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -21,7 +23,11 @@ trace::Nanoseconds Pacer::wall_span(trace::Nanoseconds virtual_span) const {
     return std::llround(static_cast<double>(virtual_span) / factor_);
 }
 
+// An interrupted run goes to its end without waiting.
 void Pacer::reach(trace::Nanoseconds time) {
+    if (interrupt_signal() != 0) {
+        return;
+    }
     const trace::Nanoseconds wall = clock_.now();
     if (!origin_) {
         origin_ = wall - wall_span(time);
