@@ -58,6 +58,9 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
         sim::attach_i2c1_device(devices::Mpu6050::BUS_ADDRESS, sensor_);
     }
     Fanout fanout;
+    if (pacer_ != nullptr) {
+        fanout.add(*pacer_);
+    }
     for (trace::Sink* sink : sinks) {
         fanout.add(*sink);
     }
