@@ -4,7 +4,6 @@
 // taken: the first may cost at most 1.2 times the second.
 #include "emu/board.h"
 #include "tools/board_run.h"
-#include "tools/run_inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +36,15 @@ void CountingWithTheTickTaken(benchmark::State& state) {
 
 void DefaultScenarioOnTheImage(benchmark::State& state) {
     const tools::RunOptions options;
+    trace::Nanoseconds length = 0;
     for (auto _ : state) {
         tools::BoardRun run(options, {.firmware = FIRMWARE_ELF});
+        length = run.length();
         benchmark::DoNotOptimize(run.run({}));
     }
-    state.counters["emulated_s_per_wall_s"] =
-        benchmark::Counter(static_cast<double>(tools::run_length(options)) / 1e9 *
-                               static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["emulated_s_per_wall_s"] = benchmark::Counter(
+        static_cast<double>(length) / 1e9 * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(DefaultScenarioOnTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();

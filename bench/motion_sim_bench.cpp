@@ -14,7 +14,7 @@ namespace {
 constexpr double HOUR_S = 3600.0;
 
 // Rest, then a 60 dps turn about z and y in turn, each way, every 8 s.
-devices::MotionScenario one_hour_of_turns() {
+std::string one_hour_of_turns() {
     std::ostringstream csv;
     csv << "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n";
     for (int t = 8; t < static_cast<int>(HOUR_S); t += 8) {
@@ -27,16 +27,16 @@ devices::MotionScenario one_hour_of_turns() {
             << "\n";
         csv << t + 1 << ".001,0,0,0\n";
     }
-    std::istringstream in(csv.str());
-    return devices::MotionScenario::parse(in);
+    return csv.str();
 }
 
 void OneHourOfMotion(benchmark::State& state) {
-    const auto scenario = one_hour_of_turns();
+    const std::string scenario = one_hour_of_turns();
     tools::RunOptions options;
     options.duration_s = HOUR_S;
     for (auto _ : state) {
-        tools::SimRun run(options, scenario);
+        std::istringstream in(scenario); // read each time, in a thousandth of the run's time
+        tools::SimRun run(options, devices::MotionScenario::parse(in));
         benchmark::DoNotOptimize(run.run({}));
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(

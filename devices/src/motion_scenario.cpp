@@ -2,6 +2,8 @@
 #include <devices/motion_scenario.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace devices {
 
@@ -16,7 +18,35 @@ double between(double from, double to, double fraction) {
 
 } // namespace
 
+MotionScenario MotionScenario::streamed(std::unique_ptr<RowSource> source) {
+    MotionScenario scenario;
+    scenario.source_ = std::move(source);
+    scenario.streamed_ = true;
+    return scenario;
+}
+
+// Pulls rows up to the first at or after `t`, then drops those before the last one at or
+// before `t`, which no later time needs.
+void MotionScenario::pull_until(Nanoseconds t) const {
+    while (source_ && (rows_.empty() || rows_.back().time < t)) {
+        if (auto row = source_->next()) {
+            rows_.push_back(*row);
+        } else {
+            source_.reset();
+        }
+    }
+    const auto after =
+        std::upper_bound(rows_.begin(), rows_.end(), t,
+                         [](Nanoseconds time, const Row& row) { return time < row.time; });
+    if (after - rows_.begin() > 1) {
+        rows_.erase(rows_.begin(), std::prev(after));
+    }
+}
+
 Rates MotionScenario::rates(Nanoseconds t) const {
+    if (source_) {
+        pull_until(t);
+    }
     const auto after =
         std::upper_bound(rows_.begin(), rows_.end(), t,
                          [](Nanoseconds time, const Row& row) { return time < row.time; });

@@ -1,8 +1,9 @@
-// Reading a motion scenario from its CSV form. The whole input is checked before a scenario is
-// made, so a malformed file is never half-used; lines and the whole input are bounded, so an
+// Reading a motion scenario from its CSV form, a row at a time. A whole file is checked before a
+// scenario is made, so a malformed file is never half-used; lines and a file are bounded, so an
 // endless or binary input is refused as soon as it passes a limit.
 #include <devices/motion_scenario.h>
 #include <devices/quoted.h>
+#include <devices/scenario_reader.h>
 
 #include <array>
 #include <cerrno>
@@ -50,60 +51,6 @@ std::vector<std::string_view> split_fields(std::string_view line) {
         pos = comma + 1;
     }
 }
-
-// The input, line by line, within the limits.
-class LineReader {
-  public:
-    explicit LineReader(std::istream& in) : in_(*in.rdbuf()) {}
-
-    // Reads up to the next line that carries content; false at the end of the input.
-    bool next_content_line(std::string& line) {
-        while (next_line(line)) {
-            const auto content = trim(line);
-            if (!content.empty() && content.front() != '#') {
-                return true;
-            }
-        }
-        return false;
-    }
-    [[nodiscard]] uint64_t line_no() const { return line_no_; }
-
-  private:
-    bool next_line(std::string& line) {
-        line.clear();
-        bool any = false;
-        for (int ch = in_.sbumpc(); ch != std::char_traits<char>::eof(); ch = in_.sbumpc()) {
-            any = true;
-            count_byte();
-            if (ch == '\n') {
-                break;
-            }
-            if (line.size() == MotionScenario::MAX_LINE_LENGTH) {
-                fail(line_no_ + 1, "line longer than " +
-                                       std::to_string(MotionScenario::MAX_LINE_LENGTH) + " bytes");
-            }
-            line += static_cast<char>(ch);
-        }
-        if (!any) {
-            return false;
-        }
-        ++line_no_;
-        if (line_no_ == 1 && line.starts_with(BYTE_ORDER_MARK)) {
-            line.erase(0, BYTE_ORDER_MARK.size());
-        }
-        return true;
-    }
-    void count_byte() {
-        if (++bytes_ > MotionScenario::MAX_INPUT_BYTES) {
-            fail(line_no_ + 1, "input larger than " +
-                                   std::to_string(MotionScenario::MAX_INPUT_BYTES >> 20U) + " MiB");
-        }
-    }
-
-    std::streambuf& in_;
-    uint64_t line_no_ = 0;
-    uint64_t bytes_ = 0;
-};
 
 void check_header(std::string_view line, uint64_t line_no) {
     const auto fields = split_fields(line);
@@ -154,22 +101,78 @@ MotionScenario::Row parse_row(std::string_view line, uint64_t line_no) {
 
 } // namespace
 
-MotionScenario MotionScenario::parse(std::istream& in) {
-    LineReader reader(in);
-    std::string line;
-    if (!reader.next_content_line(line)) {
-        fail(reader.line_no() + 1,
-             "empty file, expected the header '" + std::string(HEADER_TEXT) + "'");
-    }
-    check_header(line, reader.line_no());
-    std::vector<Row> rows;
-    while (reader.next_content_line(line)) {
-        auto row = parse_row(line, reader.line_no());
-        if (!rows.empty() && row.time <= rows.back().time) {
-            fail(reader.line_no(), "time not increasing: " + quoted(split_fields(line)[0]) +
-                                       " s is not after the row before");
+ScenarioReader::ScenarioReader(std::streambuf& in, std::optional<uint64_t> max_bytes)
+    : in_(in), max_bytes_(max_bytes) {}
+
+std::optional<MotionScenario::Row> ScenarioReader::next() {
+    if (!header_read_) {
+        if (!next_content_line()) {
+            fail(line_no_ + 1,
+                 "empty file, expected the header '" + std::string(HEADER_TEXT) + "'");
         }
-        rows.push_back(row);
+        check_header(line_, line_no_);
+        header_read_ = true;
+    }
+    if (!next_content_line()) {
+        return std::nullopt;
+    }
+    const auto row = parse_row(line_, line_no_);
+    if (last_time_ && row.time <= *last_time_) {
+        fail(line_no_, "time not increasing: " + quoted(split_fields(line_)[0]) +
+                           " s is not after the row before");
+    }
+    last_time_ = row.time;
+    return row;
+}
+
+bool ScenarioReader::next_content_line() {
+    while (next_line()) {
+        const auto content = trim(line_);
+        if (!content.empty() && content.front() != '#') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads up to and with the next newline, never beyond it.
+bool ScenarioReader::next_line() {
+    line_.clear();
+    bool any = false;
+    for (int ch = in_.sbumpc(); ch != std::char_traits<char>::eof(); ch = in_.sbumpc()) {
+        any = true;
+        count_byte();
+        if (ch == '\n') {
+            break;
+        }
+        if (line_.size() == MotionScenario::MAX_LINE_LENGTH) {
+            fail(line_no_ + 1,
+                 "line longer than " + std::to_string(MotionScenario::MAX_LINE_LENGTH) + " bytes");
+        }
+        line_ += static_cast<char>(ch);
+    }
+    if (!any) {
+        return false;
+    }
+    ++line_no_;
+    if (line_no_ == 1 && line_.starts_with(BYTE_ORDER_MARK)) {
+        line_.erase(0, BYTE_ORDER_MARK.size());
+    }
+    return true;
+}
+
+void ScenarioReader::count_byte() {
+    if (max_bytes_ && ++bytes_ > *max_bytes_) {
+        fail(line_no_ + 1, "input larger than " + std::to_string(*max_bytes_ >> 20U) + " MiB");
+    }
+}
+
+// The whole input read row by row, and refused whole when any of it is wrong.
+MotionScenario MotionScenario::parse(std::istream& in) {
+    ScenarioReader reader(*in.rdbuf());
+    std::vector<Row> rows;
+    while (auto row = reader.next()) {
+        rows.push_back(*row);
     }
     if (rows.empty()) {
         fail(reader.line_no() + 1, "no data rows after the header");

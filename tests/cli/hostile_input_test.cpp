@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         "exit ${PIPESTATUS[0]}'";
                              },
                              1, "Broken pipe"},
+                         Hostile{"LogAndVcdBothOnStandardOutput",
+                                 [](const std::string& program, const Scratch&) {
+                                     return program + " --log - --vcd -";
+                                 },
+                                 2, "--log and --vcd name one file"},
                          Hostile{"LogOnAFullDevice",
                                  [](const std::string& program, const Scratch&) {
                                      return program + " --duration 0.01 --log /dev/full";

@@ -86,8 +86,8 @@ TEST_P(Interrupted, EndsTheRunWithCompleteOutputs) {
     EXPECT_EQ(status_of(pid), 128 + interrupt.signal) << support::read_text(scratch.file("stderr"));
 
     const std::string summary = support::read_text(scratch.file("stdout"));
-    EXPECT_NE(last_line(summary).find(std::string("end of run, interrupted by ") +
-                                      (interrupt.signal == SIGINT ? "SIGINT" : "SIGTERM")),
+    EXPECT_NE(summary.find(std::string(" s  end of run, interrupted by ") +
+                           (interrupt.signal == SIGINT ? "SIGINT" : "SIGTERM") + "\nsensor: "),
               std::string::npos)
         << summary;
     const std::string log = support::read_text(scratch.file("log.csv"));

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tools::add_run_options(app, options);
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
-        (void)tools::run_length(options);
+        (void)tools::run_length(options, {});
     } catch (const CLI::ParseError&) { // NOLINT(bugprone-empty-catch): a refusal is fine
     }
     return 0;

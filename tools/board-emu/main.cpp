@@ -4,6 +4,7 @@
 #include "tools/board_run.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/live_run.h"
 #include "tools/outputs.h"
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
@@ -40,16 +41,22 @@ void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
 
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
     tools::catch_interrupts();
-    tools::BoardRun board_run(options, board_options);
+    tools::BoardRun board_run(options, board_options,
+                              tools::load_scenario(options, [](const std::string& text) {
+                                  tools::say("board-emu", text);
+                              }));
+    tools::LiveRun live(options, "board-emu");
+    if (tools::Pacer* pacer = live.pacer()) {
+        board_run.pace_with(*pacer);
+    }
     std::vector<std::filesystem::path> inputs{board_options.firmware};
-    if (options.scenario) {
+    if (options.scenario && *options.scenario != "-") {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    const bool progress =
-        isatty(STDERR_FILENO) == 1 && tools::run_length(options) > SHOW_PROGRESS_BEYOND;
+    const bool progress = isatty(STDERR_FILENO) == 1 && board_run.length() > SHOW_PROGRESS_BEYOND;
     const tools::RunReport report = board_run.run(
-        {&outputs.sink()}, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
+        live.sinks(outputs.sink()), progress ? tools::BoardRun::Progress(show_progress) : nullptr);
     if (progress) {
         show("\r\033[K");
     }

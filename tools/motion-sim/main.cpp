@@ -2,7 +2,9 @@
 // modelled MPU-6050 that follows a motion scenario.
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/live_run.h"
 #include "tools/outputs.h"
+#include "tools/run_inputs.h"
 #include "tools/run_options.h"
 #include "tools/sim_run.h"
 
@@ -16,13 +18,19 @@ namespace {
 
 int run(const tools::RunOptions& options) {
     tools::catch_interrupts();
-    tools::SimRun sim_run(options);
+    tools::SimRun sim_run(options, tools::load_scenario(options, [](const std::string& text) {
+                              tools::say("motion-sim", text);
+                          }));
+    tools::LiveRun live(options, "motion-sim");
+    if (tools::Pacer* pacer = live.pacer()) {
+        sim_run.pace_with(*pacer);
+    }
     std::vector<std::filesystem::path> inputs;
-    if (options.scenario) {
+    if (options.scenario && *options.scenario != "-") {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    const tools::RunReport report = sim_run.run({&outputs.sink()});
+    const tools::RunReport report = sim_run.run(live.sinks(outputs.sink()));
     outputs.summary().not_shown(report.not_shown);
     outputs.commit();
     for (const std::string& warning : report.warnings) {

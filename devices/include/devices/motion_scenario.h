@@ -1,4 +1,5 @@
-// The motion the user makes: true angular rates over time, read from a scenario CSV file.
+// The motion the user makes: true angular rates over time, read from a scenario CSV file whole,
+// or streamed: rows pulled from a source only as the times asked for need them.
 #pragma once
 
 #include <devices/i2c_target.h>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -41,8 +44,24 @@ class MotionScenario {
         Rates rates;
     };
 
+    // Where a streamed scenario's rows come from, in increasing time; nullopt at its end, for
+    // good. It may wait for a row (a live producer): the run that asks waits with it.
+    class RowSource {
+      public:
+        RowSource() = default;
+        RowSource(const RowSource&) = delete;
+        RowSource& operator=(const RowSource&) = delete;
+        RowSource(RowSource&&) = delete;
+        RowSource& operator=(RowSource&&) = delete;
+        virtual ~RowSource() = default;
+        virtual std::optional<Row> next() = 0;
+    };
+
     // A scenario without rows: at rest for ever.
     MotionScenario() = default;
+    // Rows pulled from `source` as rates() needs them. Times asked for must not go back by more
+    // than a row: only the rows around the latest time asked for are kept.
+    static MotionScenario streamed(std::unique_ptr<RowSource> source);
 
     // Limits that keep an endless or binary input from being read for ever.
     static constexpr std::size_t MAX_LINE_LENGTH = 4096;      // bytes, without the newline
@@ -58,14 +77,23 @@ class MotionScenario {
     static MotionScenario load(const std::filesystem::path& file);
 
     // The rates at `t`: 0 before the first row, linear between rows, the last row's after it.
+    // A streamed scenario first pulls rows up to the first at or after `t`, or to its end.
     [[nodiscard]] Rates rates(Nanoseconds t) const;
 
+    // Every row; of a streamed scenario, those kept.
     [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
+    // True for a streamed scenario, whose last row is known only once its stream has ended.
+    [[nodiscard]] bool is_streamed() const { return streamed_; }
 
   private:
     explicit MotionScenario(std::vector<Row> rows) : rows_(std::move(rows)) {}
+    void pull_until(Nanoseconds t) const;
 
-    std::vector<Row> rows_;
+    // A streamed scenario's source and rows change as times are asked for; what it shows is
+    // the same as if every row had been read first.
+    mutable std::vector<Row> rows_;
+    mutable std::unique_ptr<RowSource> source_;
+    bool streamed_ = false;
 };
 
 } // namespace devices

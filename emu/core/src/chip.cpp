@@ -292,8 +292,9 @@ void Chip::sleep(Picoseconds end) {
         return;
     }
     const Masks unmasked{};
-    const bool wakes = scheduler_.has_waking_event() ||
-                       (models_->scs.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
+    const bool wakes =
+        scheduler_.has_waking_event() ||
+        (models_->scs.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, unmasked));
     if (!wakes) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC) - 2U, "WFI with nothing to wake it");
         return;

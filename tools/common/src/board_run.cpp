@@ -10,7 +10,8 @@
 namespace tools {
 namespace {
 
-constexpr trace::Nanoseconds STEP = 1'000'000'000;
+constexpr trace::Nanoseconds PROGRESS_STEP = 1'000'000'000;
+constexpr trace::Nanoseconds PACED_STEP = 1'000'000;
 
 std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
     try {
@@ -48,7 +49,7 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
 
 BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
                    devices::MotionScenario scenario)
-    : length_(run_length(options)), sensor_(std::move(scenario), options.whoami),
+    : length_(run_length(options, scenario)), sensor_(std::move(scenario), options.whoami),
       board_(load_board(board_options.firmware)),
       memory_(std::make_unique<ImageMemory>(board_->chip())),
       probe_(
@@ -66,17 +67,24 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
 
 BoardRun::~BoardRun() = default;
 
-// Runs in steps of one emulated second, so that a long run can show how far it has got and an
-// interrupt ends it where it has got to.
+// Runs in steps of one emulated second (a millisecond when paced), so that a long run can show
+// how far it has got each second and an interrupt ends it where it has got to.
 RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
+    if (pacer_ != nullptr) {
+        sinks_.add(*pacer_);
+    }
     for (trace::Sink* sink : sinks) {
         sinks_.add(*sink);
     }
+    const trace::Nanoseconds step = pacer_ != nullptr ? PACED_STEP : PROGRESS_STEP;
     emu::RunResult result{};
-    for (trace::Nanoseconds until = std::min(STEP, length_);;
-         until = std::min(until + STEP, length_)) {
+    for (trace::Nanoseconds until = std::min(step, length_);;
+         until = std::min(until + step, length_)) {
         result = board_->run_until(until);
-        if (progress) {
+        if (pacer_ != nullptr) {
+            pacer_->reach(result.time);
+        }
+        if (progress && (until % PROGRESS_STEP == 0 || until == length_)) {
             progress(until, length_);
         }
         if (result.halt || until == length_ || interrupt_signal() != 0) {

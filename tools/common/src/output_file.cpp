@@ -16,11 +16,14 @@ namespace tools {
 namespace {
 
 [[noreturn]] void cannot_write(const std::filesystem::path& target, int error) {
-    throw WriteError("cannot write " + target.string() + ": " +
-                     std::generic_category().message(error));
+    const std::string name = is_standard_output(target) ? "standard output" : target.string();
+    throw WriteError("cannot write " + name + ": " + std::generic_category().message(error));
 }
 
 bool is_special(const std::filesystem::path& target) {
+    if (is_standard_output(target)) {
+        return true;
+    }
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
@@ -45,7 +48,9 @@ int create_beside(const std::filesystem::path& target, std::filesystem::path& cr
 }
 
 int open_direct(const std::filesystem::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = is_standard_output(target)
+                       ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                       : ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         cannot_write(target, errno);
     }
@@ -53,6 +58,10 @@ int open_direct(const std::filesystem::path& target) {
 }
 
 } // namespace
+
+bool is_standard_output(const std::filesystem::path& target) {
+    return target == "-";
+}
 
 OutputFile::Buffer::Buffer(int fd) : fd_(fd) {
     setp(space_.data(), space_.data() + space_.size());

@@ -15,8 +15,12 @@ namespace {
 
 // Whether two paths name one file: the same file when both exist (a link included), otherwise
 // the same place once resolved. A character device (such as /dev/null) takes any number of
-// writers.
+// writers. `-` is standard output for an output and standard input for an input, so it names
+// one file only with another output's `-`.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (is_standard_output(a) || is_standard_output(b)) {
+        return false;
+    }
     std::error_code error;
     if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
         return std::filesystem::equivalent(a, b, error) &&
@@ -37,7 +41,9 @@ void refuse_clashes(const std::vector<std::pair<const char*, std::filesystem::pa
             }
         }
         for (std::size_t m = n + 1; m < outputs.size(); ++m) {
-            if (same_file(path, outputs[m].second)) {
+            const bool both_standard =
+                is_standard_output(path) && is_standard_output(outputs[m].second);
+            if (both_standard || same_file(path, outputs[m].second)) {
                 throw InputError(std::string(option) + " and " + outputs[m].first +
                                  " name one file: " + path.string());
             }
@@ -54,10 +60,17 @@ void commit_standard_output() {
     }
 }
 
+// The summary goes to standard output, unless an output file does: then to standard error.
+std::ostream& summary_stream(const RunOptions& options) {
+    const bool taken = (options.log && is_standard_output(*options.log)) ||
+                       (options.vcd && is_standard_output(*options.vcd));
+    return taken ? std::cerr : std::cout;
+}
+
 } // namespace
 
 Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs)
-    : summary_(std::cout) {
+    : summary_(summary_stream(options)) {
     std::vector<std::pair<const char*, std::filesystem::path>> files;
     if (options.log) {
         files.emplace_back("--log", *options.log);

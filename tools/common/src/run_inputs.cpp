@@ -2,20 +2,72 @@
 
 #include "tools/default_scenario.h"
 #include "tools/errors.h"
+#include "tools/stream_input.h"
+#include "tools/streamed_motion.h"
+#include "tools/tcp_listener.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace tools {
 
 namespace {
 
-constexpr double DEFAULT_DURATION_S = 20.0;
+// Rows from a producer that connects to 127.0.0.1:`port`, the first one only.
+devices::MotionScenario from_producer(uint16_t port, const SayMotion& say) {
+    auto listener = std::make_shared<TcpListener>(port);
+    const std::string where = "127.0.0.1:" + std::to_string(listener->port());
+    if (say) {
+        say("motion from a producer on " + where);
+    }
+    auto input = std::make_unique<StreamInput>(
+        [listener] {
+            while (StreamInput::wait_readable(listener->fd())) {
+                if (const auto connection = listener->take()) {
+                    return *connection;
+                }
+            }
+            return -1;
+        },
+        true);
+    return devices::MotionScenario::streamed(
+        std::make_unique<StreamedMotion>("motion producer on " + where, std::move(input), say));
+}
+
+devices::MotionScenario from_stream(const std::filesystem::path& path, const SayMotion& say) {
+    if (path == "-") {
+        auto input = std::make_unique<StreamInput>([] { return STDIN_FILENO; }, false);
+        return devices::MotionScenario::streamed(
+            std::make_unique<StreamedMotion>("standard input", std::move(input), say));
+    }
+    // Opened without waiting for a writer: the reads wait for one, and a signal ends the wait.
+    auto input = std::make_unique<StreamInput>(
+        [path] { return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }, true);
+    return devices::MotionScenario::streamed(
+        std::make_unique<StreamedMotion>(path.string(), std::move(input), say));
+}
+
+bool streamed(const std::filesystem::path& path) {
+    std::error_code error;
+    return path == "-" || std::filesystem::is_fifo(path, error);
+}
 
 } // namespace
 
-devices::MotionScenario load_scenario(const RunOptions& options) {
+devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say) {
+    if (options.motion) {
+        return from_producer(options.motion->port, say);
+    }
+    if (options.scenario && streamed(*options.scenario)) {
+        return from_stream(*options.scenario, say);
+    }
     try {
         if (options.scenario) {
             return devices::MotionScenario::load(*options.scenario);
@@ -27,8 +79,16 @@ devices::MotionScenario load_scenario(const RunOptions& options) {
     }
 }
 
-trace::Nanoseconds run_length(const RunOptions& options) {
-    return std::llround(options.duration_s.value_or(DEFAULT_DURATION_S) * 1e9);
+trace::Nanoseconds run_length(const RunOptions& options, const devices::MotionScenario& motion) {
+    constexpr double NS_PER_S = 1e9;
+    if (options.duration_s) {
+        return std::llround(*options.duration_s * NS_PER_S);
+    }
+    if (!options.scenario || motion.is_streamed()) {
+        return std::llround(BUILT_IN_DURATION_S * NS_PER_S);
+    }
+    const trace::Nanoseconds last_row = motion.rows().empty() ? 0 : motion.rows().back().time;
+    return last_row + std::llround(AFTER_LAST_ROW_S * NS_PER_S);
 }
 
 } // namespace tools

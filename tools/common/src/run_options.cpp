@@ -13,6 +13,8 @@ namespace tools {
 namespace {
 
 constexpr double MAX_DURATION_S = 1e6;
+constexpr double MIN_REALTIME_FACTOR = 1e-3;
+constexpr double MAX_REALTIME_FACTOR = 1e6;
 constexpr double NS_PER_S = 1e9;
 constexpr int HEX = 16;
 constexpr int DECIMAL = 10;
@@ -48,11 +50,80 @@ std::string parse_duration(std::string_view text, std::optional<double>& duratio
     return {};
 }
 
+// A pace: virtual seconds per wall second, from a thousandth to a million.
+std::string parse_factor(std::string_view text, std::optional<double>& factor) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < MIN_REALTIME_FACTOR || value > MAX_REALTIME_FACTOR) {
+        return "not a factor between 0.001 and 1e6: " + devices::quoted(text);
+    }
+    factor = value;
+    return {};
+}
+
+// "tcp:PORT", or "pty" where a terminal is allowed.
+std::string parse_line(std::string_view text, bool pty_allowed, std::optional<LiveLine>& line) {
+    if (pty_allowed && text == "pty") {
+        line = LiveLine{.kind = LiveLine::Kind::Pty};
+        return {};
+    }
+    constexpr std::string_view TCP = "tcp:";
+    const std::string_view digits = text.starts_with(TCP) ? text.substr(TCP.size()) : "";
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        port > 0xFFFFU) {
+        return std::string(pty_allowed ? "not pty or tcp:PORT" : "not tcp:PORT") +
+               " (PORT 0 to 65535): " + devices::quoted(text);
+    }
+    line = LiveLine{.kind = LiveLine::Kind::Tcp, .port = static_cast<uint16_t>(port)};
+    return {};
+}
+
+// The options of a live run, kept together.
+void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario) {
+    app.add_option_function<std::string>(
+           "--realtime",
+           [&options](const std::string& text) {
+               if (auto error = parse_factor(text, options.realtime); !error.empty()) {
+                   throw CLI::ValidationError("--realtime", error);
+               }
+           },
+           "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
+        ->expected(0, 1)
+        ->default_str("1");
+    app.add_option_function<std::string>(
+        "--serial",
+        [&options](const std::string& text) {
+            if (auto error = parse_line(text, true, options.serial); !error.empty()) {
+                throw CLI::ValidationError("--serial", error);
+            }
+        },
+        "serve the radio line on a pseudo-terminal (pty) or on 127.0.0.1:PORT (tcp:PORT)");
+    app.add_option_function<std::string>(
+           "--motion",
+           [&options](const std::string& text) {
+               if (auto error = parse_line(text, false, options.motion); !error.empty()) {
+                   throw CLI::ValidationError("--motion", error);
+               }
+           },
+           "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows")
+        ->excludes(scenario);
+}
+
+// An existing file, or `-` for standard input.
+const CLI::Validator FILE_OR_STDIN(
+    [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
+    "FILE or -");
+
 } // namespace
 
 void add_run_options(CLI::App& app, RunOptions& options) {
-    app.add_option("scenario", options.scenario, "motion scenario (CSV); built-in default if none")
-        ->check(CLI::ExistingFile);
+    auto* scenario =
+        app.add_option("scenario", options.scenario,
+                       "motion scenario (CSV), - for standard input; built-in default if none")
+            ->check(FILE_OR_STDIN);
     app.add_option_function<std::string>(
         "--duration",
         [&options](const std::string& text) {
@@ -60,9 +131,12 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                 throw CLI::ValidationError("--duration", error);
             }
         },
-        "simulated seconds to run (default 20)");
-    app.add_option("--log", options.log, "write the event log (CSV) to FILE");
-    app.add_option("--vcd", options.vcd, "write the waveform trace (VCD) to FILE");
+        "seconds to run (default: to a scenario file's last row + 5 s; the built-in "
+        "scenario, 20 s)");
+    app.add_option("--log", options.log,
+                   "write the event log (CSV) to FILE, - for standard output (default: none)");
+    app.add_option("--vcd", options.vcd,
+                   "write the waveform trace (VCD) to FILE, - for standard output (default: none)");
     app.add_option_function<std::string>(
         "--whoami",
         [&options](const std::string& text) {
@@ -71,12 +145,13 @@ void add_run_options(CLI::App& app, RunOptions& options) {
             }
         },
         "identity byte the sensor answers (default 0x68)");
-    app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus");
+    app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,
                  "fault: PLLSAI1 (the USB clock) never locks");
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
+    add_live_options(app, options, scenario);
 }
 
 } // namespace tools

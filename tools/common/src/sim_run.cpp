@@ -47,7 +47,8 @@ void set_faults(const RunOptions& options) {
 SimRun::SimRun(const RunOptions& options) : SimRun(options, load_scenario(options)) {}
 
 SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
-    : options_(options), sensor_(std::move(scenario), options.whoami) {}
+    : options_(options), length_(run_length(options, scenario)),
+      sensor_(std::move(scenario), options.whoami) {}
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();
@@ -57,6 +58,9 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
         sim::attach_i2c1_device(devices::Mpu6050::BUS_ADDRESS, sensor_);
     }
     Fanout fanout;
+    if (pacer_ != nullptr) {
+        fanout.add(*pacer_);
+    }
     for (trace::Sink* sink : sinks) {
         fanout.add(*sink);
     }
@@ -67,7 +71,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     report.not_shown = probe.absent();
     sim::add_sink(probe);
     sim::add_sink(fanout);
-    sim::set_run_end(run_length(options_));
+    sim::set_run_end(length_);
     sim::end_on_request(&interrupt_signal());
     try {
         firmware_main();

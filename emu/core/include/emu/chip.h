@@ -3,8 +3,8 @@
 // do, not what the board connects to them. Build one per run, set faults, run.
 #pragma once
 
-#include "elf/image.h"
 #include "devices/i2c_target.h"
+#include "elf/image.h"
 #include "emu/bus.h"
 #include "emu/chip_models.h"
 #include "emu/context.h"

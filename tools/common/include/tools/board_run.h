@@ -9,6 +9,7 @@
 #include "emu/board.h"
 #include "tools/fanout.h"
 #include "tools/firmware_probe.h"
+#include "tools/pacer.h"
 #include "tools/run_options.h"
 #include "tools/run_report.h"
 #include "trace/sink.h"
@@ -44,6 +45,11 @@ class BoardRun {
 
     // Runs from reset for the length asked for, or up to a halt, then ends the sinks. Once.
     RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
+    // Paces the run with `pacer`: its events before any sink sees them, and the emulated time
+    // between them in steps of a millisecond.
+    void pace_with(Pacer& pacer) { pacer_ = &pacer; }
+
+    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
 
   private:
     class ImageMemory;
@@ -55,6 +61,7 @@ class BoardRun {
     std::vector<std::string> probe_warnings_;
     Fanout sinks_;
     FirmwareProbe probe_;
+    Pacer* pacer_ = nullptr;
 };
 
 } // namespace tools

@@ -1,7 +1,8 @@
 // A file a run writes. It is written to a temporary file beside the target and renamed over the
 // target only once every byte is written, so that a run that fails leaves an earlier result
 // whole and two runs never mix. A target that exists and is not a regular file (a terminal,
-// /dev/null, a FIFO) is written directly. The first failed write is kept with its reason.
+// /dev/null, a FIFO) is written directly, and so is `-`, standard output. The first failed write
+// is kept with its reason.
 #pragma once
 
 #include <array>
@@ -10,6 +11,9 @@
 #include <streambuf>
 
 namespace tools {
+
+// Whether `target` is `-`, which names standard output.
+bool is_standard_output(const std::filesystem::path& target);
 
 class OutputFile {
   public:

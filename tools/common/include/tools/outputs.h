@@ -1,5 +1,6 @@
 // Where a run's events go: the person's summary on standard output, and the event log and the
-// waveform trace when asked for. Nothing is put in place before the run has ended and every
+// waveform trace when asked for; an output named `-` takes standard output, and the summary then
+// goes to standard error. Nothing is put in place before the run has ended and every
 // byte is written.
 #pragma once
 

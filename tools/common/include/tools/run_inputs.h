@@ -5,12 +5,25 @@
 #include "tools/run_options.h"
 #include "trace/sink.h"
 
+#include <functional>
+#include <string>
+
 namespace tools {
 
-// The scenario the options name, or the built-in one; InputError for a bad file.
-devices::MotionScenario load_scenario(const RunOptions& options);
+// Where a streamed scenario says how it ends, and where a producer may connect.
+using SayMotion = std::function<void(const std::string&)>;
 
-// The run length asked for, 20 s by default.
-trace::Nanoseconds run_length(const RunOptions& options);
+// The scenario the options name, or the built-in one; InputError for a bad file. A file is read
+// whole; standard input (`-`), a FIFO and a producer on --motion tcp:PORT are streamed, and
+// `say` told where a producer may connect and how its stream ends.
+devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say = {});
+
+// How long a run of `motion` lasts: the --duration asked for; without one, to the last row of the
+// scenario file the options name plus AFTER_LAST_ROW_S, so that the motion's end and what follows
+// it are seen; the built-in scenario, a motion given without a file and a streamed one (whose
+// end is not known before the run) BUILT_IN_DURATION_S.
+inline constexpr double AFTER_LAST_ROW_S = 5.0;
+inline constexpr double BUILT_IN_DURATION_S = 20.0;
+trace::Nanoseconds run_length(const RunOptions& options, const devices::MotionScenario& motion);
 
 } // namespace tools

@@ -12,6 +12,15 @@ class App;
 
 namespace tools {
 
+// Where a live line of a run is served: a pseudo-terminal, or TCP on 127.0.0.1 at `port` (0 for
+// any free one, which the tool names).
+struct LiveLine {
+    enum class Kind { Pty, Tcp };
+    Kind kind = Kind::Tcp;
+    uint16_t port = 0;
+    bool operator==(const LiveLine&) const = default;
+};
+
 struct RunOptions {
     std::optional<std::filesystem::path> scenario;
     std::optional<double> duration_s;
@@ -22,10 +31,15 @@ struct RunOptions {
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
     bool i2c_bus_stuck = false;
+    // Live runs.
+    std::optional<double> realtime; // virtual seconds per wall second, when paced
+    std::optional<LiveLine> serial; // where the radio line's bytes are served
+    std::optional<LiveLine> motion; // where a producer streams the scenario (TCP only)
 };
 
-// Adds [SCENARIO.csv] --duration --log --vcd --whoami --no-sensor and the board's fault switches
-// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck to `app`.
+// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --no-sensor and the board's fault switches
+// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
+// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT, to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 } // namespace tools

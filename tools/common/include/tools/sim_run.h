@@ -7,6 +7,7 @@
 
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
+#include "tools/pacer.h"
 #include "tools/run_options.h"
 #include "tools/run_report.h"
 #include "trace/sink.h"
@@ -24,10 +25,16 @@ class SimRun {
 
     // Runs from reset for the length asked for, or up to a halt; the sinks are told of the end.
     RunReport run(const std::vector<trace::Sink*>& sinks);
+    // Paces the run's events with `pacer`, before any sink sees them.
+    void pace_with(Pacer& pacer) { pacer_ = &pacer; }
+
+    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
 
   private:
     RunOptions options_;
+    trace::Nanoseconds length_;
     devices::Mpu6050 sensor_;
+    Pacer* pacer_ = nullptr;
 };
 
 } // namespace tools

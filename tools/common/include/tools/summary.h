@@ -1,12 +1,12 @@
 // The report of a run for a person: the calibration line's edges with the rest band learnt by
-// then, one line per run of equal bytes on the radio line, a halt if there was one, and what it
-// could not show.
+// then, one line per run of equal bytes on the radio line, a halt if there was one, and at the
+// end what the sensor did, the accumulators, and what it could not show.
 #pragma once
 
+#include "tools/code_runs.h"
+#include "tools/sensor_report.h"
 #include "trace/sink.h"
 
-#include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,11 +15,15 @@ namespace tools {
 
 class Summary final : public trace::Sink {
   public:
-    explicit Summary(std::ostream& out) : out_(out) {}
+    explicit Summary(std::ostream& out) : out_(out), runs_(out) {}
 
     void pa8(trace::Nanoseconds time, bool level) override;
     void band(trace::Nanoseconds /*time*/, const trace::Band& band) override { band_ = band; }
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    void i2c(const trace::I2cEvent& event) override { sensor_.i2c(event); }
+    void variables(trace::Nanoseconds /*time*/, const trace::Variables& vars) override {
+        vars_ = vars;
+    }
     void halt(trace::Nanoseconds time, std::string_view function) override;
     void reset(trace::Nanoseconds time, std::string_view cause) override;
     void end(trace::Nanoseconds time) override;
@@ -28,18 +32,11 @@ class Summary final : public trace::Sink {
     void not_shown(const std::vector<std::string>& globals);
 
   private:
-    struct Run {
-        trace::Nanoseconds start;
-        uint8_t byte;
-        uint64_t count;
-    };
-
-    void flush_run();
-
     std::ostream& out_;
-    std::optional<Run> run_;
+    CodeRuns runs_;
+    SensorReport sensor_;
     trace::Band band_{};
-    bool header_written_ = false;
+    trace::Variables vars_{};
 };
 
 } // namespace tools

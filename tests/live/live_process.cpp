@@ -1,0 +1,132 @@
+#include "live_process.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
+
+namespace live_test {
+
+const std::vector<Tool>& tools() {
+    static const std::vector<Tool> both{{"MotionSim", MOTION_SIM},
+                                        {"BoardEmu", std::string(BOARD_EMU) + " " + FIRMWARE_ELF}};
+    return both;
+}
+
+std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from) {
+    std::vector<uint8_t> bytes;
+    std::istringstream rows(log);
+    for (std::string row; std::getline(rows, row);) {
+        const auto signal = row.find(",tx,");
+        if (signal != std::string::npos && std::stoll(row.substr(0, signal)) >= from) {
+            bytes.push_back(static_cast<uint8_t>(std::stoi(row.substr(signal + 4))));
+        }
+    }
+    return bytes;
+}
+
+Scratch::Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "live_test.XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+}
+
+Scratch::~Scratch() {
+    std::filesystem::remove_all(dir_);
+}
+
+LiveProcess::LiveProcess(const std::string& command, const Scratch& scratch) {
+    (void)std::signal(SIGPIPE, SIG_IGN); // a tool that has ended fails a write, named
+    std::array<int, 2> in{};
+    std::array<int, 2> err{};
+    EXPECT_EQ(pipe(in.data()), 0);
+    EXPECT_EQ(pipe(err.data()), 0);
+    posix_spawn_file_actions_t actions{};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (const int fd : {in[0], in[1], err[0], err[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::string line = "exec " + command + " >" + scratch.file("stdout").string();
+    std::string sh = "sh";
+    std::string dash_c = "-c";
+    std::vector<char*> argv{sh.data(), dash_c.data(), line.data(), nullptr};
+    EXPECT_EQ(posix_spawnp(&pid_, "sh", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    (void)close(in[0]);
+    (void)close(err[1]);
+    input_ = in[1];
+    error_ = err[0];
+}
+
+LiveProcess::~LiveProcess() {
+    if (pid_ > 0) {
+        (void)wait();
+    }
+    (void)close(error_);
+}
+
+bool LiveProcess::read_some() {
+    std::array<char, 4096> buffer{};
+    const ssize_t got = read(error_, buffer.data(), buffer.size());
+    if (got <= 0) {
+        return false;
+    }
+    err_.append(buffer.data(), static_cast<std::size_t>(got));
+    return true;
+}
+
+std::string LiveProcess::after(std::string_view marker) {
+    for (;;) {
+        const auto at = err_.find(marker, seen_);
+        const auto end = at == std::string::npos ? at : err_.find('\n', at);
+        if (end != std::string::npos) {
+            seen_ = end + 1;
+            return err_.substr(at + marker.size(), end - at - marker.size());
+        }
+        if (!read_some()) {
+            return {};
+        }
+    }
+}
+
+void LiveProcess::write(std::string_view text) const {
+    while (!text.empty()) {
+        const ssize_t put = ::write(input_, text.data(), text.size());
+        if (put <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void LiveProcess::close_input() {
+    if (input_ >= 0) {
+        (void)close(input_);
+        input_ = -1;
+    }
+}
+
+void LiveProcess::signal(int number) const {
+    EXPECT_EQ(kill(pid_, number), 0);
+}
+
+int LiveProcess::wait() {
+    close_input();
+    while (read_some()) {
+    }
+    int raw = 0;
+    EXPECT_EQ(waitpid(pid_, &raw, 0), pid_);
+    pid_ = -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+} // namespace live_test

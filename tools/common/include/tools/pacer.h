@@ -1,0 +1,62 @@
+// Locks a run's virtual time to a wall clock at a chosen speed: each event the run reports waits
+// until its moment on the wall clock, so that what leaves the run live (the radio line) leaves
+// when it would on the board. A run that falls behind (a busy host, a slow motion producer) says
+// so once and catches up by not waiting until it is back on time. Nothing is dropped or moved:
+// the run's events are the same at any pace.
+#pragma once
+
+#include "trace/sink.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tools {
+
+// Where a pacer reads and waits for wall time, in nanoseconds from any fixed origin.
+class WallClock {
+  public:
+    WallClock() = default;
+    WallClock(const WallClock&) = delete;
+    WallClock& operator=(const WallClock&) = delete;
+    WallClock(WallClock&&) = delete;
+    WallClock& operator=(WallClock&&) = delete;
+    virtual ~WallClock() = default;
+
+    virtual trace::Nanoseconds now() = 0;
+    // Returns at `time` or later; earlier only when a signal came.
+    virtual void sleep_until(trace::Nanoseconds time) = 0;
+};
+
+class Pacer final : public trace::Sink {
+  public:
+    using Warn = std::function<void(const std::string&)>;
+
+    // How late a run may be before it says it has fallen behind.
+    static constexpr trace::Nanoseconds LATE = 100'000'000;
+
+    // `factor` virtual seconds pass per wall second; the wall clock starts with the first event.
+    Pacer(WallClock& clock, double factor, Warn warn);
+
+    // Waits until virtual `time` is due on the wall clock. Times never go back.
+    void reach(trace::Nanoseconds time);
+
+    void pa8(trace::Nanoseconds time, bool /*level*/) override { reach(time); }
+    void tx(trace::Nanoseconds time, uint8_t /*byte*/, trace::Picoseconds /*bit*/) override {
+        reach(time);
+    }
+    void i2c(const trace::I2cEvent& event) override { reach(event.time); }
+    void halt(trace::Nanoseconds time, std::string_view /*function*/) override { reach(time); }
+    void end(trace::Nanoseconds time) override { reach(time); }
+
+  private:
+    [[nodiscard]] trace::Nanoseconds wall_span(trace::Nanoseconds virtual_span) const;
+
+    WallClock& clock_;
+    double factor_;
+    Warn warn_;
+    std::optional<trace::Nanoseconds> origin_; // wall time of virtual time 0
+    bool warned_ = false;
+};
+
+} // namespace tools

@@ -1,0 +1,44 @@
+// What the sensor did, as the bus shows it to the host: whether it gave the expected identity
+// and took its configuration, answered with another identity, never answered, or failed the
+// sample reads of the control loop. Decoded from the run's I2C events, so that a missing sensor
+// no longer looks like one at rest.
+#pragma once
+
+#include "trace/sink.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+class SensorReport final : public trace::Sink {
+  public:
+    void pa8(trace::Nanoseconds time, bool level) override;
+    void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    void i2c(const trace::I2cEvent& event) override;
+
+    // One phrase, or two joined by "; ": "identified and configured", "answered with a foreign
+    // identity (0xNN), left unconfigured", "never answered (N NACKs)", "sample reads failed (N)"
+    // (": nothing on the bus" when no transfer ever started), or "not addressed" when the
+    // firmware never used the bus. N counts the control loop's rounds without a whole sample.
+    [[nodiscard]] std::string describe() const;
+
+  private:
+    void end_transaction();
+    void take(const std::vector<trace::I2cEvent>& bytes, std::size_t restart_at);
+
+    std::vector<trace::I2cEvent> bytes_; // of the transaction under way
+    std::optional<std::size_t> restart_at_;
+    bool in_transaction_ = false;
+    bool addressed_ = false;
+    std::optional<uint8_t> identity_;
+    bool configured_ = false;
+    uint64_t nacks_ = 0;
+    bool sample_read_ = false; // since the last byte the control loop sent, or calibration's end
+    bool looping_ = false;     // calibration is over: each byte follows one sample read
+    uint64_t failed_reads_ = 0;
+};
+
+} // namespace tools

@@ -1,0 +1,30 @@
+#include "tools/live_run.h"
+
+#include "tools/errors.h"
+#include "tools/pty_line.h"
+#include "tools/tcp_serial.h"
+
+namespace tools {
+
+LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
+    const auto tell = [tool](const std::string& text) { say(tool, text); };
+    if (options.realtime) {
+        pacer_.emplace(clock_, *options.realtime, tell);
+    }
+    if (options.serial && options.serial->kind == LiveLine::Kind::Pty) {
+        serial_ = std::make_unique<PtyLine>(tell);
+    } else if (options.serial) {
+        serial_ = std::make_unique<TcpSerial>(options.serial->port, tell);
+    }
+}
+
+std::vector<trace::Sink*> LiveRun::sinks(trace::Sink& outputs) {
+    std::vector<trace::Sink*> all;
+    if (serial_) {
+        all.push_back(serial_.get());
+    }
+    all.push_back(&outputs);
+    return all;
+}
+
+} // namespace tools

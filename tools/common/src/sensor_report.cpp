@@ -1,0 +1,115 @@
+#include "tools/sensor_report.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+namespace tools {
+namespace {
+
+// The MPU-6050 registers the firmware uses, and what it expects of them.
+constexpr uint8_t WHO_AM_I = 0x75;
+constexpr uint8_t PWR_MGMT_1 = 0x6B;
+constexpr uint8_t GYRO_XOUT_H = 0x43;
+constexpr uint8_t EXPECTED_IDENTITY = 0x68;
+constexpr std::size_t SAMPLE_BYTES = 6;
+
+} // namespace
+
+void SensorReport::pa8(trace::Nanoseconds /*time*/, bool level) {
+    if (!level) {
+        looping_ = true;
+        sample_read_ = false;
+    }
+}
+
+void SensorReport::tx(trace::Nanoseconds /*time*/, uint8_t /*byte*/,
+                      trace::Picoseconds /*bit_period*/) {
+    if (looping_ && !sample_read_) {
+        ++failed_reads_;
+    }
+    sample_read_ = false;
+}
+
+void SensorReport::i2c(const trace::I2cEvent& event) {
+    using Kind = trace::I2cEvent::Kind;
+    switch (event.kind) {
+    case Kind::Start:
+        end_transaction();
+        in_transaction_ = true;
+        addressed_ = true;
+        break;
+    case Kind::Restart:
+        restart_at_ = bytes_.size();
+        break;
+    case Kind::Byte:
+        if (in_transaction_) {
+            bytes_.push_back(event);
+        }
+        break;
+    case Kind::Stop:
+        end_transaction();
+        break;
+    }
+}
+
+void SensorReport::end_transaction() {
+    if (in_transaction_) {
+        take(bytes_, restart_at_.value_or(bytes_.size()));
+    }
+    bytes_.clear();
+    restart_at_.reset();
+    in_transaction_ = false;
+}
+
+// A register write (address, register, data) or, after a repeated start at `restart_at`, a
+// register read (address, register, restart, address, data).
+void SensorReport::take(const std::vector<trace::I2cEvent>& bytes, std::size_t restart_at) {
+    const bool read = restart_at < bytes.size();
+    const bool address_refused =
+        (!bytes.empty() && !bytes[0].ack) || (read && !bytes[restart_at].ack);
+    if (address_refused) {
+        ++nacks_;
+        return;
+    }
+    if (bytes.size() < 2 || !bytes[1].ack) {
+        return;
+    }
+    const uint8_t reg = bytes[1].value;
+    if (read) {
+        const std::size_t data = bytes.size() - restart_at - 1;
+        if (reg == WHO_AM_I && data >= 1) {
+            identity_ = bytes[restart_at + 1].value;
+        }
+        if (reg == GYRO_XOUT_H && data == SAMPLE_BYTES) {
+            sample_read_ = true;
+        }
+        return;
+    }
+    if (reg == PWR_MGMT_1 && bytes.size() >= 3 && bytes[2].ack) {
+        configured_ = true;
+    }
+}
+
+std::string SensorReport::describe() const {
+    std::vector<std::string> parts;
+    if (identity_ == EXPECTED_IDENTITY) {
+        parts.emplace_back(configured_ ? "identified and configured"
+                                       : "identified, but its configuration was refused");
+    } else if (identity_) {
+        parts.push_back(fmt::format(
+            "answered with a foreign identity (0x{:02X}), left unconfigured", *identity_));
+    } else if (nacks_ > 0) {
+        parts.push_back(fmt::format("never answered ({} NACKs)", nacks_));
+    }
+    if (failed_reads_ > 0 && (identity_ || nacks_ == 0)) {
+        parts.push_back(fmt::format("sample reads failed ({}){}", failed_reads_,
+                                    addressed_ ? "" : ": nothing on the bus"));
+    }
+    if (parts.empty()) {
+        return addressed_ ? "no identity read" : "not addressed";
+    }
+    return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+} // namespace tools

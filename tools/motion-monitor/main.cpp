@@ -1,0 +1,120 @@
+// motion-monitor: listens on the radio line of a board, real or emulated, and shows its bytes
+// as the tools' summary shows them, then the statistics that tell whether the board is healthy.
+#include "monitor/clock.h"
+#include "monitor/link.h"
+#include "monitor/monitor.h"
+#include "tools/errors.h"
+#include "tools/interrupt.h"
+#include "tools/output_file.h"
+#include "trace/event_log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// How often a wait for bytes looks whether a signal came.
+constexpr int POLL_MS = 100;
+
+struct Options {
+    std::string device;
+    std::optional<std::filesystem::path> log;
+};
+
+// Where the person's lines go, checked after every write, so that a monitor whose output has
+// gone stops with the reason instead of listening on unseen.
+struct Lines {
+    std::ostream& out;
+    const char* name;
+
+    template <typename Write> void write(const Write& write) const {
+        errno = 0;
+        write();
+        if (!out) {
+            throw tools::WriteError(std::string("cannot write ") + name + ": " +
+                                    std::generic_category().message(errno != 0 ? errno : EIO));
+        }
+    }
+};
+
+// Reads until the other end closes or hangs up, or a signal comes.
+void listen(const monitor::Link& link, monitor::Monitor& monitor, const Lines& lines) {
+    std::array<uint8_t, 256> buffer{};
+    while (tools::interrupt_signal() == 0) {
+        pollfd ready{.fd = link.fd(), .events = POLLIN, .revents = 0};
+        const int polled = ::poll(&ready, 1, POLL_MS);
+        if (polled <= 0) {
+            if (polled < 0 && errno != EINTR) {
+                throw std::system_error(errno, std::generic_category(), "poll");
+            }
+            continue;
+        }
+        const ssize_t got = ::read(link.fd(), buffer.data(), buffer.size());
+        if (got > 0) {
+            lines.write([&] { monitor.receive(buffer.data(), static_cast<std::size_t>(got)); });
+        } else if (got == 0 || errno == EIO || errno == ECONNRESET) {
+            return; // the end of input, a terminal whose other side has gone, a peer that left
+        } else if (errno != EINTR && errno != EAGAIN) {
+            throw tools::InputError("cannot read " + link.description() + ": " +
+                                    std::generic_category().message(errno));
+        }
+    }
+}
+
+int run(const Options& options) {
+    tools::catch_interrupts();
+    const monitor::Link link(options.device);
+    std::unique_ptr<tools::OutputFile> log_file;
+    std::unique_ptr<trace::EventLog> log;
+    if (options.log) {
+        log_file = std::make_unique<tools::OutputFile>(*options.log);
+        log = std::make_unique<trace::EventLog>(log_file->stream());
+    }
+    // The log takes standard output when it is named `-`; the person's lines then go to
+    // standard error.
+    const Lines lines = options.log && tools::is_standard_output(*options.log)
+                            ? Lines{std::cerr, "standard error"}
+                            : Lines{std::cout, "standard output"};
+    tools::say("motion-monitor", "listening on " + link.description() + "; Ctrl-C ends");
+    const monitor::SteadyClock clock;
+    monitor::Monitor monitor(clock, lines.out, log.get());
+    listen(link, monitor, lines);
+    lines.write([&] { monitor.finish(tools::interrupt_signal()); });
+    if (log_file) {
+        log_file->finish();
+        log_file->put_in_place();
+    }
+    const int signal = tools::interrupt_signal();
+    return signal != 0 ? 128 + signal : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    return tools::run_tool(
+        "motion-monitor",
+        "Shows the command bytes a board sends on its radio line (9600 8N1) and, at Ctrl-C or the "
+        "end of input, the statistics of the link.",
+        argc, argv,
+        [&options](CLI::App& app) {
+            app.add_option("device", options.device,
+                           "a serial device (/dev/ttyUSB0), or tcp:HOST:PORT on a loopback host")
+                ->required();
+            app.add_option("--log", options.log,
+                           "write the event log (CSV, tx rows, ns since the first byte) to FILE, - "
+                           "for standard output (default: none)");
+        },
+        [&options] { return run(options); });
+}
