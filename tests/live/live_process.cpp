@@ -33,15 +33,6 @@ std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from) {
     return bytes;
 }
 
-Scratch::Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "live_test.XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-}
-
-Scratch::~Scratch() {
-    std::filesystem::remove_all(dir_);
-}
-
 LiveProcess::LiveProcess(const std::string& command, const Scratch& scratch) {
     (void)std::signal(SIGPIPE, SIG_IGN); // a tool that has ended fails a write, named
     std::array<int, 2> in{};

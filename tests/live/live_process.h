@@ -3,6 +3,8 @@
 // line), its standard input a pipe the test may write motion into, its standard output kept.
 #pragma once
 
+#include "support/scratch.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,20 +26,7 @@ const std::vector<Tool>& tools();
 // The tx bytes of an event log, in order, from `from` on.
 std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from = 0);
 
-// A fresh folder of the test's own, removed at its end.
-class Scratch {
-  public:
-    Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    Scratch(Scratch&&) = delete;
-    Scratch& operator=(Scratch&&) = delete;
-    ~Scratch();
-    [[nodiscard]] std::filesystem::path file(const std::string& name) const { return dir_ / name; }
-
-  private:
-    std::filesystem::path dir_;
-};
+using Scratch = support::Scratch;
 
 class LiveProcess {
   public:

@@ -2,6 +2,7 @@
 // and a loopback connection, with bytes written at chosen short gaps. Wall time only orders the
 // bytes here; the figures the monitor prints are checked against the times of its own log.
 #include "support/row_name.h"
+#include "support/scratch.h"
 #include "support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,8 @@ using std::chrono::milliseconds;
 // A scratch folder of each test's own, so that tests running at once never share files.
 class Scratch : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "motion_monitor.XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    support::Scratch scratch_{"motion_monitor"};
+    const fs::path& dir_ = scratch_.dir();
 };
 
 class MonitorTool : public Scratch {

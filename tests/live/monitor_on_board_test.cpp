@@ -1,0 +1,86 @@
+// motion-monitor on board-emu's pseudo-terminal, the built-in scenario paced ten times as fast as
+// real time: what the monitor measures on the wall clock is what the run's event log says of the
+// same bytes, a tenth as long.
+#include "live_process.h"
+#include "support/tool_run.h"
+#include "tools/command_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace live_test {
+namespace {
+
+constexpr double PACE = 10.0;
+
+// The tx rows of an event log: time in ns and byte.
+std::vector<std::pair<int64_t, uint8_t>> tx_rows(const std::string& log) {
+    std::vector<std::pair<int64_t, uint8_t>> rows;
+    std::istringstream in(log);
+    for (std::string row; std::getline(in, row);) {
+        const auto signal = row.find(",tx,");
+        if (signal != std::string::npos) {
+            rows.emplace_back(std::stoll(row.substr(0, signal)),
+                              static_cast<uint8_t>(std::stoi(row.substr(signal + 4))));
+        }
+    }
+    return rows;
+}
+
+double number_after(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    EXPECT_NE(at, std::string::npos) << label << " in\n" << text;
+    return at == std::string::npos ? std::numeric_limits<double>::quiet_NaN()
+                                   : std::stod(text.substr(at + label.size()));
+}
+
+TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
+    const Scratch board_files("monitor_on_board");
+    const Scratch monitor_files("monitor_on_board");
+    LiveProcess board(std::string(BOARD_EMU) + " " + FIRMWARE_ELF +
+                          " --realtime 10 --serial pty --log " +
+                          board_files.file("run.csv").string(),
+                      board_files);
+    const std::string line = board.after("serial line on ");
+    ASSERT_FALSE(line.empty()) << board.err();
+    LiveProcess monitor(std::string(MOTION_MONITOR) + " " + line, monitor_files);
+    ASSERT_FALSE(monitor.after("listening on").empty()) << monitor.err();
+    ASSERT_EQ(board.wait(), 0) << board.err();
+    ASSERT_EQ(monitor.wait(), 0) << monitor.err();
+
+    const auto rows = tx_rows(support::read_text(board_files.file("run.csv")));
+    ASSERT_GT(rows.size(), 300U);
+    const std::string out = support::read_text(monitor_files.file("stdout"));
+    // Every byte arrived, and the codes' shares are the log's.
+    EXPECT_EQ(number_after(out, "bytes         "), static_cast<double>(rows.size())) << out;
+    std::array<int, 5> counts{};
+    for (const auto& [time, byte] : rows) {
+        ++counts.at(byte);
+    }
+    const std::string shares = out.substr(std::min(out.find("\ncodes "), out.size()));
+    for (uint8_t code = 0; code < counts.size(); ++code) {
+        EXPECT_NEAR(number_after(shares, std::string(tools::command_name(code)) + "  "),
+                    100.0 * counts.at(code) / static_cast<double>(rows.size()), 0.051)
+            << tools::command_name(code);
+    }
+    // The period: the log's mean, a tenth as long on the wall clock. Its ends are taken when the
+    // monitor reads, so they carry a scheduling delay each; over hundreds of periods that is
+    // well under a percent.
+    const double log_mean_ms = static_cast<double>(rows.back().first - rows.front().first) / 1e6 /
+                               static_cast<double>(rows.size() - 1);
+    EXPECT_NEAR(number_after(out, "period        mean "), log_mean_ms / PACE,
+                0.01 * log_mean_ms / PACE)
+        << out;
+    EXPECT_NEAR(number_after(out, " s, "), 1e3 * PACE / log_mean_ms,
+                0.01 * 1e3 * PACE / log_mean_ms);
+}
+
+} // namespace
+} // namespace live_test
