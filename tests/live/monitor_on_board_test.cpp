@@ -65,10 +65,11 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
         ++counts.at(byte);
     }
     const std::string shares = out.substr(std::min(out.find("\ncodes "), out.size()));
-    for (uint8_t code = 0; code < counts.size(); ++code) {
-        EXPECT_NEAR(number_after(shares, std::string(tools::command_name(code)) + "  "),
+    for (size_t code = 0; code < counts.size(); ++code) {
+        const std::string_view name = tools::command_name(static_cast<uint8_t>(code));
+        EXPECT_NEAR(number_after(shares, std::string(name) + "  "),
                     100.0 * counts.at(code) / static_cast<double>(rows.size()), 0.051)
-            << tools::command_name(code);
+            << name;
     }
     // The period: the log's mean, a tenth as long on the wall clock. Its ends are taken when the
     // monitor reads, so they carry a scheduling delay each; over hundreds of periods that is
