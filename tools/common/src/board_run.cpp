@@ -66,14 +66,22 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
 
 BoardRun::~BoardRun() = default;
 
-// Runs in steps of one emulated second, so that a long run can show how far it has got and an
-// interrupt ends it where it has got to.
 RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
+    add_sinks(sinks);
+    return run_on(progress);
+}
+
+void BoardRun::add_sinks(const std::vector<trace::Sink*>& sinks) {
     for (trace::Sink* sink : sinks) {
         sinks_.add(*sink);
     }
+}
+
+// Runs in steps of one emulated second, so that a long run can show how far it has got and an
+// interrupt ends it where it has got to.
+RunReport BoardRun::run_on(const Progress& progress) {
     emu::RunResult result{};
-    for (trace::Nanoseconds until = std::min(STEP, length_);;
+    for (trace::Nanoseconds until = std::min(board_->chip().now() + STEP, length_);;
          until = std::min(until + STEP, length_)) {
         result = board_->run_until(until);
         if (progress) {
@@ -83,6 +91,14 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
             break;
         }
     }
+    return finish(result);
+}
+
+RunReport BoardRun::end_here() {
+    return finish(board_->run_until(board_->chip().now()));
+}
+
+RunReport BoardRun::finish(const emu::RunResult& result) {
     sinks_.end(result.time);
     RunReport report{.time = result.time,
                      .halted_in = std::nullopt,

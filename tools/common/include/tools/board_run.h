@@ -45,8 +45,19 @@ class BoardRun {
     // Runs from reset for the length asked for, or up to a halt, then ends the sinks. Once.
     RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
 
+    // The same in parts, for a run that a debugger drives in between: the sinks added, the
+    // chip run by the debugger, then the run taken on from where it is (or ended where it is),
+    // the sinks ended. Once.
+    void add_sinks(const std::vector<trace::Sink*>& sinks);
+    [[nodiscard]] emu::Chip& chip() { return board_->chip(); }
+    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
+    RunReport run_on(const Progress& progress = {});
+    RunReport end_here();
+
   private:
     class ImageMemory;
+
+    RunReport finish(const emu::RunResult& result);
 
     trace::Nanoseconds length_;
     devices::Mpu6050 sensor_;

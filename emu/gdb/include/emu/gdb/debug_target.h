@@ -32,7 +32,7 @@ struct Stop {
 
 // Emulated time and the core clock in force, for `monitor time`.
 struct Clock {
-    uint64_t time_ns;
+    int64_t time_ns;
     uint32_t core_hz;
 };
 
