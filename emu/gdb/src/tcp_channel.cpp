@@ -15,9 +15,29 @@ namespace emu::gdb {
 namespace {
 
 constexpr size_t CHUNK = 4096;
+// How often a wait looks whether to stop waiting.
+constexpr int WAIT_MS = 100;
 
 [[noreturn]] void fail(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Waits until `fd` can be read: 1 when it can, 0 when `abandon` said to stop waiting (or, without
+// `wait`, nothing is there), -1 on an error.
+int wait_readable(int fd, bool wait, const Abandon& abandon) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int ready = poll(&p, 1, wait ? WAIT_MS : 0);
+        if (ready > 0) {
+            return 1;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (!wait || abandon()) {
+            return 0;
+        }
+    }
 }
 
 sockaddr_in loopback(uint16_t port) {
@@ -35,12 +55,8 @@ TcpChannel::~TcpChannel() {
 }
 
 std::optional<std::string> TcpChannel::receive(bool wait) {
-    pollfd p{fd_, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&p, 1, wait ? -1 : 0);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) {
+    const int ready = wait_readable(fd_, wait, abandon_);
+    if (ready < 0 || (ready == 0 && wait)) {
         return std::nullopt;
     }
     if (ready == 0) {
@@ -94,7 +110,10 @@ TcpListener::~TcpListener() {
     close(fd_);
 }
 
-std::unique_ptr<TcpChannel> TcpListener::accept() const {
+std::unique_ptr<TcpChannel> TcpListener::accept(const Abandon& abandon) const {
+    if (wait_readable(fd_, true, abandon) == 0) {
+        return nullptr;
+    }
     int fd = -1;
     do {
         fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -104,7 +123,7 @@ std::unique_ptr<TcpChannel> TcpListener::accept() const {
     }
     const int on = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return std::make_unique<TcpChannel>(fd);
+    return std::make_unique<TcpChannel>(fd, abandon);
 }
 
 } // namespace emu::gdb

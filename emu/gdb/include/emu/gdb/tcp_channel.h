@@ -5,13 +5,18 @@
 #include "emu/gdb/channel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace emu::gdb {
 
+// Asked while waiting: true to stop waiting (the process was told to end), as if the debugger
+// had gone.
+using Abandon = std::function<bool()>;
+
 class TcpChannel final : public Channel {
   public:
-    explicit TcpChannel(int fd) : fd_(fd) {}
+    TcpChannel(int fd, Abandon abandon) : fd_(fd), abandon_(std::move(abandon)) {}
     TcpChannel(const TcpChannel&) = delete;
     TcpChannel& operator=(const TcpChannel&) = delete;
     TcpChannel(TcpChannel&&) = delete;
@@ -23,6 +28,7 @@ class TcpChannel final : public Channel {
 
   private:
     int fd_;
+    Abandon abandon_;
 };
 
 class TcpListener {
@@ -36,8 +42,9 @@ class TcpListener {
     ~TcpListener();
 
     [[nodiscard]] uint16_t port() const { return port_; }
-    // Waits for one debugger; std::system_error when accepting fails.
-    [[nodiscard]] std::unique_ptr<TcpChannel> accept() const;
+    // Waits for one debugger; nullptr when `abandon` says to stop waiting, std::system_error
+    // when accepting fails.
+    [[nodiscard]] std::unique_ptr<TcpChannel> accept(const Abandon& abandon) const;
 
   private:
     int fd_;
