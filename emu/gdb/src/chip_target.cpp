@@ -11,7 +11,7 @@ namespace emu::gdb {
 namespace {
 
 // How much emulated time runs between two looks for the debugger's halt request.
-constexpr trace::Nanoseconds SLICE = 1'000'000;
+constexpr trace::Nanoseconds SLICE = 10'000'000;
 constexpr uint32_t CFSR = 0xE000ED28U;
 constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 constexpr int FPU_WORDS_PER_D = 2;
