@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -233,6 +234,13 @@ TEST_P(Stops, AreReportedAsGdbNamesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Stops, ::testing::ValuesIn(STOP_CASES), support::RowName{});
 
+// A Z0 packet for `address`.
+std::string fmt_point(uint32_t address) {
+    char packet[32];
+    std::snprintf(packet, sizeof packet, "Z0,%x,2", address);
+    return packet;
+}
+
 // gdb sends the halt byte on Ctrl-C; batch mode cannot, so the test speaks the protocol itself.
 class Socket {
   public:
@@ -292,6 +300,37 @@ TEST(GdbClient, HaltsARunningCoreOnTheInterruptByte) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// The log of board-emu's plain run of the image for 9 s.
+std::string plain_log(const fs::path& dir) {
+    const fs::path log = dir / "plain.csv";
+    const support::ToolResult plain = support::run_tool(
+        std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " --duration 9 --log " + log.string(), dir);
+    EXPECT_EQ(plain.status, 0);
+    return support::read_text(log);
+}
+
+TEST(GdbClient, ADebuggerThatGoesAwayLetsTheRunGoOnToItsEnd) {
+    const fs::path dir = fresh_dir("gone");
+    const fs::path log = dir / "debugged.csv";
+    {
+        ServedBoard board({FIRMWARE_ELF, "--duration", "9", "--log", log.string()});
+        ASSERT_NE(board.port(), 0);
+        {
+            Socket gdb(board.port());
+            ASSERT_TRUE(gdb.connected());
+            const uint32_t read_gyro = symbol_address(FIRMWARE_ELF, "MPU6050_Read_Gyro");
+            gdb.send_raw(emu::gdb::frame(fmt_point(read_gyro)));
+            EXPECT_EQ(gdb.next_packet(), "OK");
+            gdb.send_raw(emu::gdb::frame("c"));
+            EXPECT_EQ(gdb.next_packet(), "T05");
+        } // gone, with its breakpoint still in
+        EXPECT_EQ(board.wait(), 0);
+    }
+    const std::string expected = plain_log(dir);
+    EXPECT_GT(expected.size(), 1000U);
+    EXPECT_EQ(support::read_text(log), expected);
+}
+
 struct SessionCase {
     const char* name;
     std::vector<std::string> commands; // ending in a detach, so that the run goes on to its end
@@ -312,7 +351,6 @@ TEST_P(Sessions, LeaveTheLogOfAPlainRun) {
     const SessionCase& c = GetParam();
     const fs::path dir = fresh_dir(c.name);
     const fs::path debugged_log = dir / "debugged.csv";
-    const fs::path plain_log = dir / "plain.csv";
     {
         ServedBoard board({FIRMWARE_ELF, "--duration", "9", "--log", debugged_log.string()});
         ASSERT_NE(board.port(), 0);
@@ -320,11 +358,7 @@ TEST_P(Sessions, LeaveTheLogOfAPlainRun) {
         EXPECT_EQ(text.find("Error"), std::string::npos) << text;
         EXPECT_EQ(board.wait(), 0);
     }
-    const support::ToolResult plain = support::run_tool(
-        std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " --duration 9 --log " + plain_log.string(),
-        dir);
-    ASSERT_EQ(plain.status, 0);
-    const std::string expected = support::read_text(plain_log);
+    const std::string expected = plain_log(dir);
     EXPECT_GT(expected.size(), 1000U);
     EXPECT_EQ(support::read_text(debugged_log), expected);
 }

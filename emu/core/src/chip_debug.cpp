@@ -33,6 +33,14 @@ bool in_sram(uint32_t address, uint32_t length) {
 
 } // namespace
 
+// True at the first instruction of exception `number`'s handler: entered, not returned to.
+bool Chip::at_handler_entry(int number) const {
+    uint32_t vector = 0;
+    const uint32_t slot = scs_.vtor() + static_cast<uint32_t>(number) * 4U;
+    return cpu_.read_memory(slot, &vector, sizeof vector) &&
+           (vector & ~1U) == cpu_.reg(UC_ARM_REG_PC);
+}
+
 std::optional<DebugStop> Chip::debug_event(int exception_before) const {
     if (cpu_.breakpoint_hit()) {
         return DebugStop{DebugStop::Kind::Breakpoint};
@@ -44,7 +52,7 @@ std::optional<DebugStop> Chip::debug_event(int exception_before) const {
         return DebugStop{DebugStop::Kind::Halt};
     }
     const int now = exceptions_.current();
-    if (now != exception_before && is_fault(now)) {
+    if (now != exception_before && is_fault(now) && at_handler_entry(now)) {
         return DebugStop{DebugStop::Kind::Fault, {}, now};
     }
     return std::nullopt;

@@ -173,6 +173,7 @@ class Chip {
     void core_clock_changed(uint32_t hz);
     void stop_for_good(uint32_t pc, std::string reason = "");
     [[nodiscard]] std::optional<DebugStop> debug_event(int exception_before) const;
+    [[nodiscard]] bool at_handler_entry(int number) const;
     bool exception_due();
 
     elf::Image image_;
