@@ -55,6 +55,9 @@ TcpChannel::~TcpChannel() {
 }
 
 std::optional<std::string> TcpChannel::receive(bool wait) {
+    if (abandon_()) {
+        return std::nullopt;
+    }
     const int ready = wait_readable(fd_, wait, abandon_);
     if (ready < 0 || (ready == 0 && wait)) {
         return std::nullopt;

@@ -10,8 +10,8 @@
 
 namespace emu::gdb {
 
-// Asked while waiting: true to stop waiting (the process was told to end), as if the debugger
-// had gone.
+// Asked while waiting and at every look for bytes: true to stop (the process was told to end),
+// as if the debugger had gone.
 using Abandon = std::function<bool()>;
 
 class TcpChannel final : public Channel {
