@@ -119,6 +119,28 @@ TEST(GdbClient, FindsTheCoreHaltedAtTheResetVector) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// gdb writes flash as a probe does: a word changed by hand shows, and load puts the image back.
+TEST(GdbClient, WritesFlashAsLoadDoes) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const std::string text = run_gdb(FIRMWARE_ELF, board.port(),
+                                     {"set {int}(main + 4) = 0x12345678", "compare-sections",
+                                      R"(echo loading\n)", "load", "compare-sections", "kill"},
+                                     fresh_dir("load"));
+    const size_t loading = text.find("loading\n");
+    ASSERT_NE(loading, std::string::npos) << text;
+    const std::string before = text.substr(0, loading);
+    const std::string after = text.substr(loading);
+    const size_t code = before.find("Section .text, range");
+    ASSERT_NE(code, std::string::npos) << text;
+    EXPECT_NE(before.substr(code, before.find('\n', code) - code).find("MIS-MATCHED"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(after.find("Section .text, range"), std::string::npos) << text;
+    EXPECT_EQ(after.find("MIS-MATCHED"), std::string::npos) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
 TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
     ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
     ASSERT_NE(board.port(), 0);
