@@ -1,11 +1,19 @@
 // How fast the emulator runs the board image: emulated seconds per wall second on the built-in
-// scenario (20 s of motion), run as board-emu runs it. The goal is at least 10. Beside it, a
-// program that counts with the tick pending but masked against the same count with the tick
-// taken: the first may cost at most 1.2 times the second.
+// scenario (20 s of motion), run as board-emu runs it. The goal is at least 10. Beside it, the
+// same run served to a debugger that only continues (board-emu --gdb without a breakpoint): at
+// least 0.8 times as fast. And a program that counts with the tick pending but masked against
+// the same count with the tick taken: the first may cost at most 1.2 times the second.
 #include "emu/board.h"
+#include "emu/gdb/chip_target.h"
+#include "emu/gdb/packet.h"
+#include "emu/gdb/session.h"
+#include "emu/gdb/tcp_channel.h"
 #include "tools/board_run.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -47,7 +55,37 @@ void DefaultScenarioOnTheImage(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 
+// The server on one end of a socket pair, a debugger on the other that has sent its continue
+// before the run starts: the run goes through the server's slices and its polls for the halt
+// byte, to its end.
+void DefaultScenarioServedToADebugger(benchmark::State& state) {
+    const tools::RunOptions options;
+    trace::Nanoseconds length = 0;
+    for (auto _ : state) {
+        tools::BoardRun run(options, {.firmware = FIRMWARE_ELF});
+        length = run.length();
+        int ends[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+            state.SkipWithError("no socket pair");
+            return;
+        }
+        const std::string go = emu::gdb::frame("c");
+        (void)write(ends[1], go.data(), go.size());
+        emu::gdb::TcpChannel channel(ends[0], [] { return false; });
+        emu::gdb::ChipTarget target(run.chip(), run.length(),
+                                    [&run]() -> emu::Chip& { return run.chip(); });
+        emu::gdb::Session session(channel, target);
+        benchmark::DoNotOptimize(session.serve());
+        benchmark::DoNotOptimize(run.run_on());
+        close(ends[1]);
+    }
+    state.counters["emulated_s_per_wall_s"] = benchmark::Counter(
+        static_cast<double>(length) / 1e9 * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(DefaultScenarioOnTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultScenarioServedToADebugger)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickMaskedPending)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickTaken)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -118,6 +118,20 @@ TEST_F(I2cTest, RegisterReadSequenceRunsInBusTime) {
     EXPECT_EQ(events[1].scl_period, t_scl);
 }
 
+// A debugger's look at RXDR and ISR (a peek) takes no byte and clears no flag: the core still
+// reads both bytes in order.
+TEST_F(I2cTest, ADebuggersPeekTakesNoByte) {
+    i2c.write(CR2, (0x68U << 1) | RD_WRN | (2U << 16) | AUTOEND | START, ALL);
+    ASSERT_TRUE(wait_for(RXNE, 20 * t_scl));
+    EXPECT_EQ(i2c.peek(RXDR), 0x40U);
+    EXPECT_EQ(i2c.peek(ISR), isr());
+    EXPECT_EQ(isr() & RXNE, RXNE);
+    EXPECT_EQ(i2c.read(RXDR).value(), 0x40U);
+    EXPECT_EQ(isr() & RXNE, 0U);
+    ASSERT_TRUE(wait_for(RXNE, 10 * t_scl));
+    EXPECT_EQ(i2c.read(RXDR).value(), 0x41U);
+}
+
 // An address nobody answers: NACKF, then the automatic STOP; the driver must never see TXIS.
 TEST_F(I2cTest, AbsentDeviceIsNackedAndTheMasterStops) {
     i2c.write(CR2, (0x69U << 1) | (1U << 16) | START, ALL);

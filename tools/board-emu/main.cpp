@@ -1,6 +1,7 @@
 // board-emu: runs the firmware image from reset on the emulated board (the STM32L452 with the
 // MPU-6050 on I2C1 and the radio line on USART2), in emulated time, against a modelled sensor
 // that follows a motion scenario.
+#include "gdb_run.h"
 #include "tools/board_run.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
@@ -13,8 +14,10 @@
 
 #include <fmt/core.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,15 @@ void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
     show(fmt::format("\r\033[Kboard-emu: {:.0f} of {:.0f} s", seconds(reached), seconds(length)));
 }
 
+int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
+    outputs.summary().not_shown(report.not_shown);
+    outputs.commit();
+    for (const std::string& warning : report.warnings) {
+        tools::say("board-emu", "warning: " + warning);
+    }
+    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
+}
+
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
     tools::catch_interrupts();
     tools::BoardRun board_run(options, board_options,
@@ -60,21 +72,24 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
     if (progress) {
         show("\r\033[K");
     }
-    outputs.summary().not_shown(report.not_shown);
-    outputs.commit();
-    for (const std::string& warning : report.warnings) {
-        tools::say("board-emu", "warning: " + warning);
-    }
-    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
+    return conclude(outputs, report);
 }
 
-void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions& board_options) {
+void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions& board_options,
+                 std::optional<uint16_t>& gdb_port) {
     app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
         ->required()
         ->check(CLI::ExistingFile);
     tools::add_run_options(app, options);
     app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
                  "execute every cycle of the waiting loops (slower, same events)");
+    app.add_option_function<uint16_t>(
+           "--gdb", [&gdb_port](uint16_t port) { gdb_port = port; },
+           "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "
+           "at its reset vector")
+        ->expected(0, 1)
+        ->default_str("0")
+        ->type_name("[PORT]");
 }
 
 } // namespace
@@ -82,8 +97,12 @@ void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions&
 int main(int argc, char** argv) {
     tools::RunOptions options;
     tools::BoardOptions board_options;
+    std::optional<uint16_t> gdb_port;
     return tools::run_tool(
         "board-emu", "Runs the motion transmitter's firmware image on an emulated board.", argc,
-        argv, [&](CLI::App& app) { add_options(app, options, board_options); },
-        [&] { return run(options, board_options); });
+        argv, [&](CLI::App& app) { add_options(app, options, board_options, gdb_port); },
+        [&] {
+            return gdb_port ? board_emu::run_with_gdb(options, board_options, *gdb_port, conclude)
+                            : run(options, board_options);
+        });
 }

@@ -48,6 +48,26 @@ Bus::Mapping* Bus::find(uint32_t address) {
     return nullptr;
 }
 
+const Bus::Mapping* Bus::find(uint32_t address) const {
+    for (const Mapping& m : mappings_) {
+        if (address - m.base < m.size) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<uint32_t> Bus::peek(uint32_t address) const {
+    const Mapping* m = find(address);
+    if (m == nullptr) {
+        return std::nullopt;
+    }
+    if (!m->peripheral->clocked()) {
+        return 0;
+    }
+    return m->peripheral->peek((address - m->base + m->first) & ~3U);
+}
+
 void Bus::unmodelled(uint32_t address, const char* what) {
     char text[96];
     std::snprintf(text, sizeof text, "%s at 0x%08x is not modelled", what, address);

@@ -23,7 +23,7 @@ bool IdleSkipper::round_was_idle() {
 
 void IdleSkipper::skip_rounds(Cycles target) {
     LoopProbe& probe = cpu_.probe();
-    if (!enabled_) {
+    if (!enabled_ || suspended_) {
         probe.busy(cpu_.cycles());
         return;
     }

@@ -67,18 +67,29 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
 
 BoardRun::~BoardRun() = default;
 
-// Runs in steps of one emulated second (a millisecond when paced), so that a long run can show
-// how far it has got each second and an interrupt ends it where it has got to.
 RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
+    add_sinks(sinks);
+    return run_on(progress);
+}
+
+// The pacer first, so that every event waits for its wall time before any output sees it.
+void BoardRun::add_sinks(const std::vector<trace::Sink*>& sinks) {
     if (pacer_ != nullptr) {
         sinks_.add(*pacer_);
     }
     for (trace::Sink* sink : sinks) {
         sinks_.add(*sink);
     }
+}
+
+// Runs from where the chip is in steps of one emulated second (a millisecond when paced), so
+// that a long run can show how far it has got each second and an interrupt ends it where it has
+// got to.
+RunReport BoardRun::run_on(const Progress& progress) {
     const trace::Nanoseconds step = pacer_ != nullptr ? PACED_STEP : PROGRESS_STEP;
     emu::RunResult result{};
-    for (trace::Nanoseconds until = std::min(step, length_);;
+    const trace::Nanoseconds first = (board_->chip().now() / step + 1) * step;
+    for (trace::Nanoseconds until = std::min(first, length_);;
          until = std::min(until + step, length_)) {
         result = board_->run_until(until);
         if (pacer_ != nullptr) {
@@ -91,6 +102,14 @@ RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& 
             break;
         }
     }
+    return finish(result);
+}
+
+RunReport BoardRun::end_here() {
+    return finish(board_->run_until(board_->chip().now()));
+}
+
+RunReport BoardRun::finish(const emu::RunResult& result) {
     sinks_.end(result.time);
     RunReport report{.time = result.time,
                      .halted_in = std::nullopt,

@@ -6,6 +6,7 @@
 #include "emu/warnings.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace emu {
@@ -21,6 +22,10 @@ class Bus {
     void detach_all() { mappings_.clear(); }
     uint32_t read(uint32_t address, unsigned size);
     void write(uint32_t address, unsigned size, uint32_t value);
+    // The word at `address` (aligned down) as a debugger reads it: no side effect, no report;
+    // 0 while the block's clock is off, as the core would read it; nullopt where no model knows
+    // the register.
+    [[nodiscard]] std::optional<uint32_t> peek(uint32_t address) const;
 
     // True once a register access may have changed some state since the last clear.
     [[nodiscard]] bool side_effect() const { return side_effect_; }
@@ -34,6 +39,7 @@ class Bus {
         uint32_t first;
     };
     Mapping* find(uint32_t address);
+    [[nodiscard]] const Mapping* find(uint32_t address) const;
     void unmodelled(uint32_t address, const char* what);
     void unmodelled_write(const Mapping& m, uint32_t offset);
 

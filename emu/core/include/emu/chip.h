@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,14 @@ struct BoardState {
     uint32_t vtor;
 };
 
+// Why a run under a debugger stopped.
+struct DebugStop {
+    enum class Kind : uint8_t { Time, Breakpoint, Watchpoint, Fault, Halt };
+    Kind kind = Kind::Time; // Time: it reached the time asked for
+    WatchHit watch{};       // for Watchpoint
+    int exception = 0;      // for Fault: the fault exception the core entered
+};
+
 class Chip {
   public:
     using HaltListener = std::function<void(const Halt&)>;
@@ -125,6 +134,28 @@ class Chip {
         return read_global(name, &value, sizeof value) ? std::optional<T>(value) : std::nullopt;
     }
 
+    // Under a debugger (chip_debug.cpp). Runs as run_until does, and stops also before an
+    // instruction with a breakpoint, after one whose access a watchpoint covers, and where the
+    // core enters a fault exception. Time moves only while the core runs.
+    DebugStop debug_run(Nanoseconds until);
+    // Executes one instruction, or enters the exception pending before it and stops at the
+    // handler's first instruction; never beyond `until`.
+    DebugStop debug_step(Nanoseconds until);
+    [[nodiscard]] const std::optional<Halt>& halt() const { return halt_; }
+    void add_breakpoint(uint32_t address) { cpu_.add_breakpoint(address); }
+    bool remove_breakpoint(uint32_t address) { return cpu_.remove_breakpoint(address); }
+    // On SRAM only (at either of its addresses). Idle skipping pauses while a watchpoint stops
+    // at reads: the rounds it would skip read.
+    bool add_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
+    bool remove_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
+    // Memory as a debugger sees it: flash, SRAM, and peripheral registers read without the side
+    // effects of a read. A write goes where a store of the core would, flash included.
+    [[nodiscard]] bool debug_read(uint32_t address, std::span<uint8_t> out) const;
+    bool debug_write(uint32_t address, std::span<const uint8_t> bytes);
+    [[nodiscard]] uint32_t core_register(int id) const { return cpu_.reg(id); }
+    void set_core_register(int id, uint32_t value);
+    [[nodiscard]] uint32_t core_hz() const { return timebase_.core_hz(); }
+
     [[nodiscard]] const GpioPort& gpioa() const { return models_->gpioa; }
 
   private:
@@ -151,6 +182,9 @@ class Chip {
     [[nodiscard]] Cycles deadline(Picoseconds end) const;
     void core_clock_changed(uint32_t hz);
     void stop_for_good(uint32_t pc, std::string reason = "");
+    [[nodiscard]] std::optional<DebugStop> debug_event(int exception_before) const;
+    [[nodiscard]] bool at_handler_entry(int number) const;
+    bool exception_due();
 
     elf::Image image_;
     Warnings warnings_;

@@ -13,6 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -73,6 +76,14 @@ struct CoreRegisters {
     bool operator==(const CoreRegisters&) const = default;
 };
 
+// The accesses a debugger's watchpoint stops at.
+enum class WatchKind : uint8_t { Write, Read, Access };
+
+struct WatchHit {
+    WatchKind kind;
+    uint32_t address; // where the watched range begins
+};
+
 class Cpu {
   public:
     explicit Cpu(Bus& bus);
@@ -124,6 +135,22 @@ class Cpu {
     [[nodiscard]] bool memory_changed() const { return hook_.memory_changed; }
     void clear_memory_changed() { hook_.memory_changed = false; }
 
+    // For a debugger (cpu_debug.cpp). A breakpoint stops the core before the instruction at its
+    // address; a watchpoint stops it after the instruction whose access overlaps its range.
+    // Either stop is a Stop::Requested, told apart by breakpoint_hit() and watchpoint_hit().
+    void add_breakpoint(uint32_t address);
+    bool remove_breakpoint(uint32_t address);
+    void add_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
+    bool remove_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
+    // True while a watchpoint stops at reads.
+    [[nodiscard]] bool watches_reads() const;
+    [[nodiscard]] std::optional<uint32_t> breakpoint_hit() const { return debug_.break_hit; }
+    [[nodiscard]] std::optional<WatchHit> watchpoint_hit() const { return debug_.watch_hit; }
+    void clear_hits();
+    // A debugger's write to flash (as a probe loads an image), SRAM or its alias; the engine's
+    // translated code for those bytes is dropped. False when the span lies in none of them.
+    bool debug_write(uint32_t address, std::span<const uint8_t> bytes);
+
   private:
     // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
     uint8_t* loadable(uint32_t address, size_t size);
@@ -172,6 +199,28 @@ class Cpu {
     void stop_from_hook(Stop reason, uint32_t value);
     void fault_unaligned(uint32_t address, size_t size);
 
+    struct Watch {
+        Cpu* cpu;
+        WatchKind kind;
+        uint32_t address;
+        uint32_t length;
+        std::vector<uc_hook> hooks;
+    };
+    struct Breakpoint {
+        uc_hook hook;
+        int uses; // a software and a hardware breakpoint may share an address
+    };
+    struct DebugState {
+        std::map<uint32_t, Breakpoint> breakpoints;
+        std::vector<std::unique_ptr<Watch>> watches;
+        std::optional<uint32_t> break_hit;
+        std::optional<WatchHit> watch_hit;
+    };
+    static void on_breakpoint(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    static bool on_watched(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
+                           int64_t value, void* user);
+    void stop_for_debugger();
+
     Bus& bus_;
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> flash_;
@@ -179,6 +228,7 @@ class Cpu {
     HookState hook_;
     Undo undo_;
     uint64_t starts_ = 0;
+    DebugState debug_;
 };
 
 } // namespace emu

@@ -17,6 +17,9 @@ class IdleSkipper {
 
     // Off, waiting loops run every round (slower, same events).
     void set_enabled(bool on) { enabled_ = on; }
+    // While suspended, waiting loops run every round whatever set_enabled said (a debugger's
+    // watchpoint on reads must see the reads of every round).
+    void set_suspended(bool on) { suspended_ = on; }
 
     // At a loop head: starts checking a round, or ends the round being checked. True when that
     // round changed nothing, so the core waits for an event.
@@ -33,6 +36,7 @@ class IdleSkipper {
     Cpu& cpu_;
     Bus& bus_;
     bool enabled_ = true;
+    bool suspended_ = false;
     CoreRegisters snapshot_;
     Cycles period_ = 0;
     Cycles skipped_ = 0;

@@ -22,6 +22,11 @@ class Peripheral {
     // A write of the byte lanes set in `lanes` (0xFF per byte written); false when writes to
     // that register are not modelled.
     virtual bool write(uint32_t offset, uint32_t value, uint32_t lanes) = 0;
+    // The register at `offset` as a debugger reads it, without the side effects of a read;
+    // nullopt when the block cannot give it so.
+    [[nodiscard]] virtual std::optional<uint32_t> peek(uint32_t /*offset*/) const {
+        return std::nullopt;
+    }
     // True when reading the register changes nothing and its value changes only with scheduled
     // events, so that a loop that polls it is idle.
     [[nodiscard]] virtual bool read_is_pure(uint32_t /*offset*/) const { return true; }

@@ -76,6 +76,17 @@ template <class Model> class RegisterBlock : public Peripheral {
         return value;
     }
 
+    [[nodiscard]] std::optional<uint32_t> peek(uint32_t offset) const final {
+        const Register<Model>* r = find(offset);
+        if (r == nullptr) {
+            return std::nullopt;
+        }
+        if (r->on_read != nullptr) {
+            return (model().*(r->on_read))((offset - r->offset) / 4U);
+        }
+        return r->word != nullptr ? model().*(r->word) : r->reset;
+    }
+
     bool write(uint32_t offset, uint32_t value, uint32_t lanes) final {
         const Register<Model>* r = find(offset);
         if (r == nullptr || (r->on_write == nullptr && r->writable == 0)) {

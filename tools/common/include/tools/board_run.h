@@ -51,8 +51,18 @@ class BoardRun {
 
     [[nodiscard]] trace::Nanoseconds length() const { return length_; }
 
+    // The same in parts, for a run that a debugger drives in between: the sinks added, the
+    // chip run by the debugger, then the run taken on from where it is (or ended where it is),
+    // the sinks ended. Once.
+    void add_sinks(const std::vector<trace::Sink*>& sinks);
+    [[nodiscard]] emu::Chip& chip() { return board_->chip(); }
+    RunReport run_on(const Progress& progress = {});
+    RunReport end_here();
+
   private:
     class ImageMemory;
+
+    RunReport finish(const emu::RunResult& result);
 
     trace::Nanoseconds length_;
     devices::Mpu6050 sensor_;

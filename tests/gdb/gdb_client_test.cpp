@@ -1,0 +1,390 @@
+// The real debugger, gdb-multiarch in batch mode, against board-emu --gdb on the board image and
+// on the emulator's fault programs: the reset state, breakpoints and a watchpoint against what
+// the same run's events imply, stops named as gdb names signals, a halt request while the core
+// runs, and outputs the same as a plain run's however the run was debugged.
+#include "elf/image.h"
+#include "emu/cpu.h"
+#include "emu/gdb/hex.h"
+#include "emu/gdb/packet.h"
+#include "served_board.h"
+#include "support/recorder.h"
+#include "support/row_name.h"
+#include "support/tool_run.h"
+#include "tools/board_run.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gdbtest::ServedBoard;
+
+const std::string EMU_PROGRAMS = EMU_PROGRAMS_DIR;
+
+fs::path fresh_dir(const std::string& name) {
+    // Named by process too: other builds may run the same tests at the same time.
+    fs::path dir =
+        fs::path(::testing::TempDir()) / ("gdb_client_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs gdb on `elf` with `commands` after connecting to `port`; what it printed.
+std::string run_gdb(const std::string& elf, int port, const std::vector<std::string>& commands,
+                    const fs::path& dir) {
+    const fs::path script = dir / "commands.gdb";
+    std::ofstream out(script);
+    out << "set pagination off\nset confirm off\ntarget remote 127.0.0.1:" << port << "\n";
+    for (const std::string& c : commands) {
+        out << c << "\n";
+    }
+    out.close();
+    const support::ToolResult r = support::run_tool(
+        std::string(GDB_MULTIARCH) + " -batch -nx -x " + script.string() + " " + elf, dir);
+    return r.out + r.err;
+}
+
+// The emulated times `monitor time` printed, in nanoseconds.
+std::vector<trace::Nanoseconds> times_in(const std::string& text) {
+    std::vector<trace::Nanoseconds> times;
+    const std::regex pattern(R"(emulated time (\d+)\.(\d{9}) s)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+        times.push_back(std::stoll((*it)[1]) * 1'000'000'000 + std::stoll((*it)[2]));
+    }
+    return times;
+}
+
+std::vector<int> numbers_after(const std::string& text, const std::string& label) {
+    std::vector<int> values;
+    const std::regex pattern(label + R"(=(-?\d+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+        values.push_back(std::stoi((*it)[1]));
+    }
+    return values;
+}
+
+uint32_t symbol_address(const std::string& elf, const std::string& name) {
+    const auto image = emu::load_image(elf);
+    const auto symbol = image.symbol(name);
+    return symbol ? symbol->address() : 0;
+}
+
+// The same scenario run in process, for what its events imply.
+support::Recording plain_recording(double seconds) {
+    tools::RunOptions options;
+    options.duration_s = seconds;
+    tools::BoardRun run(options, tools::BoardOptions{FIRMWARE_ELF});
+    support::Recorder recorder;
+    run.run({&recorder});
+    return recorder;
+}
+
+TEST(GdbClient, FindsTheCoreHaltedAtTheResetVector) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const fs::path dir = fresh_dir("reset");
+    const std::string text =
+        run_gdb(FIRMWARE_ELF, board.port(),
+                {R"(printf "pc=%u sp=%u\n", $pc, $sp)", "stepi", R"(printf "stepped=%u\n", $pc)",
+                 "x/1wx 0x40021000", "info all-registers", "kill"},
+                dir);
+    const auto reset_handler = static_cast<int>(symbol_address(FIRMWARE_ELF, "Reset_Handler"));
+    const uint32_t initial_sp = emu::load_image(FIRMWARE_ELF).word_at(emu::FLASH_BASE).value_or(0);
+    EXPECT_EQ(numbers_after(text, "pc"), std::vector<int>{reset_handler});
+    EXPECT_EQ(numbers_after(text, "sp"), std::vector<int>{static_cast<int>(initial_sp)});
+    EXPECT_EQ(initial_sp, 0x20028000U);
+    const auto stepped = numbers_after(text, "stepped");
+    ASSERT_EQ(stepped.size(), 1U);
+    EXPECT_TRUE(stepped[0] == reset_handler + 2 || stepped[0] == reset_handler + 4) << text;
+    EXPECT_NE(text.find("0x40021000:\t0x00000063"), std::string::npos) << text; // RCC_CR
+    for (const char* name : {"r12 ", "xpsr ", "msp ", "psp ", "primask ", "basepri ", "faultmask ",
+                             "control ", "fpscr ", "d15 ", "s0 ", "s31 "}) {
+        EXPECT_NE(text.find(std::string("\n") + name), std::string::npos) << name << text;
+    }
+    EXPECT_EQ(board.wait(), 0);
+}
+
+// gdb writes flash as a probe does: a word changed by hand shows, and load puts the image back.
+TEST(GdbClient, WritesFlashAsLoadDoes) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const std::string text = run_gdb(FIRMWARE_ELF, board.port(),
+                                     {"set {int}(main + 4) = 0x12345678", "compare-sections",
+                                      R"(echo loading\n)", "load", "compare-sections", "kill"},
+                                     fresh_dir("load"));
+    const size_t loading = text.find("loading\n");
+    ASSERT_NE(loading, std::string::npos) << text;
+    const std::string before = text.substr(0, loading);
+    const std::string after = text.substr(loading);
+    const size_t code = before.find("Section .text, range");
+    ASSERT_NE(code, std::string::npos) << text;
+    EXPECT_NE(before.substr(code, before.find('\n', code) - code).find("MIS-MATCHED"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(after.find("Section .text, range"), std::string::npos) << text;
+    EXPECT_EQ(after.find("MIS-MATCHED"), std::string::npos) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
+TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
+    ASSERT_NE(board.port(), 0);
+    const fs::path dir = fresh_dir("break");
+    // The mapping delay of each cycle, once the first turn has moved the front/back value.
+    std::vector<std::string> commands{"break *HAL_Delay if $r0 == 10 && (short)movFB != 0"};
+    for (int hit = 0; hit < 3; ++hit) {
+        commands.insert(
+            commands.end(),
+            {"continue", R"(printf "movFB=%d BV=%d\n", (short)movFB, (short)BV)", "monitor time"});
+    }
+    commands.emplace_back("kill");
+    const std::string text = run_gdb(FIRMWARE_ELF, board.port(), commands, dir);
+    const auto times = times_in(text);
+    const auto mov_fb = numbers_after(text, "movFB");
+    const auto bv = numbers_after(text, "BV");
+    ASSERT_EQ(times.size(), 3U) << text;
+    ASSERT_EQ(mov_fb.size(), 3U);
+    ASSERT_EQ(bv.size(), 3U);
+
+    // Within a cycle the delay comes after the new movFB and before the new BV: the byte sent
+    // next carries this movFB, the byte sent last this BV.
+    const support::Recording plain = plain_recording(8);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto next = std::find_if(plain.states.begin(), plain.states.end(),
+                                       [&](const auto& s) { return s.time > times[i]; });
+        ASSERT_NE(next, plain.states.begin());
+        ASSERT_NE(next, plain.states.end());
+        EXPECT_EQ(mov_fb[i], next->vars.movFB) << "stop " << i;
+        EXPECT_EQ(bv[i], std::prev(next)->vars.BV) << "stop " << i;
+        if (i > 0) {
+            EXPECT_NE(mov_fb[i], mov_fb[i - 1]);
+        }
+    }
+    EXPECT_EQ(board.wait(), 0);
+}
+
+TEST(GdbClient, AWatchpointStopsWhereTheFirstTurnMovesMovFB) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
+    ASSERT_NE(board.port(), 0);
+    const fs::path dir = fresh_dir("watch");
+    const std::string text =
+        run_gdb(FIRMWARE_ELF, board.port(),
+                {"watch *(short *)&movFB", "continue", "monitor time", "kill"}, dir);
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(text, m, std::regex(R"(Old value = (-?\d+)\s+New value = (-?\d+))"));
+        return m;
+    }();
+    ASSERT_EQ(found.size(), 3U) << text;
+    const auto times = times_in(text);
+    ASSERT_EQ(times.size(), 1U) << text;
+
+    const support::Recording plain = plain_recording(8);
+    const auto moved = std::find_if(plain.states.begin(), plain.states.end(),
+                                    [](const auto& s) { return s.vars.movFB != 0; });
+    ASSERT_NE(moved, plain.states.end());
+    ASSERT_NE(moved, plain.states.begin());
+    EXPECT_EQ(std::stoi(found[1]), 0);
+    EXPECT_EQ(std::stoi(found[2]), moved->vars.movFB);
+    EXPECT_GT(times[0], std::prev(moved)->time); // in the cycle of the byte that first shows it
+    EXPECT_LT(times[0], moved->time);
+    EXPECT_EQ(board.wait(), 0);
+}
+
+struct StopCase {
+    const char* name;
+    std::string elf;
+    std::vector<std::string> args;
+    std::string report;  // as gdb reports the stop
+    std::string where;   // the function it stops in
+    std::string console; // the server's console line, or ""
+};
+
+const StopCase STOP_CASES[] = {
+    {"bus_fault_escalated",
+     EMU_PROGRAMS + "/fault_1.elf",
+     {},
+     "SIGSEGV, Segmentation fault",
+     "HardFault_Handler",
+     "HardFault entered"},
+    {"undefined_instruction",
+     EMU_PROGRAMS + "/fault_2.elf",
+     {},
+     "SIGILL, Illegal instruction",
+     "HardFault_Handler",
+     "HardFault entered"},
+    {"error_handler_spin",
+     FIRMWARE_ELF,
+     {"--pll-never-locks"},
+     "SIGTRAP, Trace/breakpoint trap",
+     "Error_Handler",
+     "the firmware halted: Error_Handler"},
+};
+
+class Stops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(Stops, AreReportedAsGdbNamesThem) {
+    const StopCase& c = GetParam();
+    std::vector<std::string> args{c.elf, "--duration", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ServedBoard board(args);
+    ASSERT_NE(board.port(), 0);
+    const std::string text =
+        run_gdb(c.elf, board.port(), {"continue", "continue", "continue"}, fresh_dir(c.name));
+    const size_t report = text.find("Program received signal " + c.report);
+    ASSERT_NE(report, std::string::npos) << text;
+    EXPECT_NE(text.find(c.where + " ()", report), std::string::npos) << text;
+    EXPECT_NE(text.find(c.console), std::string::npos) << text;
+    EXPECT_NE(text.find("exited normally", report), std::string::npos) << text; // run over
+    EXPECT_EQ(board.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Stops, ::testing::ValuesIn(STOP_CASES), support::RowName{});
+
+// A Z0 packet for `address`.
+std::string fmt_point(uint32_t address) {
+    char packet[32];
+    std::snprintf(packet, sizeof packet, "Z0,%x,2", address);
+    return packet;
+}
+
+// gdb sends the halt byte on Ctrl-C; batch mode cannot, so the test speaks the protocol itself.
+class Socket {
+  public:
+    explicit Socket(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    Socket(Socket&&) = delete;
+    Socket& operator=(Socket&&) = delete;
+    ~Socket() { close(fd_); }
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    void send_raw(std::string_view bytes) const {
+        (void)::send(fd_, bytes.data(), bytes.size(), 0);
+    }
+    // The payload of the next packet the server sends, acknowledged.
+    [[nodiscard]] std::string next_packet() const {
+        emu::gdb::PacketReader reader(0x10000);
+        char c = 0;
+        while (recv(fd_, &c, 1, 0) == 1) {
+            if (auto e = reader.push(c); e && e->kind == emu::gdb::PacketReader::Kind::Packet) {
+                send_raw("+");
+                return e->payload;
+            }
+        }
+        return "gone";
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+TEST(GdbClient, HaltsARunningCoreOnTheInterruptByte) {
+    constexpr trace::Nanoseconds LENGTH = 3'600'000'000'000; // far longer than the test waits
+    ServedBoard board({FIRMWARE_ELF, "--duration", "3600"});
+    ASSERT_NE(board.port(), 0);
+    Socket gdb(board.port());
+    ASSERT_TRUE(gdb.connected());
+    gdb.send_raw(emu::gdb::frame("c"));
+    usleep(200'000);
+    gdb.send_raw("\x03");
+    EXPECT_EQ(gdb.next_packet(), "T02");
+    gdb.send_raw(emu::gdb::frame("qRcmd," + emu::gdb::to_hex("time")));
+    const auto reply = emu::gdb::from_hex(gdb.next_packet());
+    ASSERT_TRUE(reply.has_value());
+    const auto times = times_in(std::string(reply->begin(), reply->end()));
+    ASSERT_EQ(times.size(), 1U);
+    EXPECT_GT(times[0], 0);
+    EXPECT_LT(times[0], LENGTH);
+    gdb.send_raw(emu::gdb::frame("k"));
+    EXPECT_EQ(board.wait(), 0);
+}
+
+// The log of board-emu's plain run of the image for 9 s.
+std::string plain_log(const fs::path& dir) {
+    const fs::path log = dir / "plain.csv";
+    const support::ToolResult plain = support::run_tool(
+        std::string(BOARD_EMU) + " " + FIRMWARE_ELF + " --duration 9 --log " + log.string(), dir);
+    EXPECT_EQ(plain.status, 0);
+    return support::read_text(log);
+}
+
+TEST(GdbClient, ADebuggerThatGoesAwayLetsTheRunGoOnToItsEnd) {
+    const fs::path dir = fresh_dir("gone");
+    const fs::path log = dir / "debugged.csv";
+    {
+        ServedBoard board({FIRMWARE_ELF, "--duration", "9", "--log", log.string()});
+        ASSERT_NE(board.port(), 0);
+        {
+            Socket gdb(board.port());
+            ASSERT_TRUE(gdb.connected());
+            const uint32_t read_gyro = symbol_address(FIRMWARE_ELF, "MPU6050_Read_Gyro");
+            gdb.send_raw(emu::gdb::frame(fmt_point(read_gyro)));
+            EXPECT_EQ(gdb.next_packet(), "OK");
+            gdb.send_raw(emu::gdb::frame("c"));
+            EXPECT_EQ(gdb.next_packet(), "T05");
+        } // gone, with its breakpoint still in
+        EXPECT_EQ(board.wait(), 0);
+    }
+    const std::string expected = plain_log(dir);
+    EXPECT_GT(expected.size(), 1000U);
+    EXPECT_EQ(support::read_text(log), expected);
+}
+
+struct SessionCase {
+    const char* name;
+    std::vector<std::string> commands; // ending in a detach, so that the run goes on to its end
+};
+
+const SessionCase SESSION_CASES[] = {
+    {"breaks_steps_and_a_watch",
+     {"break *MPU6050_Read_Gyro", "continue", "continue", "stepi", "stepi", "delete",
+      "watch *(short *)&movFB", "continue", "continue", "delete", "detach"}},
+    {"reset_midway",
+     {"break *HAL_Delay if $r0 == 10 && (short)movFB != 0", "continue", "delete",
+      "monitor reset halt", "break *MPU6050_Read_Gyro", "continue", "delete", "detach"}},
+};
+
+class Sessions : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(Sessions, LeaveTheLogOfAPlainRun) {
+    const SessionCase& c = GetParam();
+    const fs::path dir = fresh_dir(c.name);
+    const fs::path debugged_log = dir / "debugged.csv";
+    {
+        ServedBoard board({FIRMWARE_ELF, "--duration", "9", "--log", debugged_log.string()});
+        ASSERT_NE(board.port(), 0);
+        const std::string text = run_gdb(FIRMWARE_ELF, board.port(), c.commands, dir);
+        EXPECT_EQ(text.find("Error"), std::string::npos) << text;
+        EXPECT_EQ(board.wait(), 0);
+    }
+    const std::string expected = plain_log(dir);
+    EXPECT_GT(expected.size(), 1000U);
+    EXPECT_EQ(support::read_text(debugged_log), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sessions, ::testing::ValuesIn(SESSION_CASES), support::RowName{});
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "gdb_run.h"
+
+#include "emu/gdb/chip_target.h"
+#include "emu/gdb/session.h"
+#include "emu/gdb/tcp_channel.h"
+#include "tools/errors.h"
+#include "tools/interrupt.h"
+
+#include <fmt/core.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace board_emu {
+namespace {
+
+std::unique_ptr<emu::gdb::TcpListener> listen(uint16_t port) {
+    try {
+        return std::make_unique<emu::gdb::TcpListener>(port);
+    } catch (const std::system_error& error) {
+        throw tools::InputError(fmt::format("--gdb {}: {}", port, error.what()));
+    }
+}
+
+// The board and the outputs of one run from reset; a reset of the debugger's builds both anew,
+// so that the outputs show the run since the last reset.
+class Attempt {
+  public:
+    Attempt(const tools::RunOptions& options, const tools::BoardOptions& board_options)
+        : options_(options), board_options_(board_options) {
+        inputs_.push_back(board_options.firmware);
+        if (options.scenario) {
+            inputs_.push_back(*options.scenario);
+        }
+        rebuild();
+    }
+
+    emu::Chip& rebuild() {
+        run_.reset();
+        outputs_.reset();
+        run_ = std::make_unique<tools::BoardRun>(options_, board_options_);
+        outputs_ = std::make_unique<tools::Outputs>(options_, inputs_);
+        run_->add_sinks({&outputs_->sink()});
+        return run_->chip();
+    }
+    tools::BoardRun& run() { return *run_; }
+    tools::Outputs& outputs() { return *outputs_; }
+
+  private:
+    const tools::RunOptions& options_;
+    const tools::BoardOptions& board_options_;
+    std::vector<std::filesystem::path> inputs_;
+    std::unique_ptr<tools::BoardRun> run_;
+    std::unique_ptr<tools::Outputs> outputs_;
+};
+
+} // namespace
+
+int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& board_options,
+                 uint16_t port, const Conclude& conclude) {
+    tools::catch_interrupts();
+    const auto listener = listen(port);
+    Attempt attempt(options, board_options);
+    tools::say("board-emu", fmt::format("gdb server listening on 127.0.0.1:{}", listener->port()));
+
+    const auto abandon = [] { return tools::interrupt_signal() != 0; };
+    const auto channel = listener->accept(abandon);
+    emu::gdb::ChipTarget target(attempt.run().chip(), attempt.run().length(),
+                                [&attempt]() -> emu::Chip& { return attempt.rebuild(); });
+    auto end = emu::gdb::SessionEnd::Lost;
+    if (channel) {
+        emu::gdb::Session session(*channel, target);
+        end = session.serve();
+    }
+    target.remove_all_points();
+    const tools::RunReport report =
+        end == emu::gdb::SessionEnd::Killed ? attempt.run().end_here() : attempt.run().run_on();
+    return conclude(attempt.outputs(), report);
+}
+
+} // namespace board_emu
