@@ -178,6 +178,55 @@ TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// On the target-debug image, where Gyro2Mov keeps its own code, a breakpoint on it stops at
+// every round: its globals at entry are those the byte sent last carried. Stepping over a line
+// and finishing the function work there too.
+TEST(GdbClient, BreakpointOnGyro2MovStopsEveryRoundOnTheDebugImage) {
+    if (!fs::exists(FIRMWARE_DEBUG_ELF)) {
+        GTEST_SKIP() << "no target-debug image (cmake --build --preset target-debug)";
+    }
+    ServedBoard board({FIRMWARE_DEBUG_ELF, "--duration", "8"});
+    ASSERT_NE(board.port(), 0);
+    // Once the first turn has moved the front/back value, so that the values say something.
+    std::vector<std::string> commands{"break Gyro2Mov if movFB != 0"};
+    for (int hit = 0; hit < 3; ++hit) {
+        commands.insert(commands.end(),
+                        {"continue", R"(printf "movFB=%d BV=%d\n", movFB, BV)", "monitor time"});
+    }
+    commands.insert(commands.end(), {"next", "finish", "kill"});
+    const std::string text =
+        run_gdb(FIRMWARE_DEBUG_ELF, board.port(), commands, fresh_dir("gyro2mov"));
+    const auto times = times_in(text);
+    const auto mov_fb = numbers_after(text, "movFB");
+    const auto bv = numbers_after(text, "BV");
+    ASSERT_EQ(times.size(), 3U) << text;
+    ASSERT_EQ(mov_fb.size(), 3U);
+    ASSERT_EQ(bv.size(), 3U);
+    EXPECT_NE(text.find("118\t    newzval = band_excess("), std::string::npos) << text; // next
+    EXPECT_NE(text.find("in App () at"), std::string::npos) << text;                    // finish
+    EXPECT_NE(text.find("Value returned is"), std::string::npos) << text;
+
+    tools::RunOptions options;
+    options.duration_s = 8;
+    tools::BoardRun run(options, tools::BoardOptions{FIRMWARE_DEBUG_ELF});
+    support::Recorder plain;
+    run.run({&plain});
+    for (size_t i = 0; i < 3; ++i) {
+        const auto next = std::find_if(plain.states.begin(), plain.states.end(),
+                                       [&](const auto& s) { return s.time > times[i]; });
+        ASSERT_NE(next, plain.states.end());
+        const trace::Variables sent_last =
+            next == plain.states.begin() ? trace::Variables{} : std::prev(next)->vars;
+        EXPECT_EQ(mov_fb[i], sent_last.movFB) << "stop " << i;
+        EXPECT_EQ(bv[i], sent_last.BV) << "stop " << i;
+        EXPECT_NE(mov_fb[i], 0) << "stop " << i;
+        if (i > 0) {
+            EXPECT_GT(times[i], times[i - 1]);
+        }
+    }
+    EXPECT_EQ(board.wait(), 0);
+}
+
 TEST(GdbClient, AWatchpointStopsWhereTheFirstTurnMovesMovFB) {
     ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
     ASSERT_NE(board.port(), 0);
