@@ -1,10 +1,11 @@
 #include "emu/gdb/tcp_channel.h"
 
+#include "net/loopback_listener.h"
+
 #include <array>
 #include <cerrno>
 #include <system_error>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -38,14 +39,6 @@ int wait_readable(int fd, bool wait, const Abandon& abandon) {
             return 0;
         }
     }
-}
-
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
 }
 
 } // namespace
@@ -90,23 +83,10 @@ bool TcpChannel::send(std::string_view bytes) {
     return true;
 }
 
-TcpListener::TcpListener(uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (fd_ < 0) {
-        fail("socket");
-    }
-    const int on = 1;
-    (void)setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = loopback(port);
-    if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 1) != 0) {
-        const int error = errno;
-        close(fd_);
-        errno = error;
-        fail("listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+TcpListener::TcpListener(uint16_t port) {
+    const net::Listening listening = net::listen_on_loopback(port, 1, false);
+    fd_ = listening.fd;
+    port_ = listening.port;
 }
 
 TcpListener::~TcpListener() {

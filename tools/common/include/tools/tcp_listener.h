@@ -23,7 +23,7 @@ class TcpListener {
     [[nodiscard]] std::optional<int> take() const;
 
   private:
-    int fd_;
+    int fd_ = -1;
     uint16_t port_ = 0;
 };
 

@@ -47,7 +47,7 @@ class TcpListener {
     [[nodiscard]] std::unique_ptr<TcpChannel> accept(const Abandon& abandon) const;
 
   private:
-    int fd_;
+    int fd_ = -1;
     uint16_t port_ = 0;
 };
 
