@@ -1,5 +1,6 @@
-// The shared command line: what --duration and --whoami take, and what they refuse with a short
-// message that quotes the value escaped.
+// The shared command line: what --duration, --whoami and the options of a live run (--realtime,
+// --serial, --motion, a scenario of `-`) take, and what they refuse with a short message that
+// quotes the value escaped.
 #include "support/row_name.h"
 #include "tools/run_options.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"WhoamiWiderThanAByte", {"--whoami", "0x100"}, "not a byte"},
         Refused{"WhoamiNotANumber", {"--whoami", "zz"}, "not a byte (0xNN or decimal): 'zz'"},
         Refused{"WhoamiHexWithoutDigits", {"--whoami", "0x"}, "not a byte"},
-        Refused{"WhoamiControlBytes", {"--whoami", "\x1b[2J"}, "'\\x1B[2J'"}),
+        Refused{"WhoamiControlBytes", {"--whoami", "\x1b[2J"}, "'\\x1B[2J'"},
+        Refused{"RealtimeZero", {"--realtime", "0"}, "between 0.001 and 1e6: '0'"},
+        Refused{"RealtimeNegative", {"--realtime=-1"}, "between 0.001 and 1e6: '-1'"},
+        Refused{"RealtimeTooSlow", {"--realtime", "0.0001"}, "between 0.001 and 1e6"},
+        Refused{"RealtimeTooFast", {"--realtime", "1e7"}, "between 0.001 and 1e6"},
+        Refused{"RealtimeNaN", {"--realtime", "nan"}, "between 0.001 and 1e6: 'nan'"},
+        Refused{"RealtimeWord", {"--realtime", "fast"}, "between 0.001 and 1e6: 'fast'"},
+        Refused{"RealtimeControlBytes", {"--realtime", "\x1b[2J"}, "'\\x1B[2J'"},
+        Refused{"SerialFile", {"--serial", "/dev/ttyS0"}, "not pty or tcp:PORT"},
+        Refused{"SerialTcpWithoutPort", {"--serial", "tcp:"}, "(PORT 0 to 65535): 'tcp:'"},
+        Refused{"SerialPortTooHigh", {"--serial", "tcp:65536"}, "'tcp:65536'"},
+        Refused{"SerialPortNegative", {"--serial", "tcp:-1"}, "'tcp:-1'"},
+        Refused{"SerialPortWithJunk", {"--serial", "tcp:80x"}, "'tcp:80x'"},
+        Refused{"SerialHostGiven", {"--serial", "tcp:0.0.0.0:80"}, "'tcp:0.0.0.0:80'"},
+        Refused{"MotionOnAPty", {"--motion", "pty"}, "not tcp:PORT (PORT 0 to 65535): 'pty'"},
+        Refused{"MotionPortTooHigh", {"--motion", "tcp:70000"}, "'tcp:70000'"},
+        Refused{"MotionBesideAScenario", {"-", "--motion", "tcp:5556"}, "excludes"},
+        Refused{"ScenarioMissing", {"no-such-file.csv"}, "no-such-file.csv"}),
     support::RowName());
 
 struct Accepted {
@@ -91,6 +110,58 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"WhoamiUpperHex", {"--whoami", "0XFF"}, 0.0, 0xFF},
                     Accepted{"WhoamiLeadingZeroIsDecimal", {"--whoami", "010"}, 0.0, 10},
                     Accepted{"WhoamiDecimal", {"--whoami", "255"}, 0.0, 255}),
+    support::RowName());
+
+struct AcceptedLive {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<double> realtime;
+    std::optional<tools::LiveLine> serial;
+    std::optional<tools::LiveLine> motion = std::nullopt;
+    std::optional<std::filesystem::path> scenario = std::nullopt;
+};
+
+class AcceptedLiveOption : public testing::TestWithParam<AcceptedLive> {};
+
+TEST_P(AcceptedLiveOption, TakesTheValue) {
+    const Parsed parsed = parse(GetParam().args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& options = parsed.options;
+    EXPECT_EQ(options->realtime, GetParam().realtime);
+    EXPECT_EQ(options->serial, GetParam().serial);
+    EXPECT_EQ(options->motion, GetParam().motion);
+    EXPECT_EQ(options->scenario, GetParam().scenario);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedLiveOption,
+    testing::Values(AcceptedLive{"NotLive", {}, std::nullopt, std::nullopt},
+                    AcceptedLive{"RealtimeAloneIsRealTime", {"--realtime"}, 1.0, std::nullopt},
+                    AcceptedLive{"RealtimeHalfSpeed", {"--realtime", "0.5"}, 0.5, std::nullopt},
+                    AcceptedLive{"RealtimeTenTimes", {"--realtime=10"}, 10.0, std::nullopt},
+                    AcceptedLive{"RealtimeBeforeAnotherOption",
+                                 {"--realtime", "--serial", "pty"},
+                                 1.0,
+                                 tools::LiveLine{.kind = tools::LiveLine::Kind::Pty}},
+                    AcceptedLive{"SerialTcp",
+                                 {"--serial", "tcp:5555"},
+                                 std::nullopt,
+                                 tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 5555}},
+                    AcceptedLive{"SerialAnyFreePort",
+                                 {"--serial", "tcp:0"},
+                                 std::nullopt,
+                                 tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 0}},
+                    AcceptedLive{"MotionFromAProducer",
+                                 {"--motion", "tcp:5556"},
+                                 std::nullopt,
+                                 std::nullopt,
+                                 tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp, .port = 5556}},
+                    AcceptedLive{"ScenarioOnStandardInput",
+                                 {"-", "--realtime"},
+                                 1.0,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::filesystem::path("-")}),
     support::RowName());
 
 } // namespace
