@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,20 +42,6 @@ int open_port(const std::string& path) {
     settings.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE);
     settings.c_cflag |= CS8 | CLOCAL | CREAD;
     EXPECT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
-    return fd;
-}
-
-int connect_to(uint16_t port, int receive_buffer = 0) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) {
-        EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer), 0);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     return fd;
 }
 
