@@ -178,6 +178,22 @@ TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// A backtrace from inside HAL_Delay on the shipped image names the functions that link-time
+// optimisation inlined into main as frames of their own, with their source lines.
+TEST(GdbClient, BacktraceFromHalDelayShowsTheInlinedCallers) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const std::string text =
+        run_gdb(FIRMWARE_ELF, board.port(),
+                {"break HAL_Delay", "continue", "continue", "bt", "kill"}, fresh_dir("backtrace"));
+    const std::regex frames(R"(#0 +HAL_Delay \(Delay=[^)]*\) at .*hal_tick\.cpp:\d+\n)"
+                            R"(#1 +0x[0-9a-f]+ in MPU6050_CALIB \(\) at .*main\.cpp:\d+\n)"
+                            R"(#2 +App \(\) at .*main\.cpp:\d+\n)"
+                            R"(#3 +main \(\) at .*main\.cpp:\d+)");
+    EXPECT_TRUE(std::regex_search(text, frames)) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
 // On the target-debug image, where Gyro2Mov keeps its own code, a breakpoint on it stops at
 // every round: its globals at entry are those the byte sent last carried. Stepping over a line
 // and finishing the function work there too.
