@@ -71,6 +71,12 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
                     100.0 * counts.at(code) / static_cast<double>(rows.size()), 0.051)
             << name;
     }
+    // The timing is the run's only while the run kept pace: on a host too busy to run it at ten
+    // times real time it falls behind, says so, and catches up in bursts.
+    if (board.err().find("behind real time") != std::string::npos) {
+        GTEST_SKIP() << "the run fell behind real time, so its wall-clock timing is not the log's: "
+                     << board.err();
+    }
     // The period: the log's mean, a tenth as long on the wall clock. Its ends are taken when the
     // monitor reads, so they carry a scheduling delay each; over hundreds of periods that is
     // well under a percent.
