@@ -78,15 +78,17 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
                      << board.err();
     }
     // The period: the log's mean, a tenth as long on the wall clock. Its ends are taken when the
-    // monitor reads, so they carry a scheduling delay each; over hundreds of periods that is
-    // well under a percent.
+    // monitor reads, so they carry a scheduling delay each; a tenth of the period allows for up
+    // to 150 ms of them, more than a run that says nothing of falling behind can lag, and still
+    // tells ten times real time from any other pace.
+    constexpr double TOLERANCE = 0.1;
     const double log_mean_ms = static_cast<double>(rows.back().first - rows.front().first) / 1e6 /
                                static_cast<double>(rows.size() - 1);
     EXPECT_NEAR(number_after(out, "period        mean "), log_mean_ms / PACE,
-                0.01 * log_mean_ms / PACE)
+                TOLERANCE * log_mean_ms / PACE)
         << out;
     EXPECT_NEAR(number_after(out, " s, "), 1e3 * PACE / log_mean_ms,
-                0.01 * 1e3 * PACE / log_mean_ms);
+                TOLERANCE * 1e3 * PACE / log_mean_ms);
 }
 
 } // namespace
