@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace emu::gdb {
 namespace {
@@ -110,9 +111,10 @@ Stop ChipTarget::stop_of(const DebugStop& stop) {
     case DebugStop::Kind::Fault: {
         std::array<uint8_t, 4> bytes{};
         const bool known = chip_->debug_read(CFSR, bytes);
-        const uint32_t cfsr = !known ? 0U
-                                     : bytes[0] | (bytes[1] << 8U) | (bytes[2] << 16U) |
-                                           (static_cast<uint32_t>(bytes[3]) << 24U);
+        uint32_t cfsr = 0;
+        if (known) {
+            std::memcpy(&cfsr, bytes.data(), sizeof cfsr); // little-endian, as the core's
+        }
         const auto kind = (cfsr & CFSR_UNDEFINSTR) != 0 ? Stop::Kind::Undefined : Stop::Kind::Fault;
         return Stop{kind, PointKind::Write, 0,
                     fmt::format("{} entered (CFSR 0x{:08x})", fault_name(stop.exception), cfsr)};
