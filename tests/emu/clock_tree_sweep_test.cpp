@@ -48,8 +48,9 @@ void expect_same_latency(uint32_t hclk_hz) {
     for (const uint32_t vos : {VOS_RANGE1, VOS_RANGE2}) {
         const uint32_t shared = hal_math::flash_latency(hclk_hz, vos == VOS_RANGE1);
         const uint32_t emulated = emu::FlashInterface::required_latency(hclk_hz, vos);
-        const uint32_t states = vos == VOS_RANGE1 ? hal_math::FLASH_RANGE1_MAX_HZ.size()
-                                                  : hal_math::FLASH_RANGE2_MAX_HZ.size();
+        const auto states =
+            static_cast<uint32_t>(vos == VOS_RANGE1 ? hal_math::FLASH_RANGE1_MAX_HZ.size()
+                                                    : hal_math::FLASH_RANGE2_MAX_HZ.size());
         // The emulator says "more wait states than there are" where the shared maths says none.
         EXPECT_EQ(emulated >= states ? hal_math::FLASH_LATENCY_NONE : emulated, shared)
             << "HCLK " << hclk_hz << " Hz, VOS " << vos;
