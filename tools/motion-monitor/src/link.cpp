@@ -80,11 +80,11 @@ struct AddressList {
 };
 
 // HOST:PORT, HOST possibly in brackets ([::1]:4000).
-std::pair<std::string, std::string> split_host_port(const std::string& spec,
+std::pair<std::string, std::string> split_host_port(const std::string& device,
                                                     std::string_view rest) {
     const auto colon = rest.rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == rest.size()) {
-        throw tools::InputError("not tcp:HOST:PORT: " + tools::one_line(spec));
+        throw tools::InputError("not tcp:HOST:PORT: " + tools::one_line(device));
     }
     std::string_view host = rest.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
@@ -94,16 +94,16 @@ std::pair<std::string, std::string> split_host_port(const std::string& spec,
 }
 
 // Every address the host names must be a loopback one; the first that answers is taken.
-int connect_tcp(const std::string& spec) {
+int connect_tcp(const std::string& device) {
     const auto [host, port] =
-        split_host_port(spec, std::string_view(spec).substr(TCP_PREFIX.size()));
+        split_host_port(device, std::string_view(device).substr(TCP_PREFIX.size()));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        throw tools::InputError("cannot resolve " + tools::one_line(spec) + ": " +
+        throw tools::InputError("cannot resolve " + tools::one_line(device) + ": " +
                                 ::gai_strerror(error));
     }
     const std::unique_ptr<addrinfo, AddressList> addresses(found);
@@ -125,18 +125,18 @@ int connect_tcp(const std::string& spec) {
             ::close(fd);
         }
     }
-    refuse("cannot connect to " + tools::one_line(spec), error);
+    refuse("cannot connect to " + tools::one_line(device), error);
 }
 
 } // namespace
 
-Link::Link(const std::string& spec) {
-    if (spec.starts_with(TCP_PREFIX)) {
-        fd_ = connect_tcp(spec);
-        description_ = spec;
+Link::Link(const std::string& device) {
+    if (device.starts_with(TCP_PREFIX)) {
+        fd_ = connect_tcp(device);
+        description_ = device;
     } else {
-        fd_ = open_serial(spec);
-        description_ = spec + " at 9600 8N1";
+        fd_ = open_serial(device);
+        description_ = device + " at 9600 8N1";
     }
 }
 

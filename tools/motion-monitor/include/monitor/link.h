@@ -10,8 +10,8 @@ namespace monitor {
 
 class Link {
   public:
-    // InputError when `spec` is not usable or cannot be opened, with the reason.
-    explicit Link(const std::string& spec);
+    // InputError when `device` is not usable or cannot be opened, with the reason.
+    explicit Link(const std::string& device);
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
     Link(Link&&) = delete;
