@@ -10,8 +10,6 @@
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <fmt/core.h>
 
 #include <cstdint>
@@ -75,34 +73,18 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
     return conclude(outputs, report);
 }
 
-void add_options(CLI::App& app, tools::RunOptions& options, tools::BoardOptions& board_options,
-                 std::optional<uint16_t>& gdb_port) {
-    app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
-        ->required()
-        ->check(CLI::ExistingFile);
-    tools::add_run_options(app, options);
-    app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
-                 "execute every cycle of the waiting loops (slower, same events)");
-    app.add_option_function<uint16_t>(
-           "--gdb", [&gdb_port](uint16_t port) { gdb_port = port; },
-           "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "
-           "at its reset vector")
-        ->expected(0, 1)
-        ->default_str("0")
-        ->type_name("[PORT]");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     tools::RunOptions options;
     tools::BoardOptions board_options;
-    std::optional<uint16_t> gdb_port;
     return tools::run_tool(
         "board-emu", "Runs the motion transmitter's firmware image on an emulated board.", argc,
-        argv, [&](CLI::App& app) { add_options(app, options, board_options, gdb_port); },
+        argv, [&](CLI::App& app) { tools::add_board_options(app, options, board_options); },
         [&] {
-            return gdb_port ? board_emu::run_with_gdb(options, board_options, *gdb_port, conclude)
-                            : run(options, board_options);
+            return board_options.gdb_port
+                       ? board_emu::run_with_gdb(options, board_options, *board_options.gdb_port,
+                                                 conclude)
+                       : run(options, board_options);
         });
 }

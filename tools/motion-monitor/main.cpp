@@ -6,6 +6,7 @@
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/output_file.h"
+#include "tools/run_options.h"
 #include "trace/event_log.h"
 
 #include <CLI/CLI.hpp>

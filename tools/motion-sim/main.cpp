@@ -8,8 +8,6 @@
 #include "tools/run_options.h"
 #include "tools/sim_run.h"
 
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,11 +1,14 @@
 #include "tools/run_options.h"
 
 #include "devices/quoted.h"
+#include "tools/errors.h"
 
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -152,6 +155,52 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
     add_live_options(app, options, scenario);
+}
+
+void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options) {
+    app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    add_run_options(app, options);
+    app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
+                 "execute every cycle of the waiting loops (slower, same events)");
+    app.add_option_function<uint16_t>(
+           "--gdb", [&board_options](uint16_t port) { board_options.gdb_port = port; },
+           "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "
+           "at its reset vector")
+        ->expected(0, 1)
+        ->default_str("0")
+        ->type_name("[PORT]");
+}
+
+int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
+             const std::function<void(CLI::App&)>& add_options,
+             const std::function<int()>& body) noexcept {
+    try {
+        CLI::App app{description, name};
+        add_options(app);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp& help) {
+            return app.exit(help);
+        } catch (const CLI::ParseError& error) {
+            say(name, std::string(error.what()) + " (see --help)");
+            return EXIT_BAD_INPUT;
+        }
+        return body();
+    } catch (const InputError& error) {
+        say(name, error.what());
+        return EXIT_BAD_INPUT;
+    } catch (const WriteError& error) {
+        say(name, error.what());
+        return EXIT_INTERNAL;
+    } catch (const std::exception& error) {
+        say(name, std::string("internal failure: ") + error.what());
+        return EXIT_INTERNAL;
+    } catch (...) {
+        say(name, "internal failure");
+        return EXIT_INTERNAL;
+    }
 }
 
 } // namespace tools

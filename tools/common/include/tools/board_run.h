@@ -22,11 +22,6 @@
 
 namespace tools {
 
-struct BoardOptions {
-    std::filesystem::path firmware;
-    bool no_idle_skipping = false;
-};
-
 class BoardRun {
   public:
     // Told after each emulated second: the time reached and the run's length.

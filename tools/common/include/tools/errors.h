@@ -5,14 +5,9 @@
 // still tells.
 #pragma once
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-namespace CLI {
-class App;
-} // namespace CLI
 
 namespace tools {
 
@@ -36,11 +31,5 @@ std::string one_line(std::string_view what);
 
 // "TOOL: TEXT" on standard error, as one line; never throws.
 void say(std::string_view tool, std::string_view text) noexcept;
-
-// Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
-// exit status, turning every failure into its one-line message and exit status.
-int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
-             const std::function<void(CLI::App&)>& add_options,
-             const std::function<int()>& body) noexcept;
 
 } // namespace tools

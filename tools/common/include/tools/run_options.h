@@ -1,10 +1,14 @@
-// The command line shared by the tools that run the firmware: scenario, run length, outputs,
-// and the sensor's presence and identity.
+// The command line of the tools: the options shared by the tools that run the firmware
+// (scenario, run length, outputs, the sensor's presence and identity, live runs), board-emu's
+// own, and the top of each tool's main. CLI11 is read by the one unit behind this header (and
+// by the tools that add options of their own), since it is slow to compile.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -41,5 +45,21 @@ struct RunOptions {
 // --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
 // --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT, to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
+
+// What board-emu takes besides a run's options.
+struct BoardOptions {
+    std::filesystem::path firmware;
+    bool no_idle_skipping = false;
+    std::optional<uint16_t> gdb_port = std::nullopt; // serve a debugger (0: any free port)
+};
+
+// Adds FIRMWARE.elf, the run options, --no-idle-skipping and --gdb [PORT] to `app`.
+void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
+
+// Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
+// exit status, turning every failure into its one-line message and exit status.
+int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
+             const std::function<void(CLI::App&)>& add_options,
+             const std::function<int()>& body) noexcept;
 
 } // namespace tools
