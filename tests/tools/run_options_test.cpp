@@ -4,8 +4,6 @@
 #include "support/row_name.h"
 #include "tools/run_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,15 +19,12 @@ struct Parsed {
     std::string error;
 };
 
-Parsed parse(std::vector<std::string> args) {
+Parsed parse(const std::vector<std::string>& args) {
     tools::RunOptions options;
-    CLI::App app;
-    tools::add_run_options(app, options);
-    std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return {std::nullopt, error.what()};
+    const auto refused = tools::parse_command_line(
+        [&options](CLI::App& app) { tools::add_run_options(app, options); }, args);
+    if (refused) {
+        return {std::nullopt, *refused};
     }
     return {options, {}};
 }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -171,6 +172,19 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->expected(0, 1)
         ->default_str("0")
         ->type_name("[PORT]");
+}
+
+std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
+                                              std::vector<std::string> args) {
+    CLI::App app;
+    add_options(app);
+    std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& refused) {
+        return refused.what();
+    }
+    return std::nullopt;
 }
 
 int run_tool(const std::string& name, const std::string& description, int argc, char** argv,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -55,6 +56,11 @@ struct BoardOptions {
 
 // Adds FIRMWARE.elf, the run options, --no-idle-skipping and --gdb [PORT] to `app`.
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
+
+// Parses `args` (the arguments after the program's name) with the options `add_options` adds:
+// nullopt when they are taken, else the parser's refusal (a request for help is one too).
+std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
+                                              std::vector<std::string> args);
 
 // Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
 // exit status, turning every failure into its one-line message and exit status.
