@@ -99,8 +99,13 @@ export class Plots {
     });
   }
 
-  // Shows `data`; live, over the last WINDOW seconds to its end.
+  // Shows `data`: live, over the last WINDOW seconds to its end; else the whole of it, drawn
+  // again only when it has changed, so that a zoom stays.
   show(data, live) {
+    const shown = `${data.version}/${live}`;
+    if (data === this.data && shown === this.shown) return;
+    this.data = data;
+    this.shown = shown;
     this.band = data.band;
     const end = data.end;
     const pa8 = [[...data.pa8[0]], [...data.pa8[1]]];
@@ -110,8 +115,9 @@ export class Plots {
     if (bytes[0].length) { bytes[0].push(end); bytes[1].push(bytes[1][bytes[1].length - 1]); }
     const sets = [data.rates, data.mov, bytes, pa8];
     this.all.forEach((plot, n) => {
-      plot.setData(sets[n], !live);
-      if (live) plot.setScale('x', { min: Math.max(0, end - WINDOW), max: Math.max(end, 1) });
+      plot.setData(sets[n], true);
+      const min = live ? Math.max(0, end - WINDOW) : 0;
+      plot.setScale('x', { min, max: Math.max(end, 1) });
     });
   }
 }

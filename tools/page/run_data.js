@@ -22,6 +22,7 @@ export class RunData {
     this.band = null;
     this.byteCount = 0;
     this.end = 0; // the latest time seen, s
+    this.version = 0; // counts the changes
   }
 
   // Takes one event; true when it changed a series.
@@ -49,6 +50,7 @@ export class RunData {
         return false;
     }
     this.end = Math.max(this.end, t);
+    this.version += 1;
     return true;
   }
 }
