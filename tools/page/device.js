@@ -47,8 +47,12 @@ function rotate([x, y, z], yaw, pitch) {
   return [x1 * Math.cos(w) - y * Math.sin(w), x1 * Math.sin(w) + y * Math.cos(w), z1];
 }
 
-// Onto the screen: the view looks down 30° from the side (-y).
-function project([x, y, z], width, height) {
+// Onto the screen: the view looks down 30° from the side (-y), turned 35° about z so that the
+// unit at rest shows its top and a side.
+const VIEW_TURN = (-35 * Math.PI) / 180;
+function project([x0, y0, z], width, height) {
+  const x = x0 * Math.cos(VIEW_TURN) - y0 * Math.sin(VIEW_TURN);
+  const y = x0 * Math.sin(VIEW_TURN) + y0 * Math.cos(VIEW_TURN);
   const scale = width / 4;
   const down = Math.PI / 6;
   const depth = y * Math.cos(down) - z * Math.sin(down);
