@@ -75,15 +75,24 @@ TEST(EventFeed, AReaderThatFellBehindSkipsToTheOldestKept) {
     EXPECT_EQ(batch.next, serve::EventFeed::KEPT + 2);
 }
 
-TEST(EventFeed, ARestartDropsTheLinesOfTheRunBefore) {
+TEST(EventFeed, AReaderReadsOnToTheEndOfTheRunBefore) {
     serve::EventFeed feed;
-    feed.push("old");
-    const auto before = feed.read(0, std::chrono::milliseconds(0));
-    feed.push("older");
+    feed.push("first run");
+    const auto before = feed.read(feed.start(), std::chrono::milliseconds(0));
+    feed.push("its end");
     feed.restart();
-    feed.push("new");
+    feed.push("second run");
     EXPECT_EQ(feed.read(before.next, std::chrono::milliseconds(0)).lines,
-              std::vector<std::string>{"new"});
+              (std::vector<std::string>{"its end", "second run"}));
+}
+
+TEST(EventFeed, ANewReaderStartsAtTheRunUnderWay) {
+    serve::EventFeed feed;
+    feed.push("first run");
+    feed.restart();
+    feed.push("second run");
+    EXPECT_EQ(feed.read(feed.start(), std::chrono::milliseconds(0)).lines,
+              std::vector<std::string>{"second run"});
 }
 
 } // namespace

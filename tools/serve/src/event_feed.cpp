@@ -19,8 +19,12 @@ void EventFeed::push(std::string line) {
 
 void EventFeed::restart() {
     const std::scoped_lock lock(mutex_);
-    first_ += lines_.size();
-    lines_.clear();
+    start_ = first_ + lines_.size();
+}
+
+uint64_t EventFeed::start() {
+    const std::scoped_lock lock(mutex_);
+    return start_;
 }
 
 EventFeed::Batch EventFeed::read(uint64_t from, std::chrono::milliseconds wait) {

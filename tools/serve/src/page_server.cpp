@@ -118,7 +118,7 @@ struct PageServer::Impl {
             return;
         }
         response.set_header("Cache-Control", "no-store");
-        auto cursor = std::make_shared<uint64_t>(0);
+        auto cursor = std::make_shared<uint64_t>(feed.start());
         auto state_at = std::make_shared<std::chrono::steady_clock::time_point>();
         response.set_chunked_content_provider(
             "text/event-stream",

@@ -1,6 +1,7 @@
 // The lines a served run shows its pages, kept for the pages that connect later and handed to
 // each page from where it has got to. A page that falls too far behind skips to the oldest line
-// kept; a new run starts the lines afresh.
+// kept. A page that connects starts at the run under way; one that watched the run before reads
+// on to its end first.
 #pragma once
 
 #include <chrono>
@@ -26,8 +27,10 @@ class EventFeed {
 
     // Adds a line and wakes the readers.
     void push(std::string line);
-    // Drops every line kept: what follows belongs to a new run.
+    // What follows belongs to a new run.
     void restart();
+    // Where a new reader starts: the first line of the run under way.
+    [[nodiscard]] uint64_t start();
     // The lines from `from` on (from the oldest kept when `from` lies before it), waiting up to
     // `wait` for one when there are none yet.
     Batch read(uint64_t from, std::chrono::milliseconds wait);
@@ -39,6 +42,7 @@ class EventFeed {
     std::condition_variable added_;
     std::deque<std::string> lines_;
     uint64_t first_ = 0; // the number of lines_.front()
+    uint64_t start_ = 0; // the number of the run's first line
     bool closed_ = false;
 };
 
