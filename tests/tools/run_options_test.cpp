@@ -1,6 +1,6 @@
 // The shared command line: what --duration, --whoami and the options of a live run (--realtime,
-// --serial, --motion, a scenario of `-`) take, and what they refuse with a short message that
-// quotes the value escaped.
+// --serial, --motion, --serve, a scenario of `-`) take, and what they refuse with a short message
+// that quotes the value escaped.
 #include "support/row_name.h"
 #include "tools/run_options.h"
 
@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"MotionOnAPty", {"--motion", "pty"}, "not tcp:PORT (PORT 0 to 65535): 'pty'"},
         Refused{"MotionPortTooHigh", {"--motion", "tcp:70000"}, "'tcp:70000'"},
         Refused{"MotionBesideAScenario", {"-", "--motion", "tcp:5556"}, "excludes"},
+        Refused{"ServePortTooHigh", {"--serve", "70000"}, "Could not convert: --serve = 70000"},
+        Refused{"ServeOnAWord", {"--serve", "pty"}, "Could not convert: --serve = pty"},
+        Refused{"ServeBesideAScenario", {"-", "--serve"}, "excludes"},
+        Refused{"ServeBesideAProducer", {"--serve", "--motion", "tcp:5556"}, "excludes"},
+        Refused{"ServeAtAFixedPace", {"--serve", "--realtime"}, "excludes"},
         Refused{"ScenarioMissing", {"no-such-file.csv"}, "no-such-file.csv"}),
     support::RowName());
 
@@ -114,6 +119,7 @@ struct AcceptedLive {
     std::optional<tools::LiveLine> serial;
     std::optional<tools::LiveLine> motion = std::nullopt;
     std::optional<std::filesystem::path> scenario = std::nullopt;
+    std::optional<uint16_t> serve = std::nullopt;
 };
 
 class AcceptedLiveOption : public testing::TestWithParam<AcceptedLive> {};
@@ -126,6 +132,7 @@ TEST_P(AcceptedLiveOption, TakesTheValue) {
     EXPECT_EQ(options->serial, GetParam().serial);
     EXPECT_EQ(options->motion, GetParam().motion);
     EXPECT_EQ(options->scenario, GetParam().scenario);
+    EXPECT_EQ(options->serve, GetParam().serve);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  1.0,
                                  std::nullopt,
                                  std::nullopt,
-                                 std::filesystem::path("-")}),
+                                 std::filesystem::path("-")},
+                    AcceptedLive{.name = "ServeOnAnyFreePort",
+                                 .args = {"--serve"},
+                                 .realtime = std::nullopt,
+                                 .serial = std::nullopt,
+                                 .serve = 0},
+                    AcceptedLive{.name = "ServeOnAPortBesideTheRadioLine",
+                                 .args = {"--serve", "8080", "--serial", "tcp:0"},
+                                 .realtime = std::nullopt,
+                                 .serial = tools::LiveLine{.kind = tools::LiveLine::Kind::Tcp},
+                                 .serve = 8080}),
     support::RowName());
 
 } // namespace

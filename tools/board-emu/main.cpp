@@ -2,6 +2,7 @@
 // MPU-6050 on I2C1 and the radio line on USART2), in emulated time, against a modelled sensor
 // that follows a motion scenario.
 #include "gdb_run.h"
+#include "serve/served_runs.h"
 #include "tools/board_run.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -49,7 +51,25 @@ int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
     return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
 }
 
+// Each run from the page's reset: the radio line's server stays up across them.
+int run_served(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
+    tools::catch_interrupts();
+    tools::LiveRun live(options, "board-emu");
+    return serve::serve_runs(options, "board-emu", [&](serve::ServedRun& served) {
+        tools::BoardRun board_run(served.options, board_options, std::move(served.motion));
+        board_run.pace_with(served.pace);
+        board_run.end_on(served.end_request);
+        tools::Outputs outputs(served.options, {board_options.firmware});
+        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+        sinks.push_back(&served.page);
+        return conclude(outputs, board_run.run(sinks));
+    });
+}
+
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
+    if (options.serve) {
+        return run_served(options, board_options);
+    }
     tools::catch_interrupts();
     tools::BoardRun board_run(options, board_options,
                               tools::load_scenario(options, [](const std::string& text) {

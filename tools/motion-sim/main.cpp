@@ -1,5 +1,6 @@
 // motion-sim: runs the firmware from reset on the simulated board, in virtual time, against a
 // modelled MPU-6050 that follows a motion scenario.
+#include "serve/served_runs.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/live_run.h"
@@ -10,11 +11,39 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
+    outputs.summary().not_shown(report.not_shown);
+    outputs.commit();
+    for (const std::string& warning : report.warnings) {
+        tools::say("motion-sim", "warning: " + warning);
+    }
+    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
+}
+
+// Each run from the page's reset: the radio line's server stays up across them.
+int run_served(const tools::RunOptions& options) {
+    tools::catch_interrupts();
+    tools::LiveRun live(options, "motion-sim");
+    return serve::serve_runs(options, "motion-sim", [&live](serve::ServedRun& served) {
+        tools::SimRun sim_run(served.options, std::move(served.motion));
+        sim_run.pace_with(served.pace);
+        sim_run.end_on(served.end_request);
+        tools::Outputs outputs(served.options, {});
+        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+        sinks.push_back(&served.page);
+        return conclude(outputs, sim_run.run(sinks));
+    });
+}
+
 int run(const tools::RunOptions& options) {
+    if (options.serve) {
+        return run_served(options);
+    }
     tools::catch_interrupts();
     tools::SimRun sim_run(options, tools::load_scenario(options, [](const std::string& text) {
                               tools::say("motion-sim", text);
@@ -28,13 +57,7 @@ int run(const tools::RunOptions& options) {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    const tools::RunReport report = sim_run.run(live.sinks(outputs.sink()));
-    outputs.summary().not_shown(report.not_shown);
-    outputs.commit();
-    for (const std::string& warning : report.warnings) {
-        tools::say("motion-sim", "warning: " + warning);
-    }
-    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
+    return conclude(outputs, sim_run.run(live.sinks(outputs.sink())));
 }
 
 } // namespace

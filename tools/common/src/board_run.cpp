@@ -53,7 +53,8 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
       board_(load_board(board_options.firmware)),
       memory_(std::make_unique<ImageMemory>(board_->chip())),
       probe_(
-          *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_) {
+          *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_),
+      end_request_(&interrupt_signal()) {
     if (!options.no_sensor) {
         board_->attach_sensor(sensor_);
     }
@@ -98,7 +99,7 @@ RunReport BoardRun::run_on(const Progress& progress) {
         if (progress && (until % PROGRESS_STEP == 0 || until == length_)) {
             progress(until, length_);
         }
-        if (result.halt || until == length_ || interrupt_signal() != 0) {
+        if (result.halt || until == length_ || *end_request_ != 0) {
             break;
         }
     }

@@ -87,16 +87,17 @@ std::string parse_line(std::string_view text, bool pty_allowed, std::optional<Li
 
 // The options of a live run, kept together.
 void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario) {
-    app.add_option_function<std::string>(
-           "--realtime",
-           [&options](const std::string& text) {
-               if (auto error = parse_factor(text, options.realtime); !error.empty()) {
-                   throw CLI::ValidationError("--realtime", error);
-               }
-           },
-           "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
-        ->expected(0, 1)
-        ->default_str("1");
+    auto* realtime =
+        app.add_option_function<std::string>(
+               "--realtime",
+               [&options](const std::string& text) {
+                   if (auto error = parse_factor(text, options.realtime); !error.empty()) {
+                       throw CLI::ValidationError("--realtime", error);
+                   }
+               },
+               "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
+            ->expected(0, 1)
+            ->default_str("1");
     app.add_option_function<std::string>(
         "--serial",
         [&options](const std::string& text) {
@@ -105,15 +106,26 @@ void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario)
             }
         },
         "serve the radio line on a pseudo-terminal (pty) or on 127.0.0.1:PORT (tcp:PORT)");
-    app.add_option_function<std::string>(
-           "--motion",
-           [&options](const std::string& text) {
-               if (auto error = parse_line(text, false, options.motion); !error.empty()) {
-                   throw CLI::ValidationError("--motion", error);
-               }
-           },
-           "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows")
-        ->excludes(scenario);
+    auto* motion =
+        app.add_option_function<std::string>(
+               "--motion",
+               [&options](const std::string& text) {
+                   if (auto error = parse_line(text, false, options.motion); !error.empty()) {
+                       throw CLI::ValidationError("--motion", error);
+                   }
+               },
+               "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows")
+            ->excludes(scenario);
+    app.add_option_function<uint16_t>(
+           "--serve", [&options](uint16_t port) { options.serve = port; },
+           "serve a page that steers the run, its motion and its pace, on 127.0.0.1:PORT (a free "
+           "port when none is given)")
+        ->expected(0, 1)
+        ->default_str("0")
+        ->type_name("[PORT]")
+        ->excludes(scenario)
+        ->excludes(motion)
+        ->excludes(realtime);
 }
 
 // An existing file, or `-` for standard input.
@@ -171,7 +183,8 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
            "at its reset vector")
         ->expected(0, 1)
         ->default_str("0")
-        ->type_name("[PORT]");
+        ->type_name("[PORT]")
+        ->excludes("--serve");
 }
 
 std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,

@@ -48,7 +48,7 @@ SimRun::SimRun(const RunOptions& options) : SimRun(options, load_scenario(option
 
 SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
     : options_(options), length_(run_length(options, scenario)),
-      sensor_(std::move(scenario), options.whoami) {}
+      sensor_(std::move(scenario), options.whoami), end_request_(&interrupt_signal()) {}
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();
@@ -72,7 +72,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::add_sink(probe);
     sim::add_sink(fanout);
     sim::set_run_end(length_);
-    sim::end_on_request(&interrupt_signal());
+    sim::end_on_request(end_request_);
     try {
         firmware_main();
     } catch (const sim::Halted& halted) {

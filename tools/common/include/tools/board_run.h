@@ -14,6 +14,7 @@
 #include "tools/run_report.h"
 #include "trace/sink.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,7 +43,9 @@ class BoardRun {
     RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
     // Paces the run with `pacer`: its events before any sink sees them, and the emulated time
     // between them in steps of a millisecond.
-    void pace_with(Pacer& pacer) { pacer_ = &pacer; }
+    void pace_with(Pace& pace) { pacer_ = &pace; }
+    // Ends the run where it has got to once `*request` is non-zero (a signal by default).
+    void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
 
     [[nodiscard]] trace::Nanoseconds length() const { return length_; }
 
@@ -66,7 +69,8 @@ class BoardRun {
     std::vector<std::string> probe_warnings_;
     Fanout sinks_;
     FirmwareProbe probe_;
-    Pacer* pacer_ = nullptr;
+    Pace* pacer_ = nullptr;
+    const volatile std::sig_atomic_t* end_request_;
 };
 
 } // namespace tools

@@ -28,7 +28,22 @@ class WallClock {
     virtual void sleep_until(trace::Nanoseconds time) = 0;
 };
 
-class Pacer final : public trace::Sink {
+// What a run waits on before its events: told each virtual time the run reaches, in order.
+class Pace : public trace::Sink {
+  public:
+    // Returns once virtual `time` may be shown. Times never go back.
+    virtual void reach(trace::Nanoseconds time) = 0;
+
+    void pa8(trace::Nanoseconds time, bool /*level*/) override { reach(time); }
+    void tx(trace::Nanoseconds time, uint8_t /*byte*/, trace::Picoseconds /*bit*/) override {
+        reach(time);
+    }
+    void i2c(const trace::I2cEvent& event) override { reach(event.time); }
+    void halt(trace::Nanoseconds time, std::string_view /*function*/) override { reach(time); }
+    void end(trace::Nanoseconds time) override { reach(time); }
+};
+
+class Pacer final : public Pace {
   public:
     using Warn = std::function<void(const std::string&)>;
 
@@ -38,16 +53,8 @@ class Pacer final : public trace::Sink {
     // `factor` virtual seconds pass per wall second; the wall clock starts with the first event.
     Pacer(WallClock& clock, double factor, Warn warn);
 
-    // Waits until virtual `time` is due on the wall clock. Times never go back.
-    void reach(trace::Nanoseconds time);
-
-    void pa8(trace::Nanoseconds time, bool /*level*/) override { reach(time); }
-    void tx(trace::Nanoseconds time, uint8_t /*byte*/, trace::Picoseconds /*bit*/) override {
-        reach(time);
-    }
-    void i2c(const trace::I2cEvent& event) override { reach(event.time); }
-    void halt(trace::Nanoseconds time, std::string_view /*function*/) override { reach(time); }
-    void end(trace::Nanoseconds time) override { reach(time); }
+    // Waits until virtual `time` is due on the wall clock.
+    void reach(trace::Nanoseconds time) override;
 
   private:
     [[nodiscard]] trace::Nanoseconds wall_span(trace::Nanoseconds virtual_span) const;

@@ -40,11 +40,12 @@ struct RunOptions {
     std::optional<double> realtime; // virtual seconds per wall second, when paced
     std::optional<LiveLine> serial; // where the radio line's bytes are served
     std::optional<LiveLine> motion; // where a producer streams the scenario (TCP only)
+    std::optional<uint16_t> serve;  // the port of the page that steers the run (0: any free one)
 };
 
 // Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --no-sensor and the board's fault switches
 // --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
-// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT, to `app`.
+// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 // What board-emu takes besides a run's options.

@@ -12,6 +12,7 @@
 #include "tools/run_report.h"
 #include "trace/sink.h"
 
+#include <csignal>
 #include <vector>
 
 namespace tools {
@@ -25,8 +26,10 @@ class SimRun {
 
     // Runs from reset for the length asked for, or up to a halt; the sinks are told of the end.
     RunReport run(const std::vector<trace::Sink*>& sinks);
-    // Paces the run's events with `pacer`, before any sink sees them.
-    void pace_with(Pacer& pacer) { pacer_ = &pacer; }
+    // Paces the run's events with `pace`, before any sink sees them.
+    void pace_with(Pace& pace) { pacer_ = &pace; }
+    // Ends the run where it has got to once `*request` is non-zero (a signal by default).
+    void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
 
     [[nodiscard]] trace::Nanoseconds length() const { return length_; }
 
@@ -34,7 +37,8 @@ class SimRun {
     RunOptions options_;
     trace::Nanoseconds length_;
     devices::Mpu6050 sensor_;
-    Pacer* pacer_ = nullptr;
+    Pace* pacer_ = nullptr;
+    const volatile std::sig_atomic_t* end_request_;
 };
 
 } // namespace tools

@@ -1,0 +1,250 @@
+// The page's server of both tools (--serve), through a real HTTP client: the page and its files,
+// the stream of the run's events (calibration, bytes), the controls (pause holds virtual time,
+// restart runs from reset), the motion from the page turning the command, and every caller and
+// message that is refused, with the run going on after it.
+#include "live_process.h"
+#include "page_client.h"
+#include "serve/page_files.h"
+#include "support/row_name.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <tuple>
+
+namespace {
+
+using live_test::event;
+using live_test::EventStream;
+using live_test::number_in;
+using live_test::ServedTool;
+using live_test::Tool;
+
+constexpr int OK = 200;
+constexpr int FORBIDDEN = 403;
+constexpr int NOT_FOUND = 404;
+constexpr int BAD_REQUEST = 400;
+constexpr int64_t MS = 1'000'000;
+
+std::string source_of(std::string_view path) {
+    std::ifstream in(std::string(PAGE_DIR) + std::string(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs ten times as fast as the wall clock, so that calibration takes half a second.
+void ten_times(const ServedTool& tool) {
+    ASSERT_EQ(tool.post("/control", "action=speed&speed=10").status, OK);
+}
+
+class Served : public testing::TestWithParam<Tool> {};
+
+TEST_P(Served, ThePageAndItsFiles) {
+    const ServedTool tool(GetParam());
+    const auto page = tool.get("/");
+    EXPECT_EQ(page.status, OK);
+    EXPECT_EQ(page.body, source_of("/index.html"));
+    for (const serve::PageFile& file : serve::page_files()) {
+        const auto answer = tool.get(std::string(file.path));
+        EXPECT_EQ(answer.status, OK) << file.path;
+        EXPECT_EQ(answer.type, file.type) << file.path;
+        EXPECT_EQ(answer.body, source_of(file.path)) << file.path;
+    }
+}
+
+TEST_P(Served, TheStreamShowsCalibrationThenTheBytes) {
+    const ServedTool tool(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    const std::string high = events.next(event("pa8", {R"("level":1)"}));
+    ASSERT_FALSE(high.empty());
+    EXPECT_LT(number_in(high, "t"), MS);
+    const std::string low = events.next(event("pa8", {R"("level":0)"}));
+    ASSERT_FALSE(low.empty());
+    EXPECT_NEAR(static_cast<double>(number_in(low, "t")), 5'052.0 * MS, 1.0 * MS);
+    const std::string byte = events.next(event("tx"));
+    ASSERT_FALSE(byte.empty());
+    EXPECT_GT(number_in(byte, "t"), number_in(low, "t"));
+    EXPECT_EQ(number_in(byte, "byte"), 0);
+}
+
+TEST_P(Served, PauseHoldsVirtualTime) {
+    const ServedTool tool(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    ASSERT_FALSE(events.next(event("pa8", {R"("level":1)"})).empty());
+    ASSERT_EQ(tool.post("/control", "action=pause").status, OK);
+    const std::string first = events.next(event("time", {R"("paused":true)"}));
+    ASSERT_FALSE(first.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // 3 s of the run, were it going
+    const std::string second = events.next(event("time", {R"("paused":true)"}));
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(number_in(second, "t"), number_in(first, "t"));
+    ASSERT_EQ(tool.post("/control", "action=resume").status, OK);
+    const std::string going = events.next(event("time", {R"("paused":false)"}));
+    ASSERT_FALSE(going.empty());
+    const std::string later = events.next(event("time"));
+    EXPECT_GT(number_in(later, "t"), number_in(first, "t"));
+}
+
+TEST_P(Served, ATurnFromThePageSendsItsCommandAndATurnBackNeutral) {
+    const ServedTool tool(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    ASSERT_FALSE(events.next(event("pa8", {R"("level":0)"})).empty());
+    ASSERT_EQ(tool.post("/motion", "x=0&y=0&z=100").status, OK);
+    const std::string plus = events.next(event("tx", {R"("byte":1)"}));
+    ASSERT_FALSE(plus.empty());
+    ASSERT_EQ(tool.post("/motion", "x=0&y=0&z=-100").status, OK);
+    const std::string back = events.next(event("tx", {R"("byte":0)"}));
+    ASSERT_FALSE(back.empty());
+    EXPECT_GT(number_in(back, "t"), number_in(plus, "t"));
+}
+
+TEST_P(Served, RestartRunsAgainFromReset) {
+    const ServedTool tool(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    ASSERT_FALSE(events.next(event("pa8", {R"("level":1)"})).empty());
+    ASSERT_FALSE(events.next(event("time")).empty());
+    ASSERT_EQ(tool.post("/control", "action=restart").status, OK);
+    ASSERT_FALSE(events.next(event("end")).empty());
+    ASSERT_FALSE(events.next(event("run", {R"("number":2)"})).empty());
+    const std::string high = events.next(event("pa8", {R"("level":1)"}));
+    ASSERT_FALSE(high.empty());
+    EXPECT_LT(number_in(high, "t"), MS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Served, testing::ValuesIn(live_test::tools()), support::RowName());
+
+struct PathRow {
+    const char* name;
+    const char* target;
+};
+
+class PathOutsideThePage : public testing::TestWithParam<std::tuple<Tool, PathRow>> {};
+
+TEST_P(PathOutsideThePage, IsNotFound) {
+    const ServedTool tool(std::get<0>(GetParam()));
+    EXPECT_EQ(tool.raw_status(std::get<1>(GetParam()).target), NOT_FOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, PathOutsideThePage,
+    testing::Combine(testing::ValuesIn(live_test::tools()),
+                     testing::Values(PathRow{"Parent", "/../CMakeLists.txt"},
+                                     PathRow{"ParentOfAFile", "/page.js/../../CMakeLists.txt"},
+                                     PathRow{"EncodedDots", "/%2e%2e/CMakeLists.txt"},
+                                     PathRow{"EncodedUpperCase", "/%2E%2E/%2E%2E/etc/passwd"},
+                                     PathRow{"EncodedSlash", "/..%2fCMakeLists.txt"},
+                                     PathRow{"HalfEncoded", "/.%2e/CMakeLists.txt"},
+                                     PathRow{"DoublyEncoded", "/%252e%252e/CMakeLists.txt"},
+                                     PathRow{"Backslash", "/..%5cCMakeLists.txt"},
+                                     PathRow{"AbsolutePath", "/etc/passwd"},
+                                     PathRow{"TheSourceFolder", "/tools/page/index.html"})),
+    support::RowName());
+
+struct CallerRow {
+    const char* name;
+    bool post;
+    const char* path;
+    live_test::Headers headers;
+    const char* reason;
+};
+
+class ForeignCaller : public testing::TestWithParam<std::tuple<Tool, CallerRow>> {};
+
+TEST_P(ForeignCaller, IsRefusedAndTheRunGoesOn) {
+    ServedTool tool(std::get<0>(GetParam()));
+    const CallerRow& row = std::get<1>(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    const std::string before = events.next(event("time"));
+    const auto answer = row.post ? tool.post(row.path, "action=pause", row.headers)
+                                 : tool.get(row.path, row.headers);
+    EXPECT_EQ(answer.status, FORBIDDEN);
+    EXPECT_NE(answer.body.find(row.reason), std::string::npos) << answer.body;
+    const std::string said = tool.process().after("refused ");
+    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    const std::string after = events.next([&before](const std::string& line) {
+        return event("time")(line) && number_in(line, "t") > number_in(before, "t");
+    });
+    EXPECT_FALSE(after.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, ForeignCaller,
+    testing::Combine(
+        testing::ValuesIn(live_test::tools()),
+        testing::Values(
+            CallerRow{"ControlFromAForeignOrigin",
+                      true,
+                      "/control",
+                      {{"Origin", "http://evil.example"}},
+                      "foreign origin 'http://evil.example'"},
+            CallerRow{"MotionFromAForeignOrigin",
+                      true,
+                      "/motion",
+                      {{"Origin", "http://127.0.0.1:1"}},
+                      "foreign origin 'http://127.0.0.1:1'"},
+            CallerRow{"ControlWithoutAnOrigin", true, "/control", {}, "POST without an origin"},
+            CallerRow{"EventsFromAForeignOrigin",
+                      false,
+                      "/events",
+                      {{"Origin", "http://evil.example"}},
+                      "foreign origin 'http://evil.example'"},
+            CallerRow{"PageByAReboundName",
+                      false,
+                      "/",
+                      {{"Host", "evil.example"}},
+                      "foreign host 'evil.example'"})),
+    support::RowName());
+
+struct MessageRow {
+    const char* name;
+    const char* path;
+    const char* body;
+    const char* reason;
+};
+
+class BadMessage : public testing::TestWithParam<std::tuple<Tool, MessageRow>> {};
+
+TEST_P(BadMessage, IsRefusedWithItsReasonAndTheRunGoesOn) {
+    ServedTool tool(std::get<0>(GetParam()));
+    const MessageRow& row = std::get<1>(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    const std::string before = events.next(event("time"));
+    const auto answer = tool.post(row.path, row.body);
+    EXPECT_EQ(answer.status, BAD_REQUEST);
+    EXPECT_EQ(answer.body, std::string(row.reason) + "\n");
+    EXPECT_EQ(tool.process().after("refused "),
+              std::string("POST ") + row.path + ": " + row.reason);
+    const std::string after = events.next([&before](const std::string& line) {
+        return event("time", {R"("paused":false)"})(line) &&
+               number_in(line, "t") > number_in(before, "t");
+    });
+    EXPECT_FALSE(after.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, BadMessage,
+    testing::Combine(testing::ValuesIn(live_test::tools()),
+                     testing::Values(MessageRow{"UnknownField", "/control",
+                                                "action=pause&then=resume", "unknown field 'then'"},
+                                     MessageRow{
+                                         "UnknownAction", "/control", "action=halt",
+                                         "action: not pause, resume, restart or speed: 'halt'"},
+                                     MessageRow{"NotANumber", "/motion", "x=NaN&y=0&z=0",
+                                                "x: not a finite number: 'NaN'"},
+                                     MessageRow{"TooFast", "/motion", "x=0&y=2500&z=0",
+                                                "y: out of range: '2500'"},
+                                     MessageRow{"EncodedGarbage", "/motion", "x=0&y=0&z=%1b%5b2J",
+                                                "z: not a finite number: '\\x1B[2J'"})),
+    support::RowName());
+
+} // namespace

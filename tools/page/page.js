@@ -1,0 +1,142 @@
+// The page that steers a served run: it shows what the run's events say (the command is the byte
+// the firmware sent, the band the band it learnt), and sends the motion and the controls asked
+// for. A finished run's event log, picked from the person's disk, shows in the same plots.
+import { commandName, hex } from './commands.js';
+import { Attitude, drawDevice, steerByHand } from './device.js';
+import { parseLog } from './log_file.js';
+import { Plots } from './plots.js';
+import { RunData } from './run_data.js';
+import { SerialMonitor } from './serial.js';
+
+const $ = (id) => document.getElementById(id);
+const SEND_EVERY_MS = 50; // at most 20 motion messages a second
+
+const live = new RunData();
+const attitude = new Attitude();
+const serial = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
+const plots = new Plots({ rates: $('plot-rates'), mov: $('plot-mov'), bytes: $('plot-bytes'), pa8: $('plot-pa8') });
+let paused = false;
+let shownLog = null; // the events of a log being shown, or null for the live run
+
+function post(path, fields) {
+  return fetch(path, { method: 'POST', body: new URLSearchParams(fields) }).then(async (response) => {
+    $('message').textContent = response.ok ? '' : await response.text();
+  });
+}
+
+// The motion asked for, sent whole; no more often than SEND_EVERY_MS, the last one always.
+const motion = { x: 0, y: 0, z: 0 };
+let sendTimer = null;
+let sendAgain = false;
+function sendMotion() {
+  if (sendTimer) {
+    sendAgain = true;
+    return;
+  }
+  post('/motion', { ...motion, noise: $('noise').value || '0', bias: $('bias').value || '0' });
+  sendTimer = setTimeout(() => {
+    sendTimer = null;
+    if (sendAgain) {
+      sendAgain = false;
+      sendMotion();
+    }
+  }, SEND_EVERY_MS);
+}
+function ask(rates) {
+  Object.assign(motion, rates);
+  for (const axis of ['x', 'y', 'z']) $('out-' + axis).textContent = motion[axis];
+  sendMotion();
+}
+
+function showCommand(byte) {
+  $('command-name').textContent = commandName(byte);
+  $('command-byte').textContent = hex(byte);
+}
+
+function take(event) {
+  switch (event.event) {
+    case 'run':
+      live.clear();
+      attitude.reset();
+      serial.clear();
+      $('command-name').textContent = 'no byte yet';
+      $('command-byte').textContent = '';
+      break;
+    case 'pa8':
+      $('pa8').classList.toggle('on', event.level === 1);
+      break;
+    case 'tx':
+      showCommand(event.byte);
+      break;
+    case 'time':
+      paused = event.paused;
+      $('time').textContent = (event.t / 1e9).toFixed(3) + ' s';
+      $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
+      $('speed').value = event.speed;
+      break;
+    case 'end':
+      $('state').textContent = `ended at ${(event.t / 1e9).toFixed(3)} s`;
+      break;
+    case 'halt':
+      $('message').textContent = `the firmware halted in ${event.function}`;
+      break;
+    default:
+      break;
+  }
+  live.take(event);
+  attitude.take(event);
+  serial.take(event);
+}
+
+function redraw() {
+  drawDevice($('device'), attitude);
+  $('attitude').textContent =
+    `about z ${attitude.yaw.toFixed(1)}°, about y ${attitude.pitch.toFixed(1)}°, rate about x ${attitude.gx.toFixed(1)} °/s (unused)`;
+  serial.show();
+  if (!shownLog) {
+    plots.show(live, !paused);
+    $('byte-count').textContent = live.byteCount;
+  }
+}
+setInterval(redraw, 200);
+
+function showLog(name, events) {
+  const data = new RunData();
+  for (const event of events) data.take(event);
+  shownLog = data;
+  $('source').textContent = `log ${name} (click here for the live run)`;
+  $('byte-count').textContent = data.byteCount;
+  plots.show(data, false);
+}
+$('source').addEventListener('click', () => {
+  shownLog = null;
+  $('source').textContent = 'live run';
+});
+$('log-file').addEventListener('change', async () => {
+  const file = $('log-file').files[0];
+  if (!file) return;
+  try {
+    showLog(file.name, parseLog(await file.text()));
+  } catch (error) {
+    $('message').textContent = `${file.name}: ${error.message}`;
+  }
+});
+
+for (const button of document.querySelectorAll('[data-action]')) {
+  button.addEventListener('click', () => post('/control', { action: button.dataset.action }));
+}
+$('speed').addEventListener('change', () => post('/control', { action: 'speed', speed: $('speed').value }));
+for (const axis of ['x', 'y', 'z']) {
+  const slider = $('rate-' + axis);
+  slider.addEventListener('input', () => ask({ [axis]: Number(slider.value) }));
+  // Letting go returns to rest.
+  slider.addEventListener('change', () => {
+    slider.value = 0;
+    ask({ [axis]: 0 });
+  });
+}
+$('noise').addEventListener('change', sendMotion);
+$('bias').addEventListener('change', sendMotion);
+steerByHand($('device'), ask);
+
+new EventSource('/events').onmessage = (message) => take(JSON.parse(message.data));
