@@ -3,6 +3,7 @@
 // run's end requested once a restart is asked for or a signal came while no page watched.
 #include "serve/steered_pace.h"
 #include "serve/steering.h"
+#include "support/fake_wall_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,10 @@ namespace {
 constexpr trace::Nanoseconds MS = 1'000'000;
 constexpr trace::Nanoseconds START = 7'000 * MS;
 
-class FakeClock final : public tools::WallClock {
+// The wall clock the tests move by hand.
+class FakeClock final : public support::FakeWallClock {
   public:
-    trace::Nanoseconds now() override { return wall_; }
-    void sleep_until(trace::Nanoseconds time) override {
-        sleeps.push_back(time);
-        wall_ = std::max(wall_, time);
-    }
-
-    std::vector<trace::Nanoseconds> sleeps;
-
-  private:
-    trace::Nanoseconds wall_ = START;
+    FakeClock() : FakeWallClock(START) {}
 };
 
 struct Served {

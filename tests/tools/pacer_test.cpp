@@ -1,6 +1,7 @@
 // The pacer on a fake wall clock: each event waits for its moment at the pace asked for, a run
 // that falls behind says so once and catches up without waiting, and a little lateness is not
 // worth a word.
+#include "support/fake_wall_clock.h"
 #include "support/row_name.h"
 #include "tools/pacer.h"
 
@@ -17,19 +18,10 @@ constexpr trace::Nanoseconds MS = 1'000'000;
 constexpr trace::Nanoseconds START = 5'000 * MS; // the wall clock's reading at the first event
 
 // A wall clock that moves only when slept on, or when a test loads the host at a given event.
-class FakeClock final : public tools::WallClock {
+// The wall clock the tests move by hand.
+class FakeClock final : public support::FakeWallClock {
   public:
-    trace::Nanoseconds now() override { return wall_; }
-    void sleep_until(trace::Nanoseconds time) override {
-        sleeps.push_back(time);
-        wall_ = std::max(wall_, time);
-    }
-    void lose(trace::Nanoseconds time) { wall_ += time; }
-
-    std::vector<trace::Nanoseconds> sleeps;
-
-  private:
-    trace::Nanoseconds wall_ = START;
+    FakeClock() : FakeWallClock(START) {}
 };
 
 struct Pace {
