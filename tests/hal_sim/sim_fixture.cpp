@@ -2,21 +2,6 @@
 
 namespace sim_test {
 
-RCC_OscInitTypeDef board_oscillators() {
-    RCC_OscInitTypeDef osc{};
-    osc.OscillatorType = RCC_OSCILLATORTYPE_MSI;
-    osc.MSIState = RCC_MSI_ON;
-    osc.MSICalibrationValue = RCC_MSICALIBRATION_DEFAULT;
-    osc.MSIClockRange = RCC_MSIRANGE_6;
-    osc.PLL = {RCC_PLL_ON, RCC_PLLSOURCE_MSI, 1, 40, RCC_PLLP_DIV7, RCC_PLLQ_DIV2, RCC_PLLR_DIV2};
-    return osc;
-}
-
-RCC_ClkInitTypeDef board_bus_clocks() {
-    return {RCC_CLOCKTYPE_SYSCLK | RCC_CLOCKTYPE_HCLK | RCC_CLOCKTYPE_PCLK1 | RCC_CLOCKTYPE_PCLK2,
-            RCC_SYSCLKSOURCE_PLLCLK, RCC_SYSCLK_DIV1, RCC_HCLK_DIV1, RCC_HCLK_DIV1};
-}
-
 void start_at_80mhz() {
     ASSERT_EQ(HAL_Init(), HAL_OK);
     ASSERT_EQ(HAL_PWREx_ControlVoltageScaling(PWR_REGULATOR_VOLTAGE_SCALE1), HAL_OK);

@@ -1,6 +1,7 @@
 // A simulation started from reset for each test, and the board's clock set-up to 80 MHz.
 #pragma once
 
+#include "contract/board_clocks.h"
 #include "sim/sim.h"
 #include "stm32l4xx_hal.h"
 
@@ -30,9 +31,8 @@ class SimTest : public ::testing::Test {
     void TearDown() override { sim::reset(); }
 };
 
-// The records SystemClock_Config passes: PLL from MSI 4 MHz, M 1, N 40, R 2 (80 MHz).
-RCC_OscInitTypeDef board_oscillators();
-RCC_ClkInitTypeDef board_bus_clocks();
+using contract::board_bus_clocks;
+using contract::board_oscillators;
 // HAL_Init and the board's clock set-up, each expected to succeed.
 void start_at_80mhz();
 
