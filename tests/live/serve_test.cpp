@@ -41,6 +41,15 @@ void ten_times(const ServedTool& tool) {
     ASSERT_EQ(tool.post("/control", "action=speed&speed=10").status, OK);
 }
 
+// The run goes on after `before`: a later time comes on the stream, not paused.
+void expect_run_goes_on(EventStream& events, const std::string& before) {
+    const std::string after = events.next([&before](const std::string& line) {
+        return event("time", {R"("paused":false)"})(line) &&
+               number_in(line, "t") > number_in(before, "t");
+    });
+    EXPECT_FALSE(after.empty());
+}
+
 class Served : public testing::TestWithParam<Tool> {};
 
 TEST_P(Served, ThePageAndItsFiles) {
@@ -170,10 +179,7 @@ TEST_P(ForeignCaller, IsRefusedAndTheRunGoesOn) {
     EXPECT_NE(answer.body.find(row.reason), std::string::npos) << answer.body;
     const std::string said = tool.process().after("refused ");
     EXPECT_NE(said.find(row.reason), std::string::npos) << said;
-    const std::string after = events.next([&before](const std::string& line) {
-        return event("time")(line) && number_in(line, "t") > number_in(before, "t");
-    });
-    EXPECT_FALSE(after.empty());
+    expect_run_goes_on(events, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,11 +230,7 @@ TEST_P(BadMessage, IsRefusedWithItsReasonAndTheRunGoesOn) {
     EXPECT_EQ(answer.body, std::string(row.reason) + "\n");
     EXPECT_EQ(tool.process().after("refused "),
               std::string("POST ") + row.path + ": " + row.reason);
-    const std::string after = events.next([&before](const std::string& line) {
-        return event("time", {R"("paused":false)"})(line) &&
-               number_in(line, "t") > number_in(before, "t");
-    });
-    EXPECT_FALSE(after.empty());
+    expect_run_goes_on(events, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
