@@ -85,10 +85,10 @@ uint32_t symbol_address(const std::string& elf, const std::string& name) {
 }
 
 // The same scenario run in process, for what its events imply.
-support::Recording plain_recording(double seconds) {
+support::Recording plain_recording(double seconds, const std::string& elf = FIRMWARE_ELF) {
     tools::RunOptions options;
     options.duration_s = seconds;
-    tools::BoardRun run(options, tools::BoardOptions{FIRMWARE_ELF});
+    tools::BoardRun run(options, tools::BoardOptions{elf});
     support::Recorder recorder;
     run.run({&recorder});
     return recorder;
@@ -141,23 +141,46 @@ TEST(GdbClient, WritesFlashAsLoadDoes) {
     EXPECT_EQ(board.wait(), 0);
 }
 
-TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
-    ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
-    ASSERT_NE(board.port(), 0);
-    const fs::path dir = fresh_dir("break");
-    // The mapping delay of each cycle, once the first turn has moved the front/back value.
-    std::vector<std::string> commands{"break *HAL_Delay if $r0 == 10 && (short)movFB != 0"};
+// Three stops at `breakpoint`, each with movFB, BV and the emulated time, then `after`.
+struct ThreeStops {
+    std::string text; // what gdb printed
+    std::vector<trace::Nanoseconds> times;
+    std::vector<int> mov_fb;
+    std::vector<int> bv;
+};
+
+ThreeStops three_stops(const std::string& elf, int port, const std::string& breakpoint,
+                       const std::vector<std::string>& after, const fs::path& dir) {
+    std::vector<std::string> commands{breakpoint};
     for (int hit = 0; hit < 3; ++hit) {
         commands.insert(
             commands.end(),
             {"continue", R"(printf "movFB=%d BV=%d\n", (short)movFB, (short)BV)", "monitor time"});
     }
+    commands.insert(commands.end(), after.begin(), after.end());
     commands.emplace_back("kill");
-    const std::string text = run_gdb(FIRMWARE_ELF, board.port(), commands, dir);
-    const auto times = times_in(text);
-    const auto mov_fb = numbers_after(text, "movFB");
-    const auto bv = numbers_after(text, "BV");
-    ASSERT_EQ(times.size(), 3U) << text;
+    ThreeStops stops{
+        .text = run_gdb(elf, port, commands, dir), .times = {}, .mov_fb = {}, .bv = {}};
+    stops.times = times_in(stops.text);
+    stops.mov_fb = numbers_after(stops.text, "movFB");
+    stops.bv = numbers_after(stops.text, "BV");
+    EXPECT_EQ(stops.times.size(), 3U) << stops.text;
+    EXPECT_EQ(stops.mov_fb.size(), 3U);
+    EXPECT_EQ(stops.bv.size(), 3U);
+    return stops;
+}
+
+TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "8"});
+    ASSERT_NE(board.port(), 0);
+    // The mapping delay of each cycle, once the first turn has moved the front/back value.
+    const ThreeStops stops =
+        three_stops(FIRMWARE_ELF, board.port(),
+                    "break *HAL_Delay if $r0 == 10 && (short)movFB != 0", {}, fresh_dir("break"));
+    const auto& times = stops.times;
+    const auto& mov_fb = stops.mov_fb;
+    const auto& bv = stops.bv;
+    ASSERT_EQ(times.size(), 3U);
     ASSERT_EQ(mov_fb.size(), 3U);
     ASSERT_EQ(bv.size(), 3U);
 
@@ -204,29 +227,21 @@ TEST(GdbClient, BreakpointOnGyro2MovStopsEveryRoundOnTheDebugImage) {
     ServedBoard board({FIRMWARE_DEBUG_ELF, "--duration", "8"});
     ASSERT_NE(board.port(), 0);
     // Once the first turn has moved the front/back value, so that the values say something.
-    std::vector<std::string> commands{"break Gyro2Mov if movFB != 0"};
-    for (int hit = 0; hit < 3; ++hit) {
-        commands.insert(commands.end(),
-                        {"continue", R"(printf "movFB=%d BV=%d\n", movFB, BV)", "monitor time"});
-    }
-    commands.insert(commands.end(), {"next", "finish", "kill"});
-    const std::string text =
-        run_gdb(FIRMWARE_DEBUG_ELF, board.port(), commands, fresh_dir("gyro2mov"));
-    const auto times = times_in(text);
-    const auto mov_fb = numbers_after(text, "movFB");
-    const auto bv = numbers_after(text, "BV");
-    ASSERT_EQ(times.size(), 3U) << text;
+    const ThreeStops stops =
+        three_stops(FIRMWARE_DEBUG_ELF, board.port(), "break Gyro2Mov if movFB != 0",
+                    {"next", "finish"}, fresh_dir("gyro2mov"));
+    const std::string& text = stops.text;
+    const auto& times = stops.times;
+    const auto& mov_fb = stops.mov_fb;
+    const auto& bv = stops.bv;
+    ASSERT_EQ(times.size(), 3U);
     ASSERT_EQ(mov_fb.size(), 3U);
     ASSERT_EQ(bv.size(), 3U);
     EXPECT_NE(text.find("118\t    newzval = band_excess("), std::string::npos) << text; // next
     EXPECT_NE(text.find("in App () at"), std::string::npos) << text;                    // finish
     EXPECT_NE(text.find("Value returned is"), std::string::npos) << text;
 
-    tools::RunOptions options;
-    options.duration_s = 8;
-    tools::BoardRun run(options, tools::BoardOptions{FIRMWARE_DEBUG_ELF});
-    support::Recorder plain;
-    run.run({&plain});
+    const support::Recording plain = plain_recording(8, FIRMWARE_DEBUG_ELF);
     for (size_t i = 0; i < 3; ++i) {
         const auto next = std::find_if(plain.states.begin(), plain.states.end(),
                                        [&](const auto& s) { return s.time > times[i]; });
