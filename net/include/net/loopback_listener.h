@@ -1,5 +1,5 @@
-// A TCP socket that listens on 127.0.0.1 only, never on another address: the servers of the
-// emulator and the tools all take theirs from here.
+// A TCP socket that listens on 127.0.0.1 only, never on another address: the GDB server and the
+// live lines take theirs from here.
 #pragma once
 
 #include <cstdint>
