@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -185,6 +188,41 @@ struct Garbage {
     std::string garbage;
     const char* reason;
 };
+
+// While the first producer streams, a second one is refused, or reset once it sends (had it
+// reached the queue as the port closed), instead of waiting unanswered for as long as the run
+// lasts.
+class ASecondProducer : public testing::TestWithParam<Tool> {};
+
+TEST_P(ASecondProducer, IsRefusedWhileTheFirstStreams) {
+    const Scratch scratch;
+    LiveProcess process(
+        GetParam().command + " --motion tcp:0" + RUN + scratch.file("log.csv").string(), scratch);
+    const uint16_t port = producer_port(process);
+    const int first = connect_to(port);
+    ASSERT_GE(first, 0);
+    write_all(first, ROWS);
+    const int second = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET,
+                        .sin_port = htons(port),
+                        .sin_addr = {htonl(INADDR_LOOPBACK)},
+                        .sin_zero = {}};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
+    if (connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        write_all(second, ROWS);
+        pollfd answer{.fd = second, .events = POLLIN, .revents = 0};
+        EXPECT_EQ(poll(&answer, 1, 10'000), 1) << "the second producer was left waiting";
+        char byte = 0;
+        EXPECT_LE(recv(second, &byte, 1, MSG_DONTWAIT), 0);
+    } else {
+        EXPECT_TRUE(errno == ECONNREFUSED || errno == ECONNRESET) << std::strerror(errno);
+    }
+    (void)close(second);
+    (void)close(first);
+    EXPECT_EQ(process.wait(), 0) << process.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ASecondProducer, testing::ValuesIn(tools()), support::RowName());
 
 class GarbageFromAProducer : public testing::TestWithParam<std::tuple<Tool, Garbage>> {};
 

@@ -20,7 +20,8 @@ namespace tools {
 
 namespace {
 
-// Rows from a producer that connects to 127.0.0.1:`port`, the first one only.
+// Rows from a producer that connects to 127.0.0.1:`port`, the first one only: the port closes
+// once it is taken, so that a second producer is refused rather than left waiting unanswered.
 devices::MotionScenario from_producer(uint16_t port, const SayMotion& say) {
     auto listener = std::make_shared<TcpListener>(port);
     const std::string where = "127.0.0.1:" + std::to_string(listener->port());
@@ -28,13 +29,13 @@ devices::MotionScenario from_producer(uint16_t port, const SayMotion& say) {
         say("motion from a producer on " + where);
     }
     auto input = std::make_unique<StreamInput>(
-        [listener] {
-            while (StreamInput::wait_readable(listener->fd())) {
-                if (const auto connection = listener->take()) {
-                    return *connection;
-                }
+        [listener]() mutable {
+            int connection = -1;
+            while (connection < 0 && StreamInput::wait_readable(listener->fd())) {
+                connection = listener->take().value_or(-1);
             }
-            return -1;
+            listener.reset();
+            return connection;
         },
         true);
     return devices::MotionScenario::streamed(
