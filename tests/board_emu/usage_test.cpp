@@ -29,6 +29,7 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         {image + " " + (dir / "bad.csv").string(), "a scenario whose time goes back"},
         {image + " --whoami 300", "an identity wider than a byte"},
         {image + " --duration 0", "a run of no length"},
+        {image + " --gdb 5556 --serial tcp:5556", "the debugger and the radio line on one port"},
     };
     for (const auto& [args, what] : cases) {
         const auto result = support::run_tool(std::string(BOARD_EMU) + " " + args, dir);

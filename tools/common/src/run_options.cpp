@@ -10,8 +10,11 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tools {
 namespace {
@@ -128,6 +131,32 @@ void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario)
         ->excludes(realtime);
 }
 
+// Refuses two live lines on one fixed port: the second would fail to bind once the run began.
+void check_ports(const RunOptions& options, std::optional<uint16_t> gdb_port) {
+    std::vector<std::pair<const char*, uint16_t>> fixed;
+    if (options.serial && options.serial->kind == LiveLine::Kind::Tcp) {
+        fixed.emplace_back("--serial", options.serial->port);
+    }
+    if (options.motion) {
+        fixed.emplace_back("--motion", options.motion->port);
+    }
+    if (options.serve) {
+        fixed.emplace_back("--serve", *options.serve);
+    }
+    if (gdb_port) {
+        fixed.emplace_back("--gdb", *gdb_port);
+    }
+    for (auto one = fixed.begin(); one != fixed.end(); ++one) {
+        for (auto other = std::next(one); other != fixed.end(); ++other) {
+            if (one->second != 0 && one->second == other->second) {
+                throw CLI::ValidationError(other->first, "the same port as " +
+                                                             std::string(one->first) + ": " +
+                                                             std::to_string(other->second));
+            }
+        }
+    }
+}
+
 // An existing file, or `-` for standard input.
 const CLI::Validator FILE_OR_STDIN(
     [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
@@ -168,6 +197,7 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
     add_live_options(app, options, scenario);
+    app.callback([&options] { check_ports(options, std::nullopt); });
 }
 
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options) {
@@ -185,6 +215,7 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->default_str("0")
         ->type_name("[PORT]")
         ->excludes("--serve");
+    app.callback([&options, &board_options] { check_ports(options, board_options.gdb_port); });
 }
 
 std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
