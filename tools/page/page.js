@@ -1,10 +1,11 @@
 // The page that steers a served run: it shows what the run's events say (the command is the byte
 // the firmware sent, the band the band it learnt), and sends the motion and the controls asked
-// for. A finished run's event log, picked from the person's disk, shows in the same plots.
+// for. A finished run's event log or waveform, picked from the person's disk, shows in the same
+// plots and the serial monitor.
 import { commandName, hex } from './commands.js';
 import { Attitude, drawDevice, steerByHand } from './device.js';
-import { parseLog } from './log_file.js';
 import { Plots } from './plots.js';
+import { readRunFile } from './run_files.js';
 import { RunData } from './run_data.js';
 import { SerialMonitor } from './serial.js';
 
@@ -16,7 +17,7 @@ const attitude = new Attitude();
 const serial = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
 const plots = new Plots({ rates: $('plot-rates'), mov: $('plot-mov'), bytes: $('plot-bytes'), pa8: $('plot-pa8') });
 let paused = false;
-let shownLog = null; // the events of a log being shown, or null for the live run
+let shownFile = null; // the run data and serial monitor of a file being shown, or null for the live run
 
 function post(path, fields) {
   return fetch(path, { method: 'POST', body: new URLSearchParams(fields) }).then(async (response) => {
@@ -88,35 +89,48 @@ function take(event) {
   serial.take(event);
 }
 
+function showCounts(data) {
+  $('byte-count').textContent = data.byteCount;
+  $('framing-errors').textContent = data.framingErrors ? `framing errors: ${data.framingErrors}` : '';
+}
+
 function redraw() {
   drawDevice($('device'), attitude);
   $('attitude').textContent =
     `about z ${attitude.yaw.toFixed(1)}°, about y ${attitude.pitch.toFixed(1)}°, rate about x ${attitude.gx.toFixed(1)} °/s (unused)`;
-  serial.show();
-  if (!shownLog) {
+  (shownFile ? shownFile.serial : serial).show();
+  if (!shownFile) {
     plots.show(live, !paused);
-    $('byte-count').textContent = live.byteCount;
+    showCounts(live);
   }
 }
 setInterval(redraw, 200);
 
-function showLog(name, events) {
+function showFile(name, { kind, events }) {
   const data = new RunData();
-  for (const event of events) data.take(event);
-  shownLog = data;
-  $('source').textContent = `log ${name} (click here for the live run)`;
-  $('byte-count').textContent = data.byteCount;
+  const monitor = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
+  for (const event of events) {
+    data.take(event);
+    monitor.take(event);
+  }
+  shownFile = { data, serial: monitor };
+  $('source').textContent = `${kind} ${name} (click here for the live run)`;
+  showCounts(data);
   plots.show(data, false);
+  monitor.show();
 }
 $('source').addEventListener('click', () => {
-  shownLog = null;
+  shownFile = null;
+  serial.dirty = true;
   $('source').textContent = 'live run';
 });
-$('log-file').addEventListener('change', async () => {
-  const file = $('log-file').files[0];
+$('run-file').addEventListener('change', async () => {
+  const file = $('run-file').files[0];
   if (!file) return;
+  $('message').textContent = `reading ${file.name}…`;
   try {
-    showLog(file.name, parseLog(await file.text()));
+    showFile(file.name, await readRunFile(file));
+    $('message').textContent = '';
   } catch (error) {
     $('message').textContent = `${file.name}: ${error.message}`;
   }
