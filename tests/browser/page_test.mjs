@@ -9,14 +9,12 @@
 //
 //   node page_test.mjs NAME SHOTS_DIR TOOL [ARGS...]
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launch, logRows, PATIENCE, serve, shownBytes, sleep, text } from './served.mjs';
 
 const [name, shots, ...tool] = process.argv.slice(2);
-const PATIENCE = { timeout: 15000 };
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // A finished run of the tool, its log and its waveform, and its bytes as the log says them.
 function finishedRun() {
@@ -24,8 +22,7 @@ function finishedRun() {
   const vcd = join(shots, `${name}-finished.vcd`);
   const made = spawnSync(tool[0], [...tool.slice(1), '--duration', '16', '--log', log, '--vcd', vcd], { stdio: 'ignore' });
   assert.equal(made.status, 0, 'the finished run');
-  const bytes = readFileSync(log, 'utf8').split('\n').map((row) => row.split(','))
-    .filter((row) => row[1] === 'tx').map(([t, , byte]) => ({ t: Number(t), byte: Number(byte) }));
+  const bytes = logRows(log).filter((row) => row.signal === 'tx').map(({ t, value }) => ({ t, byte: Number(value) }));
   return { log, vcd, bytes };
 }
 
@@ -43,20 +40,6 @@ function badStopBit(path) {
 function cutHeader(vcd, path) {
   writeFileSync(path, readFileSync(vcd, 'utf8').slice(0, 300));
   return path;
-}
-
-// The tool serving its page, and the address it names.
-function serve() {
-  const child = spawn(tool[0], [...tool.slice(1), '--serve'], { stdio: ['ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    child.stderr.on('data', (data) => {
-      said += data;
-      const url = said.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (url) resolve({ child, url: url[1] });
-    });
-    child.on('exit', () => reject(new Error(`the tool ended: ${said}`)));
-  });
 }
 
 // The run's events as the stream gives them, read beside the page: the last byte and time.
@@ -80,7 +63,6 @@ function watch(url) {
   return { seen, done };
 }
 
-const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
 // Opens `path` in the page's file input and waits until the page names it (or says why not).
 async function open(page, path) {
@@ -88,12 +70,6 @@ async function open(page, path) {
   await (await page.$('#run-file')).uploadFile(path);
   await page.waitForFunction((file) => document.querySelector('#source').textContent.includes(file) ||
     document.querySelector('#message').textContent.startsWith(file + ':'), PATIENCE, named);
-}
-
-// The bytes of the serial pane, with their times in nanoseconds.
-async function shownBytes(page) {
-  return (await text(page, '#serial-bytes')).split('\n').map((line) => line.match(/^\s*([\d.]+) s {2}0x([0-9a-f]{2})/))
-    .map((found) => ({ t: Number(found[1]) * 1e9, byte: parseInt(found[2], 16) }));
 }
 
 // The page shows `run` from `path`: its byte count, and its bytes at their times to the
@@ -127,12 +103,8 @@ async function dragUntil(page, step, command) {
 }
 
 const run = finishedRun();
-const { child, url } = await serve();
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
-});
+const { child, url } = await serve([...tool, '--serve']);
+const browser = await launch();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 720 });

@@ -1,7 +1,8 @@
 // The page that steers a served run: it shows what the run's events say (the command is the byte
 // the firmware sent, the band the band it learnt), and sends the motion and the controls asked
-// for. A finished run's event log or waveform, picked from the person's disk, shows in the same
-// plots and the serial monitor.
+// for. A run that follows its scenario is only watched: the controls are off and the plots show
+// the whole run. A finished run's event log or waveform, picked from the person's disk, shows in
+// the same plots and the serial monitor.
 import { commandName, hex } from './commands.js';
 import { Attitude, drawDevice, steerByHand } from './device.js';
 import { Plots } from './plots.js';
@@ -17,6 +18,8 @@ const attitude = new Attitude();
 const serial = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
 const plots = new Plots({ rates: $('plot-rates'), mov: $('plot-mov'), bytes: $('plot-bytes'), pa8: $('plot-pa8') });
 let paused = false;
+let steered = true; // false while the run follows its scenario and the page only watches it
+let ended = false; // the run under way has ended
 let shownFile = null; // the run data and serial monitor of a file being shown, or null for the live run
 
 function post(path, fields) {
@@ -44,6 +47,7 @@ function sendMotion() {
   }, SEND_EVERY_MS);
 }
 function ask(rates) {
+  if (!steered) return;
   Object.assign(motion, rates);
   for (const axis of ['x', 'y', 'z']) $('out-' + axis).textContent = motion[axis];
   sendMotion();
@@ -54,9 +58,31 @@ function showCommand(byte) {
   $('command-byte').textContent = hex(byte);
 }
 
+const runName = () => (steered ? 'live run' : "the scenario's run");
+
+function allowSteering(allowed) {
+  steered = allowed;
+  for (const control of document.querySelectorAll('[data-action], #speed, #motion')) control.disabled = !allowed;
+  $('device').classList.toggle('watched', !allowed);
+  if (!shownFile) $('source').textContent = runName();
+}
+
+// The state the server tells every tenth of a second: the time reached, paused or not, the speed,
+// and whether the page steers the run.
+function showState(event) {
+  paused = event.paused;
+  if (event.steered !== steered) allowSteering(event.steered);
+  $('time').textContent = (event.t / 1e9).toFixed(3) + ' s';
+  $('speed').value = event.speed;
+  if (ended) return;
+  if (!steered) $('state').textContent = "the scenario's run, as fast as it goes";
+  else $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
+}
+
 function take(event) {
   switch (event.event) {
     case 'run':
+      ended = false;
       live.clear();
       attitude.reset();
       serial.clear();
@@ -70,12 +96,10 @@ function take(event) {
       showCommand(event.byte);
       break;
     case 'time':
-      paused = event.paused;
-      $('time').textContent = (event.t / 1e9).toFixed(3) + ' s';
-      $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
-      $('speed').value = event.speed;
+      showState(event);
       break;
     case 'end':
+      ended = true;
       $('state').textContent = `ended at ${(event.t / 1e9).toFixed(3)} s`;
       break;
     case 'halt':
@@ -100,7 +124,7 @@ function redraw() {
     `about z ${attitude.yaw.toFixed(1)}°, about y ${attitude.pitch.toFixed(1)}°, rate about x ${attitude.gx.toFixed(1)} °/s (unused)`;
   (shownFile ? shownFile.serial : serial).show();
   if (!shownFile) {
-    plots.show(live, !paused);
+    plots.show(live, steered && !paused);
     showCounts(live);
   }
 }
@@ -114,7 +138,7 @@ function showFile(name, { kind, events }) {
     monitor.take(event);
   }
   shownFile = { data, serial: monitor };
-  $('source').textContent = `${kind} ${name} (click here for the live run)`;
+  $('source').textContent = `${kind} ${name} (click here for the ${runName()})`;
   showCounts(data);
   plots.show(data, false);
   monitor.show();
@@ -122,7 +146,7 @@ function showFile(name, { kind, events }) {
 $('source').addEventListener('click', () => {
   shownFile = null;
   serial.dirty = true;
-  $('source').textContent = 'live run';
+  $('source').textContent = runName();
 });
 $('run-file').addEventListener('change', async () => {
   const file = $('run-file').files[0];
