@@ -1,8 +1,18 @@
-// What the browser tests share: the tool serving its page, Debian's Chromium driven by
-// puppeteer-core, and what the page shows, read as text.
+// What the browser tests share: the tool serving its page, Debian's Chromium (or its Firefox ESR
+// when BROWSER=firefox) driven by puppeteer-core, and what the page shows, read as text. A test
+// asked to run in a Firefox that is not installed skips (exit status 77) as it imports this,
+// before it starts anything.
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
+
+const FIREFOX = '/usr/lib/firefox-esr/firefox-esr';
+const SKIPPED = 77;
+const inFirefox = process.env.BROWSER === 'firefox';
+if (inFirefox && !existsSync(FIREFOX)) {
+  console.log(`skipped: no Firefox ESR at ${FIREFOX} (apt-get install firefox-esr)`);
+  process.exit(SKIPPED);
+}
 
 export const PATIENCE = { timeout: 15000 };
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -22,7 +32,9 @@ export function serve(command) {
   });
 }
 
+// Debian's Chromium, or its Firefox ESR (through WebDriver BiDi).
 export function launch() {
+  if (inFirefox) return puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true });
   return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
 
