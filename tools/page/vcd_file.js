@@ -44,6 +44,8 @@ export class WaveformReader {
     this.pendingValue = null; // a vector's or real's value, waiting for its identifier
     this.ids = new Map(); // identifier -> the names declared with it
     this.scaleNs = null;
+    this.uart = null; // the radio line's receiver, from the end of the header on
+    this.hasVariables = false; // whether the file declares any of the firmware's variables
     this.time = 0;
     this.values = {}; // the firmware's variables as they stand
     this.snapshot = null; // the time of a start bit whose variables are still to be taken
