@@ -20,7 +20,7 @@ const plots = new Plots({ rates: $('plot-rates'), mov: $('plot-mov'), bytes: $('
 let paused = false;
 let steered = true; // false while the run follows its scenario and the page only watches it
 let ended = false; // the run under way has ended
-let shownFile = null; // the run data and serial monitor of a file being shown, or null for the live run
+let shownFile = null; // the serial monitor of a file being shown, or null for the live run
 
 function post(path, fields) {
   return fetch(path, { method: 'POST', body: new URLSearchParams(fields) }).then(async (response) => {
@@ -137,7 +137,7 @@ function showFile(name, { kind, events }) {
     data.take(event);
     monitor.take(event);
   }
-  shownFile = { data, serial: monitor };
+  shownFile = { serial: monitor };
   $('source').textContent = `${kind} ${name} (click here for the ${runName()})`;
   showCounts(data);
   plots.show(data, false);
