@@ -1,42 +1,45 @@
 // The served page in Debian's Chromium, as a person uses it: the tool started with --serve, the
 // page opened at ten times real time, calibration seen on the PA8 light, a drag about z that
 // makes the command MOV_FB_PLUS (and the serial pane 0x01), a drag back to MOV_NEUTRAL, a pause
-// that holds virtual time, and a finished run's log opened from disk with its byte count. What
-// the page shows is checked against the run's own event stream, read here beside the page, and
-// against the log file itself, so a page that shows anything else fails.
+// that holds virtual time, then a finished run of the same tool opened from disk, its log and its
+// waveform, each with the run's byte count and bytes, and two waveforms the page must not take as
+// they stand: one with a framing error, which it shows, and a cut one, which it says it cannot
+// read. What the page shows is checked against the run's own event stream, read here beside the
+// page, and against the finished run's log, so a page that shows anything else fails.
 //
-//   node page_test.mjs NAME SHOTS_DIR LOG_MAKER TOOL [ARGS...]
+//   node page_test.mjs NAME SHOTS_DIR TOOL [ARGS...]
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { launch, logRows, PATIENCE, serve, shownBytes, sleep, text } from './served.mjs';
 
-const [name, shots, logMaker, ...tool] = process.argv.slice(2);
-const PATIENCE = { timeout: 15000 };
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const [name, shots, ...tool] = process.argv.slice(2);
 
-// A finished run's log, written by the tool, and its byte count as the file says it.
-function finishedLog() {
-  const path = join(shots, `${name}-finished.csv`);
-  const made = spawnSync(logMaker, ['--duration', '8', '--log', path], { stdio: 'ignore' });
+// A finished run of the tool, its log and its waveform, and its bytes as the log says them.
+function finishedRun() {
+  const log = join(shots, `${name}-finished.csv`);
+  const vcd = join(shots, `${name}-finished.vcd`);
+  const made = spawnSync(tool[0], [...tool.slice(1), '--duration', '16', '--log', log, '--vcd', vcd], { stdio: 'ignore' });
   assert.equal(made.status, 0, 'the finished run');
-  const rows = readFileSync(path, 'utf8').split('\n').filter((row) => row.split(',')[1] === 'tx');
-  return { path, bytes: rows.length };
+  const bytes = logRows(log).filter((row) => row.signal === 'tx').map(({ t, value }) => ({ t, byte: Number(value) }));
+  return { log, vcd, bytes };
 }
 
-// The tool serving its page, and the address it names.
-function serve() {
-  const child = spawn(tool[0], [...tool.slice(1), '--serve'], { stdio: ['ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    child.stderr.on('data', (data) => {
-      said += data;
-      const url = said.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (url) resolve({ child, url: url[1] });
-    });
-    child.on('exit', () => reject(new Error(`the tool ended: ${said}`)));
-  });
+// A waveform of one frame on the radio line, 0x01 with its stop bit low (100 ns a tick, 1042
+// ticks a bit).
+function badStopBit(path) {
+  const bit = 1042;
+  const frame = [0, 1, 0, 0, 0, 0, 0, 0, 0, 0].map((level, n) => `#${1000 + n * bit}\n${level}!`);
+  writeFileSync(path, ['$timescale 100ns $end', '$var wire 1 ! USART2_TX $end', '$enddefinitions $end',
+    '#0', '1!', ...frame, `#${1000 + 12 * bit}`, '1!', ''].join('\n'));
+  return path;
+}
+
+// The start of `vcd`, cut within its header.
+function cutHeader(vcd, path) {
+  writeFileSync(path, readFileSync(vcd, 'utf8').slice(0, 300));
+  return path;
 }
 
 // The run's events as the stream gives them, read beside the page: the last byte and time.
@@ -60,7 +63,25 @@ function watch(url) {
   return { seen, done };
 }
 
-const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// Opens `path` in the page's file input and waits until the page names it (or says why not).
+async function open(page, path) {
+  const named = basename(path);
+  await (await page.$('#run-file')).uploadFile(path);
+  await page.waitForFunction((file) => document.querySelector('#source').textContent.includes(file) ||
+    document.querySelector('#message').textContent.startsWith(file + ':'), PATIENCE, named);
+}
+
+// The page shows `run` from `path`: its byte count, and its bytes at their times to the
+// microsecond the pane shows.
+async function expectRunShown(page, run, path) {
+  await open(page, path);
+  assert.match(await text(page, '#source'), new RegExp(basename(path)));
+  assert.equal(Number(await text(page, '#byte-count')), run.bytes.length, `the byte count of ${path}`);
+  const shown = await shownBytes(page);
+  assert.deepEqual(shown.map((b) => b.byte), run.bytes.map((b) => b.byte), `the bytes of ${path}`);
+  shown.forEach((b, n) => assert.ok(Math.abs(b.t - run.bytes[n].t) <= 600, `the time of byte ${n} of ${path}`));
+}
 
 // Drags across the unit by `step` pixels at a time until the command shown is `command`, taking
 // hold again at the middle whenever the pointer nears an edge.
@@ -81,13 +102,9 @@ async function dragUntil(page, step, command) {
   assert.equal(await text(page, '#command-name'), command);
 }
 
-const log = finishedLog();
-const { child, url } = await serve();
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
-});
+const run = finishedRun();
+const { child, url } = await serve([...tool, '--serve']);
+const browser = await launch();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 720 });
@@ -119,10 +136,20 @@ try {
     'the byte the firmware sent last');
   await page.screenshot({ path: join(shots, `${name}-live.png`) });
 
-  await (await page.$('#log-file')).uploadFile(log.path);
-  await page.waitForFunction(() => document.querySelector('#source').textContent.includes('finished.csv'), PATIENCE);
-  assert.equal(Number(await text(page, '#byte-count')), log.bytes, "the log's byte count");
+  await expectRunShown(page, run, run.log);
   await page.screenshot({ path: join(shots, `${name}-log.png`) });
+  await expectRunShown(page, run, run.vcd);
+  assert.match(await text(page, '#source'), /^waveform /);
+  await page.screenshot({ path: join(shots, `${name}-waveform.png`) });
+
+  await open(page, badStopBit(join(shots, `${name}-bad-stop.vcd`)));
+  assert.equal(await text(page, '#byte-count'), '0');
+  assert.equal(await text(page, '#framing-errors'), 'framing errors: 1');
+  assert.match(await text(page, '#serial-bytes'), /0x01 {2}framing error: the stop bit is low$/);
+  const cut = cutHeader(run.vcd, join(shots, `${name}-cut.vcd`));
+  await open(page, cut);
+  assert.equal(await text(page, '#message'),
+    `${basename(cut)}: not a whole waveform (VCD): its header does not end ($enddefinitions)`);
   assert.deepEqual(errors, []);
   stream.seen.closed = true;
 } finally {

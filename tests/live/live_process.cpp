@@ -124,6 +124,8 @@ void LiveProcess::close_input() {
 }
 
 void LiveProcess::signal(int number) const {
+    // Never kill(-1, ...): that would signal every process of the user.
+    ASSERT_TRUE(running()) << "a signal to a tool already waited for";
     EXPECT_EQ(kill(pid_, number), 0);
 }
 

@@ -49,6 +49,8 @@ class LiveProcess {
     void write(std::string_view text) const;
     void close_input();
     void signal(int number) const;
+    // True until the tool has been waited for.
+    [[nodiscard]] bool running() const { return pid_ > 0; }
     // Closes standard input, reads the rest of standard error, waits for the end: the status.
     int wait();
     [[nodiscard]] const std::string& err() const { return err_; }

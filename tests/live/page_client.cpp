@@ -29,15 +29,17 @@ Answer answer_of(const httplib::Result& result) {
 
 } // namespace
 
-ServedTool::ServedTool(const Tool& tool)
-    : scratch_("served"), process_(tool.command + " --serve", scratch_) {
+ServedTool::ServedTool(const Tool& tool, const std::string& args)
+    : scratch_("served"), process_(tool.command + " " + args + " --serve", scratch_) {
     const std::string port = process_.after("serving http://127.0.0.1:");
     EXPECT_FALSE(port.empty()) << process_.err();
     port_ = static_cast<uint16_t>(std::stoi("0" + port));
 }
 
 ServedTool::~ServedTool() {
-    process_.signal(SIGTERM);
+    if (process_.running()) {
+        process_.signal(SIGTERM);
+    }
 }
 
 std::string ServedTool::origin() const {

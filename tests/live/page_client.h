@@ -28,10 +28,11 @@ struct Answer {
 
 using Headers = std::multimap<std::string, std::string>;
 
-// A tool serving its page on a free port; ended with SIGTERM when the test is done with it.
+// A tool serving its page on a free port, with `args` before --serve; ended with SIGTERM when
+// the test is done with it, unless the test has waited for its end.
 class ServedTool {
   public:
-    explicit ServedTool(const Tool& tool);
+    explicit ServedTool(const Tool& tool, const std::string& args = {});
     ServedTool(const ServedTool&) = delete;
     ServedTool& operator=(const ServedTool&) = delete;
     ServedTool(ServedTool&&) = delete;

@@ -1,7 +1,8 @@
 // The page's server of both tools (--serve), through a real HTTP client: the page and its files,
 // the stream of the run's events (calibration, bytes), the controls (pause holds virtual time,
 // restart runs from reset), the motion from the page turning the command, and every caller and
-// message that is refused, with the run going on after it.
+// message that is refused, with the run going on after it; and a scenario's run served whole
+// (--realtime 0), shown to a page after its end as its log holds it, and never steered.
 #include "live_process.h"
 #include "page_client.h"
 #include "serve/page_files.h"
@@ -10,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,54 @@ TEST_P(Served, RestartRunsAgainFromReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Served, testing::ValuesIn(live_test::tools()), support::RowName());
+
+// The built-in scenario's run served whole (--realtime 0), shortened to 8 s, with its log.
+class ServedScenario : public testing::TestWithParam<Tool> {
+  protected:
+    live_test::Scratch scratch{"scenario"};
+    std::string log = scratch.file("run.csv").string();
+    ServedTool tool{GetParam(), "--realtime 0 --duration 8 --log " + log};
+};
+
+TEST_P(ServedScenario, APageAfterTheEndIsShownTheWholeRunAsItsLogHoldsIt) {
+    {
+        EventStream first(tool.port());
+        ASSERT_FALSE(first.next(event("end")).empty());
+    }
+    EventStream later(tool.port());
+    ASSERT_FALSE(later.next(event("run", {R"("number":1)"})).empty());
+    const auto byte_or_end = [](const std::string& line) {
+        return event("tx")(line) || event("end")(line);
+    };
+    std::vector<int64_t> streamed;
+    for (std::string line; event("tx")(line = later.next(byte_or_end));) {
+        streamed.push_back(number_in(line, "byte"));
+    }
+    const std::string state = later.next(event("time"));
+    EXPECT_NE(state.find(R"("steered":false)"), std::string::npos) << state;
+    tool.process().signal(SIGTERM);
+    EXPECT_EQ(tool.process().wait(), 128 + SIGTERM) << tool.process().err();
+    std::ifstream in(log);
+    const auto logged = live_test::tx_bytes({std::istreambuf_iterator<char>(in), {}});
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(streamed, std::vector<int64_t>(logged.begin(), logged.end()));
+}
+
+TEST_P(ServedScenario, RefusesToBeSteeredAndStillChecksItsCallers) {
+    constexpr int CONFLICT = 409;
+    for (const auto& [path, body] :
+         {std::pair{"/control", "action=pause"}, std::pair{"/motion", "x=0&y=0&z=100"}}) {
+        const auto answer = tool.post(path, body);
+        EXPECT_EQ(answer.status, CONFLICT) << path;
+        EXPECT_EQ(answer.body, "the run follows its scenario: there is nothing to steer\n");
+    }
+    EXPECT_EQ(tool.post("/control", "action=pause", {{{"Origin", "http://evil.example"}}}).status,
+              FORBIDDEN);
+    EXPECT_EQ(tool.raw_status("/../CMakeLists.txt"), NOT_FOUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ServedScenario, testing::ValuesIn(live_test::tools()),
+                         support::RowName());
 
 struct PathRow {
     const char* name;

@@ -67,7 +67,7 @@ int run_served(const tools::RunOptions& options, const tools::BoardOptions& boar
 }
 
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
-    if (options.serve) {
+    if (options.serve && !tools::serves_scenario(options)) {
         return run_served(options, board_options);
     }
     tools::catch_interrupts();
@@ -85,12 +85,24 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
     }
     tools::Outputs outputs(options, inputs);
     const bool progress = isatty(STDERR_FILENO) == 1 && board_run.length() > SHOW_PROGRESS_BEYOND;
-    const tools::RunReport report = board_run.run(
-        live.sinks(outputs.sink()), progress ? tools::BoardRun::Progress(show_progress) : nullptr);
-    if (progress) {
-        show("\r\033[K");
+    const auto run_with = [&](const std::vector<trace::Sink*>& sinks) {
+        const tools::RunReport report =
+            board_run.run(sinks, progress ? tools::BoardRun::Progress(show_progress) : nullptr);
+        if (progress) {
+            show("\r\033[K");
+        }
+        return conclude(outputs, report);
+    };
+    if (!options.serve) {
+        return run_with(live.sinks(outputs.sink()));
     }
-    return conclude(outputs, report);
+    // The scenario's run as fast as it goes, shown whole to the pages.
+    return serve::serve_scenario_run(options, "board-emu", [&](serve::WatchedRun& watched) {
+        board_run.pace_with(watched.pace);
+        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+        sinks.push_back(&watched.page);
+        return run_with(sinks);
+    });
 }
 
 } // namespace

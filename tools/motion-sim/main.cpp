@@ -41,7 +41,7 @@ int run_served(const tools::RunOptions& options) {
 }
 
 int run(const tools::RunOptions& options) {
-    if (options.serve) {
+    if (options.serve && !tools::serves_scenario(options)) {
         return run_served(options);
     }
     tools::catch_interrupts();
@@ -57,7 +57,16 @@ int run(const tools::RunOptions& options) {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
-    return conclude(outputs, sim_run.run(live.sinks(outputs.sink())));
+    if (!options.serve) {
+        return conclude(outputs, sim_run.run(live.sinks(outputs.sink())));
+    }
+    // The scenario's run as fast as it goes, shown whole to the pages.
+    return serve::serve_scenario_run(options, "motion-sim", [&](serve::WatchedRun& watched) {
+        sim_run.pace_with(watched.pace);
+        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+        sinks.push_back(&watched.page);
+        return conclude(outputs, sim_run.run(sinks));
+    });
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The page that steers a served run: it shows what the run's events say (the command is the byte
 // the firmware sent, the band the band it learnt), and sends the motion and the controls asked
-// for. A finished run's event log, picked from the person's disk, shows in the same plots.
+// for. A run that follows its scenario is only watched: the controls are off and the plots show
+// the whole run. A finished run's event log or waveform, picked from the person's disk, shows in
+// the same plots and the serial monitor.
 import { commandName, hex } from './commands.js';
 import { Attitude, drawDevice, steerByHand } from './device.js';
-import { parseLog } from './log_file.js';
 import { Plots } from './plots.js';
+import { readRunFile } from './run_files.js';
 import { RunData } from './run_data.js';
 import { SerialMonitor } from './serial.js';
 
@@ -16,7 +18,9 @@ const attitude = new Attitude();
 const serial = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
 const plots = new Plots({ rates: $('plot-rates'), mov: $('plot-mov'), bytes: $('plot-bytes'), pa8: $('plot-pa8') });
 let paused = false;
-let shownLog = null; // the events of a log being shown, or null for the live run
+let steered = true; // false while the run follows its scenario and the page only watches it
+let ended = false; // the run under way has ended
+let shownFile = null; // the serial monitor of a file being shown, or null for the live run
 
 function post(path, fields) {
   return fetch(path, { method: 'POST', body: new URLSearchParams(fields) }).then(async (response) => {
@@ -43,6 +47,7 @@ function sendMotion() {
   }, SEND_EVERY_MS);
 }
 function ask(rates) {
+  if (!steered) return;
   Object.assign(motion, rates);
   for (const axis of ['x', 'y', 'z']) $('out-' + axis).textContent = motion[axis];
   sendMotion();
@@ -53,9 +58,31 @@ function showCommand(byte) {
   $('command-byte').textContent = hex(byte);
 }
 
+const runName = () => (steered ? 'live run' : "the scenario's run");
+
+function allowSteering(allowed) {
+  steered = allowed;
+  for (const control of document.querySelectorAll('[data-action], #speed, #motion')) control.disabled = !allowed;
+  $('device').classList.toggle('watched', !allowed);
+  if (!shownFile) $('source').textContent = runName();
+}
+
+// The state the server tells every tenth of a second: the time reached, paused or not, the speed,
+// and whether the page steers the run.
+function showState(event) {
+  paused = event.paused;
+  if (event.steered !== steered) allowSteering(event.steered);
+  $('time').textContent = (event.t / 1e9).toFixed(3) + ' s';
+  $('speed').value = event.speed;
+  if (ended) return;
+  if (!steered) $('state').textContent = "the scenario's run, as fast as it goes";
+  else $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
+}
+
 function take(event) {
   switch (event.event) {
     case 'run':
+      ended = false;
       live.clear();
       attitude.reset();
       serial.clear();
@@ -69,12 +96,10 @@ function take(event) {
       showCommand(event.byte);
       break;
     case 'time':
-      paused = event.paused;
-      $('time').textContent = (event.t / 1e9).toFixed(3) + ' s';
-      $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
-      $('speed').value = event.speed;
+      showState(event);
       break;
     case 'end':
+      ended = true;
       $('state').textContent = `ended at ${(event.t / 1e9).toFixed(3)} s`;
       break;
     case 'halt':
@@ -88,35 +113,48 @@ function take(event) {
   serial.take(event);
 }
 
+function showCounts(data) {
+  $('byte-count').textContent = data.byteCount;
+  $('framing-errors').textContent = data.framingErrors ? `framing errors: ${data.framingErrors}` : '';
+}
+
 function redraw() {
   drawDevice($('device'), attitude);
   $('attitude').textContent =
     `about z ${attitude.yaw.toFixed(1)}°, about y ${attitude.pitch.toFixed(1)}°, rate about x ${attitude.gx.toFixed(1)} °/s (unused)`;
-  serial.show();
-  if (!shownLog) {
-    plots.show(live, !paused);
-    $('byte-count').textContent = live.byteCount;
+  (shownFile ? shownFile.serial : serial).show();
+  if (!shownFile) {
+    plots.show(live, steered && !paused);
+    showCounts(live);
   }
 }
 setInterval(redraw, 200);
 
-function showLog(name, events) {
+function showFile(name, { kind, events }) {
   const data = new RunData();
-  for (const event of events) data.take(event);
-  shownLog = data;
-  $('source').textContent = `log ${name} (click here for the live run)`;
-  $('byte-count').textContent = data.byteCount;
+  const monitor = new SerialMonitor($('serial-runs'), $('serial-bytes'), $('serial-stats'));
+  for (const event of events) {
+    data.take(event);
+    monitor.take(event);
+  }
+  shownFile = { serial: monitor };
+  $('source').textContent = `${kind} ${name} (click here for the ${runName()})`;
+  showCounts(data);
   plots.show(data, false);
+  monitor.show();
 }
 $('source').addEventListener('click', () => {
-  shownLog = null;
-  $('source').textContent = 'live run';
+  shownFile = null;
+  serial.dirty = true;
+  $('source').textContent = runName();
 });
-$('log-file').addEventListener('change', async () => {
-  const file = $('log-file').files[0];
+$('run-file').addEventListener('change', async () => {
+  const file = $('run-file').files[0];
   if (!file) return;
+  $('message').textContent = `reading ${file.name}…`;
   try {
-    showLog(file.name, parseLog(await file.text()));
+    showFile(file.name, await readRunFile(file));
+    $('message').textContent = '';
   } catch (error) {
     $('message').textContent = `${file.name}: ${error.message}`;
   }

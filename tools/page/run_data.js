@@ -1,5 +1,6 @@
 // What a run's events say, kept as the plots' series (times in seconds): the rates and the
-// mapping state from `variables`, the bytes from `tx`, PA8 from `pa8`, the rest band from `band`.
+// mapping state from `variables`, the bytes from `tx`, PA8 from `pa8`, the rest band from `band`,
+// and how many frames of the radio line were no byte (`framing`, from a waveform).
 const KEPT = 200000; // points per series, the newest
 
 function push(series, values) {
@@ -21,6 +22,7 @@ export class RunData {
     this.pa8 = [[], []]; // t, level
     this.band = null;
     this.byteCount = 0;
+    this.framingErrors = 0;
     this.end = 0; // the latest time seen, s
     this.version = 0; // counts the changes
   }
@@ -36,6 +38,9 @@ export class RunData {
       case 'tx':
         push(this.bytes, [t, event.byte]);
         this.byteCount += 1;
+        break;
+      case 'framing':
+        this.framingErrors += 1;
         break;
       case 'pa8':
         push(this.pa8, [t, event.level]);

@@ -1,5 +1,6 @@
 // The serial monitor: the radio line's bytes with their times, the runs of equal codes (start,
-// byte, code, count), and the period between bytes as measured from their times.
+// byte, code, count), and the period between bytes as measured from their times. A frame that was
+// no byte (a framing error, from a waveform) shows in both panes with its reason and ends a run.
 import { commandName, hex, seconds } from './commands.js';
 
 const SHOWN = 400; // lines in each pane
@@ -22,19 +23,35 @@ export class SerialMonitor {
   }
 
   take(event) {
-    if (event.event !== 'tx') return;
+    if (event.event === 'tx') this.byte(event);
+    else if (event.event === 'framing') this.framingError(event);
+  }
+
+  byte(event) {
     this.count += 1;
-    this.bytes.push(`${seconds(event.t).padStart(16)}  ${hex(event.byte)}  ${commandName(event.byte)}`);
-    if (this.bytes.length > SHOWN) this.bytes.shift();
+    this.line(event, commandName(event.byte));
     const run = this.runs[this.runs.length - 1];
-    if (run && run.byte === event.byte) run.count += 1;
-    else {
-      this.runs.push({ start: event.t, byte: event.byte, count: 1 });
-      if (this.runs.length > SHOWN) this.runs.shift();
-    }
+    if (run && run.byte === event.byte && !run.error) run.count += 1;
+    else this.run({ start: event.t, byte: event.byte, count: 1 });
     this.times.push(event.t);
     if (this.times.length > PERIODS + 1) this.times.shift();
+  }
+
+  framingError(event) {
+    const error = `framing error: ${event.error}`;
+    this.line(event, error);
+    this.run({ start: event.t, byte: event.byte, count: 1, error });
+  }
+
+  line(event, what) {
+    this.bytes.push(`${seconds(event.t).padStart(16)}  ${hex(event.byte)}  ${what}`);
+    if (this.bytes.length > SHOWN) this.bytes.shift();
     this.dirty = true;
+  }
+
+  run(run) {
+    this.runs.push(run);
+    if (this.runs.length > SHOWN) this.runs.shift();
   }
 
   show() {
@@ -43,7 +60,7 @@ export class SerialMonitor {
     this.bytesPane.textContent = this.bytes.join('\n');
     this.bytesPane.scrollTop = this.bytesPane.scrollHeight;
     this.runsPane.textContent = this.runs
-      .map((run) => `${seconds(run.start).padStart(16)}  ${hex(run.byte)}  ${commandName(run.byte).padEnd(13)} ${run.count}`)
+      .map((run) => `${seconds(run.start).padStart(16)}  ${hex(run.byte)}  ${run.error ?? `${commandName(run.byte).padEnd(13)} ${run.count}`}`)
       .join('\n');
     this.runsPane.scrollTop = this.runsPane.scrollHeight;
     const spans = this.times.slice(1).map((t, n) => t - this.times[n]);

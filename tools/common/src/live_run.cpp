@@ -8,7 +8,7 @@ namespace tools {
 
 LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
     const auto tell = [tool](const std::string& text) { say(tool, text); };
-    if (options.realtime) {
+    if (options.realtime && *options.realtime > 0.0) {
         pacer_.emplace(clock_, *options.realtime, tell);
     }
     if (options.serial && options.serial->kind == LiveLine::Kind::Pty) {

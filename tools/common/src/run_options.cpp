@@ -57,13 +57,14 @@ std::string parse_duration(std::string_view text, std::optional<double>& duratio
     return {};
 }
 
-// A pace: virtual seconds per wall second, from a thousandth to a million.
+// A pace: virtual seconds per wall second, from a thousandth to a million, or 0 (as fast as the
+// run goes, beside --serve).
 std::string parse_factor(std::string_view text, std::optional<double>& factor) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
-        value < MIN_REALTIME_FACTOR || value > MAX_REALTIME_FACTOR) {
-        return "not a factor between 0.001 and 1e6: " + devices::quoted(text);
+        (value != 0.0 && (value < MIN_REALTIME_FACTOR || value > MAX_REALTIME_FACTOR))) {
+        return "not 0 or a factor between 0.001 and 1e6: " + devices::quoted(text);
     }
     factor = value;
     return {};
@@ -88,19 +89,38 @@ std::string parse_line(std::string_view text, bool pty_allowed, std::optional<Li
     return {};
 }
 
+// Why the live options given do not go together; empty when they do. A page steers the run's
+// pace and motion itself, unless the run follows a scenario as fast as it goes (--realtime 0).
+std::string live_conflict(const RunOptions& options) {
+    const bool whole = options.realtime == 0.0;
+    if (!options.serve) {
+        return whole
+                   ? "--realtime 0 (a scenario's run as fast as it goes, shown whole) needs --serve"
+                   : "";
+    }
+    if (options.realtime && !whole) {
+        return "--serve takes --realtime 0 only: the page sets the pace of the run it steers";
+    }
+    if (options.scenario && !whole) {
+        return "--serve with a scenario needs --realtime 0 (its run as fast as it goes, shown "
+               "whole on the page)";
+    }
+    return {};
+}
+
 // The options of a live run, kept together.
 void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario) {
-    auto* realtime =
-        app.add_option_function<std::string>(
-               "--realtime",
-               [&options](const std::string& text) {
-                   if (auto error = parse_factor(text, options.realtime); !error.empty()) {
-                       throw CLI::ValidationError("--realtime", error);
-                   }
-               },
-               "lock virtual time to the wall clock, FACTOR times as fast (default 1)")
-            ->expected(0, 1)
-            ->default_str("1");
+    app.add_option_function<std::string>(
+           "--realtime",
+           [&options](const std::string& text) {
+               if (auto error = parse_factor(text, options.realtime); !error.empty()) {
+                   throw CLI::ValidationError("--realtime", error);
+               }
+           },
+           "lock virtual time to the wall clock, FACTOR times as fast (default 1); 0 beside "
+           "--serve: the scenario's run as fast as it goes, shown whole")
+        ->expected(0, 1)
+        ->default_str("1");
     app.add_option_function<std::string>(
         "--serial",
         [&options](const std::string& text) {
@@ -122,13 +142,16 @@ void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario)
     app.add_option_function<uint16_t>(
            "--serve", [&options](uint16_t port) { options.serve = port; },
            "serve a page that steers the run, its motion and its pace, on 127.0.0.1:PORT (a free "
-           "port when none is given)")
+           "port when none is given); with --realtime 0, a page that shows the scenario's run")
         ->expected(0, 1)
         ->default_str("0")
         ->type_name("[PORT]")
-        ->excludes(scenario)
-        ->excludes(motion)
-        ->excludes(realtime);
+        ->excludes(motion);
+    app.parse_complete_callback([&options] {
+        if (auto error = live_conflict(options); !error.empty()) {
+            throw CLI::ValidationError(error);
+        }
+    });
 }
 
 // Refuses two live lines on one fixed port: the second would fail to bind once the run began.

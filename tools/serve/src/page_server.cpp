@@ -22,6 +22,7 @@ namespace {
 constexpr int FORBIDDEN = 403;
 constexpr int NOT_FOUND = 404;
 constexpr int BAD_REQUEST = 400;
+constexpr int CONFLICT = 409;
 constexpr int TOO_MANY = 429;
 constexpr int UNAVAILABLE = 503;
 constexpr std::size_t MAX_MESSAGE = 4096;
@@ -39,16 +40,16 @@ const char* speed_name(Speed speed) {
     return "max";
 }
 
-std::string state_line(const Steering::State& state) {
-    return fmt::format(R"({{"event":"time","t":{},"paused":{},"speed":"{}"}})", state.time,
-                       state.paused, speed_name(state.speed));
+std::string state_line(const Steering::State& state, RunKind kind) {
+    return fmt::format(R"({{"event":"time","t":{},"paused":{},"speed":"{}","steered":{}}})",
+                       state.time, state.paused, speed_name(state.speed), kind == RunKind::Steered);
 }
 
 } // namespace
 
 struct PageServer::Impl {
-    Impl(Steering& steering_, EventFeed& feed_, tools::WallClock& clock, Say say_)
-        : steering(steering_), feed(feed_), limit(clock), say(std::move(say_)) {}
+    Impl(RunKind kind_, Steering& steering_, EventFeed& feed_, tools::WallClock& clock, Say say_)
+        : kind(kind_), steering(steering_), feed(feed_), limit(clock), say(std::move(say_)) {}
 
     void refuse(httplib::Response& response, int status, const std::string& what,
                 const std::string& why) const {
@@ -81,6 +82,11 @@ struct PageServer::Impl {
         const std::string what = "POST " + request.path;
         if (!limit.admit()) {
             refuse(response, TOO_MANY, what, "more than 100 messages in a second");
+            return;
+        }
+        if (kind == RunKind::Scenario) {
+            refuse(response, CONFLICT, what,
+                   "the run follows its scenario: there is nothing to steer");
             return;
         }
         Fields fields;
@@ -132,7 +138,7 @@ struct PageServer::Impl {
                 const auto now = std::chrono::steady_clock::now();
                 if (now - *state_at >= STATE_EVERY) {
                     *state_at = now;
-                    out += "data: " + state_line(steering.state()) + "\n\n";
+                    out += "data: " + state_line(steering.state(), kind) + "\n\n";
                 }
                 return !batch.closed && (out.empty() || sink.write(out.data(), out.size()));
             },
@@ -166,6 +172,7 @@ struct PageServer::Impl {
         });
     }
 
+    RunKind kind;
     Steering& steering;
     EventFeed& feed;
     MessageLimit limit;
@@ -176,9 +183,9 @@ struct PageServer::Impl {
     std::thread thread;
 };
 
-PageServer::PageServer(uint16_t port, Steering& steering, EventFeed& feed, tools::WallClock& clock,
-                       Say say)
-    : impl_(std::make_unique<Impl>(steering, feed, clock, std::move(say))) {
+PageServer::PageServer(uint16_t port, RunKind kind, Steering& steering, EventFeed& feed,
+                       tools::WallClock& clock, Say say)
+    : impl_(std::make_unique<Impl>(kind, steering, feed, clock, std::move(say))) {
     impl_->server.set_payload_max_length(MAX_MESSAGE);
     // An idle connection holds one of the server's threads: let it go soon.
     impl_->server.set_keep_alive_timeout(1);

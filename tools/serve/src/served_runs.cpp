@@ -4,6 +4,7 @@
 #include "serve/event_json.h"
 #include "serve/page_motion.h"
 #include "serve/page_server.h"
+#include "serve/reached_time.h"
 #include "serve/steered_pace.h"
 #include "serve/steering.h"
 #include "tools/errors.h"
@@ -12,12 +13,21 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace serve {
 namespace {
 
 constexpr double LONGEST_RUN_S = 1e6;
+// How often the wait after a watched run looks whether a signal came.
+constexpr std::chrono::milliseconds SIGNAL_POLL{50};
+
+// The first line of each run the pages are shown.
+std::string run_line(unsigned number) {
+    return fmt::format(R"({{"event":"run","number":{}}})", number);
+}
 
 } // namespace
 
@@ -29,10 +39,11 @@ int serve_runs(const tools::RunOptions& options, const std::string& tool,
     tools::SteadyClock clock;
     Steering steering(tools::interrupt_signal());
     EventFeed feed;
-    const PageServer server(options.serve.value_or(0), steering, feed, clock, tell);
+    const PageServer server(options.serve.value_or(0), RunKind::Steered, steering, feed, clock,
+                            tell);
     for (unsigned number = 1;; ++number) {
         feed.restart();
-        feed.push(fmt::format(R"({{"event":"run","number":{}}})", number));
+        feed.push(run_line(number));
         EventJson page(feed);
         SteeredPace pace(steering, clock, tell);
         ServedRun run{.options = run_options,
@@ -49,6 +60,29 @@ int serve_runs(const tools::RunOptions& options, const std::string& tool,
             return 128 + tools::interrupt_signal();
         }
     }
+}
+
+int serve_scenario_run(const tools::RunOptions& options, const std::string& tool,
+                       const std::function<int(WatchedRun&)>& run_one) {
+    const auto tell = [&tool](const std::string& text) { tools::say(tool, text); };
+    tools::SteadyClock clock;
+    Steering steering(tools::interrupt_signal());
+    steering.set_speed(Speed::Max);
+    EventFeed feed;
+    const PageServer server(options.serve.value_or(0), RunKind::Scenario, steering, feed, clock,
+                            tell);
+    feed.push(run_line(1));
+    EventJson page(feed);
+    ReachedTime pace(steering);
+    WatchedRun run{.pace = pace, .page = page};
+    const int status = run_one(run);
+    if (tools::interrupt_signal() != 0) {
+        return status;
+    }
+    while (tools::interrupt_signal() == 0) {
+        std::this_thread::sleep_for(SIGNAL_POLL);
+    }
+    return 128 + tools::interrupt_signal();
 }
 
 } // namespace serve

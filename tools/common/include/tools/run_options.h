@@ -37,7 +37,9 @@ struct RunOptions {
     bool pllsai1_never_locks = false;
     bool i2c_bus_stuck = false;
     // Live runs.
-    std::optional<double> realtime; // virtual seconds per wall second, when paced
+    // Virtual seconds per wall second, when paced; 0 (only beside `serve`): as fast as the run
+    // goes, the page showing it whole.
+    std::optional<double> realtime;
     std::optional<LiveLine> serial; // where the radio line's bytes are served
     std::optional<LiveLine> motion; // where a producer streams the scenario (TCP only)
     std::optional<uint16_t> serve;  // the port of the page that steers the run (0: any free one)
@@ -45,8 +47,15 @@ struct RunOptions {
 
 // Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --no-sensor and the board's fault switches
 // --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
-// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`.
+// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`. --serve
+// goes with no scenario, pace or producer (the page steers the run), or with --realtime 0 and a
+// scenario or none (the run follows it as fast as it goes, the page shows it whole).
 void add_run_options(CLI::App& app, RunOptions& options);
+
+// True when the page is to show a scenario's run whole rather than steer it.
+[[nodiscard]] inline bool serves_scenario(const RunOptions& options) {
+    return options.serve && options.realtime == 0.0;
+}
 
 // What board-emu takes besides a run's options.
 struct BoardOptions {

@@ -2,6 +2,8 @@
 // from reset, its motion from the page, its pace the page's; built again from reset at each
 // restart the page asks for. A run that ends by itself leaves the server up for a restart until
 // SIGINT or SIGTERM. Without --duration a run goes on as long as a run may (1e6 s).
+// Or a run that follows its scenario (--serve --realtime 0), once, as fast as it goes, which the
+// pages only watch.
 #pragma once
 
 #include "devices/motion_scenario.h"
@@ -27,5 +29,18 @@ struct ServedRun {
 // Runs each run with `run_one`, which returns the tool's exit status; returns the last one's.
 int serve_runs(const tools::RunOptions& options, const std::string& tool,
                const std::function<int(ServedRun&)>& run_one);
+
+// What a tool builds the run that follows its scenario with (--serve --realtime 0).
+struct WatchedRun {
+    tools::Pace& pace; // never waits; tells the pages the time reached
+    trace::Sink& page; // what the pages are shown
+};
+
+// Serves the pages while `run_one` runs the scenario's run as fast as it goes, then until SIGINT
+// or SIGTERM, so that a page that connects at any time is shown the run from its start, and
+// after its end whole. Returns the run's exit status when a signal ended the run, else 128 + the
+// signal that ended the serving.
+int serve_scenario_run(const tools::RunOptions& options, const std::string& tool,
+                       const std::function<int(WatchedRun&)>& run_one);
 
 } // namespace serve
