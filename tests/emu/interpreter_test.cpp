@@ -149,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         InterpreterCase{"AddsOfAnImmediate8Carries", {0x31C8}, 1, {0xFFFFFF80}},
         InterpreterCase{"SubsOfAnImmediate8Overflows", {0x3901}, 1, {0x80000000}},
         InterpreterCase{"CmpOfRegistersUnsignedLower", {0x428B}, 1, {7, 0, 2}},
+        InterpreterCase{"LslsShiftsOutIntoCarry", {0x010A}, 1, {0xF0000001}},
+        InterpreterCase{"LsrsByOneShiftsOutIntoCarry", {0x084A}, 1, {3}},
+        InterpreterCase{"LsrsBy32LeavesZero", {0x080A}, 1, {0x80000000}},
+        InterpreterCase{"AsrsBy32FillsWithTheSign", {0x100A}, 1, {0x80000000}},
+        InterpreterCase{"MovsOfARegisterKeepsCarry", {0x000A}, 1, NO_VALUES, C | V},
         InterpreterCase{
             "LogicSetsNAndZOnly",
             {0x4011, 0x4063, 0x4335, 0x43BE, 0x43CF, 0x421A, 0x42EC},
@@ -174,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {0x2100, 0xE000, 0xDE00, 0x3101, 0x2905, 0xD1FC, 0xBF00},
                         18,
                         NO_VALUES},
+        InterpreterCase{
+            "CbzTakenAndCbnzNot", {0xB109, 0xDE00, 0xDE00, 0xB912, 0xBF00}, 3, NO_VALUES},
+        InterpreterCase{"CbnzTaken", {0xB909, 0xDE00, 0xDE00, 0xBF00}, 2, {5}},
         InterpreterCase{"BxToAThumbAddress", {0x4708, 0xDE00, 0xBF00}, 2, {emu::FLASH_BASE + 5U}},
         InterpreterCase{"BxToExcReturnInHandlerMode", {0x4770}, 4, NO_VALUES, 0, true},
         InterpreterCase{"WfiSleeps", {0xBF30, 0xBF00}, 4, NO_VALUES},

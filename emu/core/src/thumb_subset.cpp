@@ -140,6 +140,33 @@ Effect immediate_8(const CoreRegisters& r, uint16_t insn) {
     }
 }
 
+// LSLS, LSRS and ASRS by an immediate: N, Z and the last bit shifted out in C.
+Effect shift_immediate(const CoreRegisters& r, uint16_t insn) {
+    const uint32_t m = r.r.at(bits(insn, 3, 3));
+    const uint32_t n = bits(insn, 6, 5);
+    const uint32_t op = bits(insn, 11, 2);
+    uint32_t result = m;
+    bool carry = (r.xpsr & FLAG_C) != 0;
+    if (op == 0 && n != 0) {
+        result = m << n;
+        carry = ((m >> (32U - n)) & 1U) != 0;
+    } else if (op != 0) {
+        const uint32_t amount = n == 0 ? 32U : n; // 0 encodes a shift by 32
+        const bool negative = (m & FLAG_N) != 0;
+        carry = ((m >> (amount - 1U)) & 1U) != 0;
+        if (op == 1) {
+            result = amount == 32U ? 0U : m >> amount;
+        } else {
+            result = amount == 32U ? (negative ? ~0U : 0U)
+                                   : static_cast<uint32_t>(static_cast<int32_t>(m) >>
+                                                           static_cast<int32_t>(amount));
+        }
+    }
+    const uint32_t flags =
+        (result & FLAG_N) | (result == 0 ? FLAG_Z : 0U) | (carry ? FLAG_C : 0U) | (r.xpsr & FLAG_V);
+    return with_flags(writing(r, bits(insn, 0, 3), result), flags);
+}
+
 // AND, EOR, TST, CMP, CMN, ORR, BIC and MVN on two low registers.
 Effect data_processing(const CoreRegisters& r, uint16_t insn) {
     const unsigned rdn = bits(insn, 0, 3);
@@ -262,6 +289,17 @@ Effect conditional_branch(const CoreRegisters& r, uint16_t insn) {
     return branch(r, sign_extend(bits(insn, 0, 8) << 1U, 9));
 }
 
+// CBZ and CBNZ.
+Effect compare_and_branch(const CoreRegisters& r, uint16_t insn) {
+    const bool zero = r.r.at(bits(insn, 0, 3)) == 0;
+    if (zero == (bits(insn, 11, 1) != 0)) {
+        SubsetEffect e;
+        e.next_pc = r.pc + 2U;
+        return e;
+    }
+    return branch(r, (bits(insn, 9, 1) << 6U) | (bits(insn, 3, 5) << 1U));
+}
+
 Effect hint(const CoreRegisters& r, uint16_t insn) {
     if (insn != NOP && insn != WFI) {
         return std::nullopt;
@@ -274,7 +312,14 @@ Effect hint(const CoreRegisters& r, uint16_t insn) {
 
 Effect decode(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
     const uint32_t top = bits(insn, 11, 5);
+    if ((insn & 0xF500U) == 0xB100U) {
+        return compare_and_branch(r, insn);
+    }
     switch (top) {
+    case 0x00:
+    case 0x01:
+    case 0x02:
+        return shift_immediate(r, insn);
     case 0x03:
         return add_subtract_3(r, insn);
     case 0x04:

@@ -1,7 +1,7 @@
 // A small part of the Thumb instruction set, executed without the engine: the 16-bit
 // instructions that waiting loops and short interrupt handlers are made of (loads and stores at
-// an immediate offset, moves, adds, subtracts, compares and logic on the low registers, branches,
-// BX, NOP and WFI). An instruction is evaluated into its effect before anything changes, so that
+// an immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the
+// low registers, branches, CBZ, CBNZ, BX, NOP and WFI). An instruction is evaluated into its effect before anything changes, so that
 // one outside the subset (another encoding, an IT block, an access off its size or outside flash
 // and SRAM) is left to the engine untouched.
 #pragma once
