@@ -129,6 +129,7 @@ TEST_P(Interpreter, LeavesWhatTheEngineLeaves) {
     EXPECT_EQ(interpreter.cpu.cycles(), engine.cpu.cycles());
     EXPECT_EQ(interpreter.cpu.last_pc(), engine.cpu.last_pc());
     EXPECT_EQ(interpreter.memory(), engine.memory());
+    EXPECT_EQ(interpreter.warnings.list(), engine.warnings.list()); // the bus saw the same
     const emu::CoreRegisters expected = engine.cpu.registers();
     EXPECT_EQ(differences(interpreter.cpu.registers(), expected), "");
     interpreter.cpu.interpret(false); // the engine gets the registers back
@@ -194,10 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         false,
                         false},
-        InterpreterCase{"PeripheralLoadIsTheEngines",
+        InterpreterCase{"PeripheralLoadGoesToTheBus", {0xBF00, 0x6811, 0x3101}, 3, {0, 0x48000000}},
+        InterpreterCase{"PeripheralStoreGoesToTheBus", {0x7011, 0x3101}, 2, {9, 0x48000001}},
+        InterpreterCase{"UnmappedLoadIsTheEngines",
                         {0xBF00, 0x6811, 0x3101},
                         3,
-                        {0, 0x48000000},
+                        {0, 0x30000000},
                         0,
                         false,
                         false},

@@ -17,6 +17,11 @@ constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t APSR_NZCV_BITS = 0xF0000000U;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
+// The spaces the engine serves through the bus (cpu.cpp maps them).
+constexpr uint32_t PERIPHERAL_BASE = 0x40000000U;
+constexpr uint32_t PERIPHERAL_SIZE = 0x20000000U;
+constexpr uint32_t PPB_BASE = 0xE0000000U;
+constexpr uint32_t PPB_SIZE = 0x00100000U;
 
 } // namespace
 
@@ -38,6 +43,10 @@ class Cpu::SubsetAccess final : public SubsetMemory {
     [[nodiscard]] bool storable(uint32_t address, unsigned size) const override {
         const uint8_t* p = cpu_.host_address(address, size);
         return p != nullptr && p >= cpu_.sram_.data() && p < cpu_.sram_.data() + cpu_.sram_.size();
+    }
+    [[nodiscard]] bool device(uint32_t address) const override {
+        return (address >= PERIPHERAL_BASE && address - PERIPHERAL_BASE < PERIPHERAL_SIZE) ||
+               (address >= PPB_BASE && address - PPB_BASE < PPB_SIZE);
     }
 
   private:
@@ -61,7 +70,7 @@ std::optional<StopInfo> Cpu::interpret_run() {
     regs.xpsr |= XPSR_THUMB; // as the engine starts, at PC | 1
     HookState& s = hook_;
     for (;;) {
-        const auto effect = evaluate(regs, memory);
+        auto effect = evaluate(regs, memory);
         if (!effect && !memory.load(regs.pc, 2)) {
             interpreting_ = false; // a fetch the engine faults on, before its hook
             return std::nullopt;
@@ -88,7 +97,11 @@ std::optional<StopInfo> Cpu::interpret_run() {
             interpreting_ = false;
             return std::nullopt;
         }
-        if (effect->stores) {
+        if (effect->device && effect->stores) {
+            bus_.write(effect->address, effect->size, effect->data);
+        } else if (effect->device) {
+            effect->value = bus_.read(effect->address, effect->size);
+        } else if (effect->stores) {
             interpreted_store(effect->address, effect->size, effect->data);
         }
         apply(*effect, regs);

@@ -238,18 +238,29 @@ Effect load(const CoreRegisters& r, const SubsetMemory& m, unsigned rt, uint32_t
     if ((address & (size - 1U)) != 0) {
         return std::nullopt;
     }
-    const auto value = m.load(address, size);
-    return value ? Effect(writing(r, rt, *value)) : std::nullopt;
+    if (const auto value = m.load(address, size)) {
+        return writing(r, rt, *value);
+    }
+    if (!m.device(address)) {
+        return std::nullopt;
+    }
+    SubsetEffect e = writing(r, rt, 0);
+    e.device = true; // read as the instruction executes
+    e.address = address;
+    e.size = size;
+    return e;
 }
 
 Effect store(const CoreRegisters& r, const SubsetMemory& m, unsigned rt, uint32_t address,
              unsigned size) {
-    if ((address & (size - 1U)) != 0 || !m.storable(address, size)) {
+    const bool device = m.device(address);
+    if ((address & (size - 1U)) != 0 || (!device && !m.storable(address, size))) {
         return std::nullopt;
     }
     SubsetEffect e;
     e.next_pc = r.pc + 2U;
     e.stores = true;
+    e.device = device;
     e.address = address;
     e.size = size;
     e.data = size == 4 ? r.r.at(rt) : r.r.at(rt) & ((1U << (8U * size)) - 1U);

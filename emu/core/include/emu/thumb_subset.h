@@ -1,9 +1,9 @@
 // A small part of the Thumb instruction set, executed without the engine: the 16-bit
 // instructions that waiting loops and short interrupt handlers are made of (loads and stores at
 // an immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the
-// low registers, branches, CBZ, CBNZ, BX, NOP and WFI). An instruction is evaluated into its effect before anything changes, so that
-// one outside the subset (another encoding, an IT block, an access off its size or outside flash
-// and SRAM) is left to the engine untouched.
+// low registers, branches, CBZ, CBNZ, BX, NOP and WFI). An instruction is evaluated into its effect
+// before anything changes, so that one outside the subset (another encoding, an IT block, an access
+// off its size or outside flash and SRAM) is left to the engine untouched.
 #pragma once
 
 #include "emu/cpu.h"
@@ -26,6 +26,8 @@ class SubsetMemory {
     [[nodiscard]] virtual std::optional<uint32_t> load(uint32_t address, unsigned size) const = 0;
     // True where the subset may store (SRAM).
     [[nodiscard]] virtual bool storable(uint32_t address, unsigned size) const = 0;
+    // True for a peripheral register: its accesses are the caller's, made as they execute.
+    [[nodiscard]] virtual bool device(uint32_t address) const = 0;
 
   protected:
     ~SubsetMemory() = default;
@@ -45,6 +47,7 @@ struct SubsetEffect {
     uint32_t flags = 0; // N Z C V in bits 31-28
     uint32_t next_pc = 0;
     bool stores = false;
+    bool device = false; // the load or store is of a peripheral register (the load's value is 0)
     uint32_t address = 0;
     unsigned size = 0;
     uint32_t data = 0;
