@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -248,13 +249,14 @@ class IdleSkipping : public testing::TestWithParam<SkippingCase> {};
 TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     support::Recording runs[2];
     emu::RunResult midway[2] = {};
-    std::array<uint8_t, 512> sram[2] = {};
+    std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program(GetParam().program));
         board.chip().set_idle_skipping(skip == 1);
         support::Recorder recorder;
         board.add_sink(recorder);
         midway[skip] = board.chip().run_until(100 * MS); // before the end, a time both reach
+        sram[skip].resize(emu::SRAM_SIZE);
         board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
         const emu::RunResult result = board.run(1000 * MS);
         ASSERT_TRUE(result.halt.has_value());
