@@ -153,7 +153,7 @@ bool Chip::masked_pending() const {
 
 void Chip::step(Picoseconds end) {
     if (scheduler_.run_until(timebase_.ps_at(cpu_.cycles())) != 0) {
-        cpu_.probe().interrupted(); // a round that straddles an event proves nothing
+        cpu_.probe().reset(); // a round that straddles an event proves nothing
     }
     if (models_->scs.reset_requested()) {
         system_reset();
@@ -194,7 +194,7 @@ void Chip::take_exceptions() {
         return;
     }
     sleeping_ = false;
-    cpu_.probe().interrupted();
+    cpu_.probe().reset();
     if (!models_->exceptions.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception");
     }
@@ -210,11 +210,11 @@ void Chip::handle(const StopInfo& stop) {
         on_loop_head();
         return;
     case Stop::ExceptionReturn:
-        cpu_.probe().interrupted();
+        cpu_.probe().reset();
         if (!models_->exceptions.exit(stop.value)) {
             raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVPC, cpu_.last_pc());
         }
-        return;
+        break;
     case Stop::Svc:
         cpu_.probe().reset();
         if (nvic_.would_preempt(exc::SVCALL, models_->exceptions.masks())) {

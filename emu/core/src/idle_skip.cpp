@@ -30,7 +30,7 @@ void IdleSkipper::skip_rounds(Cycles target) {
     const Cycles rounds = (target - cpu_.cycles()) / period_;
     cpu_.skip(rounds * period_);
     skipped_ += rounds * period_;
-    probe.skipped(cpu_.cycles());
+    probe.reset();
     cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
 }
 

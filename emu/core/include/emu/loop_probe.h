@@ -5,7 +5,6 @@
 
 #include "emu/timebase.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,20 +26,8 @@ class LoopProbe {
     // The round showed a change: probe no loop for a while (the heads of one loop take turns,
     // so the hold-off is for all of them).
     void busy(Cycles cycles);
-    // Back to watching anew (after a fault, a reset, a debugger's change).
+    // Back to watching (after a skip, an exception or an event).
     void reset();
-    // An event or an exception came: a round being checked proves nothing, but the loop stays
-    // watched, so that a short handler that returns into it costs no new search for its head.
-    // The round that the core comes back into is cut in two, so the check waits for a whole one.
-    void interrupted() {
-        state_ = State::Watching;
-        rounds_ = std::min(rounds_, ROUNDS_BEFORE_PROBE - 2);
-    }
-    // Whole rounds were skipped: the core is at the head again at `cycles`.
-    void skipped(Cycles cycles) {
-        state_ = State::Watching;
-        candidate_seen_ = cycles;
-    }
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] uint32_t head() const { return candidate_; }
