@@ -166,8 +166,8 @@ bool Cpu::write_memory(uint32_t address, const void* data, size_t size) {
 
 uint32_t Cpu::reg(int id) const {
     if (held_.held) {
-        if (const auto value = held_value(id)) {
-            return *value;
+        if (uint32_t value = 0; held_value(id, value)) {
+            return value;
         }
         release_registers();
     }

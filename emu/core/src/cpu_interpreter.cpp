@@ -35,10 +35,24 @@ class Cpu::SubsetAccess final : public SubsetMemory {
     SubsetAccess& operator=(SubsetAccess&&) = delete;
     ~SubsetAccess() = default;
 
-    [[nodiscard]] std::optional<uint32_t> load(uint32_t address, unsigned size) const override {
-        uint32_t value = 0;
-        return cpu_.read_memory(address, &value, size) ? std::optional<uint32_t>(value)
-                                                       : std::nullopt;
+    // Each copy is of its own size: a narrow copy into a wider value stalls the load after it.
+    [[nodiscard]] bool load(uint32_t address, unsigned size, uint32_t& value) const override {
+        const uint8_t* p = cpu_.host_address(address, size);
+        if (p == nullptr) {
+            return false;
+        }
+        if (size == 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            value = word;
+        } else if (size == 2) {
+            uint16_t half = 0;
+            std::memcpy(&half, p, sizeof half);
+            value = half;
+        } else {
+            value = *p;
+        }
+        return true;
     }
     [[nodiscard]] bool storable(uint32_t address, unsigned size) const override {
         const uint8_t* p = cpu_.host_address(address, size);
@@ -71,7 +85,7 @@ std::optional<StopInfo> Cpu::interpret_run() {
     HookState& s = hook_;
     for (;;) {
         auto effect = evaluate(regs, memory);
-        if (!effect && !memory.load(regs.pc, 2)) {
+        if (uint32_t insn = 0; !effect && !memory.load(regs.pc, 2, insn)) {
             interpreting_ = false; // a fetch the engine faults on, before its hook
             return std::nullopt;
         }
@@ -177,41 +191,58 @@ void Cpu::release_registers() const {
     uc_reg_write_batch(uc_, ids.data(), pointers.data(), static_cast<int>(COUNT));
 }
 
-std::optional<uint32_t> Cpu::held_value(int id) const {
+bool Cpu::held_value(int id, uint32_t& value) const {
     const CoreRegisters& r = held_.regs;
     if (id >= UC_ARM_REG_R0 && id <= UC_ARM_REG_R12) {
-        return r.r.at(static_cast<size_t>(id - UC_ARM_REG_R0));
+        value = r.r.at(static_cast<size_t>(id - UC_ARM_REG_R0));
+        return true;
     }
     if (id >= UC_ARM_REG_S0 && id <= UC_ARM_REG_S31) {
-        return r.s.at(static_cast<size_t>(id - UC_ARM_REG_S0));
+        value = r.s.at(static_cast<size_t>(id - UC_ARM_REG_S0));
+        return true;
     }
+    if (id == UC_ARM_REG_APSR_NZCV) {
+        value = r.xpsr & APSR_NZCV_BITS;
+        return true;
+    }
+    const uint32_t* slot = nullptr;
     switch (id) {
     case UC_ARM_REG_SP:
     case UC_ARM_REG_MSP:
-        return r.sp;
+        slot = &r.sp;
+        break;
     case UC_ARM_REG_PSP:
-        return held_.psp;
+        slot = &held_.psp;
+        break;
     case UC_ARM_REG_LR:
-        return r.lr;
+        slot = &r.lr;
+        break;
     case UC_ARM_REG_PC:
-        return r.pc;
+        slot = &r.pc;
+        break;
     case UC_ARM_REG_XPSR:
-        return r.xpsr;
-    case UC_ARM_REG_APSR_NZCV:
-        return r.xpsr & APSR_NZCV_BITS;
+        slot = &r.xpsr;
+        break;
     case UC_ARM_REG_FPSCR:
-        return r.fpscr;
+        slot = &r.fpscr;
+        break;
     case UC_ARM_REG_PRIMASK:
-        return r.primask;
+        slot = &r.primask;
+        break;
     case UC_ARM_REG_BASEPRI:
-        return r.basepri;
+        slot = &r.basepri;
+        break;
     case UC_ARM_REG_FAULTMASK:
-        return r.faultmask;
+        slot = &r.faultmask;
+        break;
     case UC_ARM_REG_CONTROL:
-        return r.control;
+        slot = &r.control;
+        break;
     default:
-        return std::nullopt;
+        return false;
     }
+    value = *slot;
+    return true;
 }
 
 // What the engine keeps as written; the rest (a value it would mask, a mode it would switch)

@@ -238,8 +238,8 @@ Effect load(const CoreRegisters& r, const SubsetMemory& m, unsigned rt, uint32_t
     if ((address & (size - 1U)) != 0) {
         return std::nullopt;
     }
-    if (const auto value = m.load(address, size)) {
-        return writing(r, rt, *value);
+    if (uint32_t value = 0; m.load(address, size, value)) {
+        return writing(r, rt, value);
     }
     if (!m.device(address)) {
         return std::nullopt;
@@ -373,8 +373,9 @@ std::optional<SubsetEffect> evaluate(const CoreRegisters& regs, const SubsetMemo
     if ((regs.xpsr & IT_BITS) != 0) {
         return std::nullopt;
     }
-    const auto insn = memory.load(regs.pc, 2);
-    return insn ? decode(regs, memory, static_cast<uint16_t>(*insn)) : std::nullopt;
+    uint32_t insn = 0;
+    return memory.load(regs.pc, 2, insn) ? decode(regs, memory, static_cast<uint16_t>(insn))
+                                         : std::nullopt;
 }
 
 void apply(const SubsetEffect& effect, CoreRegisters& regs) {

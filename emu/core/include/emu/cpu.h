@@ -176,7 +176,9 @@ class Cpu {
     bool hold_registers();
     // Gives the held registers back to the engine.
     void release_registers() const;
-    [[nodiscard]] std::optional<uint32_t> held_value(int id) const;
+    // False for a register the interpreter does not hold. (Not an optional: reg() is called
+    // often enough that returning one, a stall each time, shows.)
+    bool held_value(int id, uint32_t& value) const;
     // False for a register, or a value, that only the engine may take.
     bool hold_write(int id, uint32_t value);
     struct HookState {

@@ -22,8 +22,9 @@ class SubsetMemory {
     SubsetMemory(SubsetMemory&&) = delete;
     SubsetMemory& operator=(SubsetMemory&&) = delete;
 
-    // The `size` bytes at `address` in flash or SRAM, or nullopt where the subset may not read.
-    [[nodiscard]] virtual std::optional<uint32_t> load(uint32_t address, unsigned size) const = 0;
+    // The `size` bytes at `address` in flash or SRAM into `value`; false where the subset may
+    // not read. (Not an optional: returning one costs the interpreter a stall on every fetch.)
+    [[nodiscard]] virtual bool load(uint32_t address, unsigned size, uint32_t& value) const = 0;
     // True where the subset may store (SRAM).
     [[nodiscard]] virtual bool storable(uint32_t address, unsigned size) const = 0;
     // True for a peripheral register: its accesses are the caller's, made as they execute.
