@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,28 +233,50 @@ TEST(MaskedPending, EngineStartsStayFewPerMillisecond) {
     EXPECT_LT(board.chip().engine_starts(), 20U * 20U);
 }
 
-// Skipping the rounds of a waiting loop must not move any event: the same program gives the
-// same PA8 edges, to the nanosecond, with and without it.
-TEST(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
-    std::vector<support::Recording::Level> levels[2];
-    emu::Cycles skipped[2] = {};
+struct SkippingCase {
+    const char* name;
+    const char* program;
+    size_t levels; // PA8 drives
+    size_t bytes;  // sent on USART2
+};
+
+class IdleSkipping : public testing::TestWithParam<SkippingCase> {};
+
+// Skipping the rounds of a waiting loop, and running its rounds and short handlers outside the
+// engine, must not move any event: the same program gives the same PA8 edges and bytes, to the
+// nanosecond, the same cycle count and the same memory with and without it, also with a handler
+// that changes what the wait reads on some ticks only and an interrupt that arrives mid-wait.
+TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
+    support::Recording runs[2];
+    emu::RunResult midway[2] = {};
+    std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
     for (int skip = 0; skip < 2; ++skip) {
-        emu::Board board(program("idle"));
+        emu::Board board(program(GetParam().program));
         board.chip().set_idle_skipping(skip == 1);
         support::Recorder recorder;
         board.add_sink(recorder);
+        midway[skip] = board.chip().run_until(100 * MS); // before the end, a time both reach
+        sram[skip].resize(emu::SRAM_SIZE);
+        board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
         const emu::RunResult result = board.run(1000 * MS);
         ASSERT_TRUE(result.halt.has_value());
         EXPECT_EQ(result.halt->function, "finish");
-        levels[skip] = recorder.levels;
-        skipped[skip] = result.skipped_cycles;
-        if (skip == 1) {
-            EXPECT_GT(result.skipped_cycles * 10, result.cycles * 9);
-        }
+        runs[skip] = recorder;
     }
-    ASSERT_EQ(levels[0].size(), 42U); // first drive and 41 toggles
-    EXPECT_EQ(levels[0], levels[1]);
-    EXPECT_LT(skipped[0], skipped[1]);
+    ASSERT_EQ(runs[0].levels.size(), GetParam().levels);
+    ASSERT_EQ(runs[0].bytes.size(), GetParam().bytes);
+    EXPECT_EQ(runs[0].levels, runs[1].levels);
+    EXPECT_EQ(runs[0].bytes, runs[1].bytes);
+    ASSERT_FALSE(midway[0].halt.has_value());
+    EXPECT_EQ(midway[0].cycles, midway[1].cycles);
+    EXPECT_EQ(sram[0], sram[1]);
+    EXPECT_GT(midway[1].skipped_cycles * 10, midway[1].cycles * 9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, IdleSkipping,
+                         testing::Values(SkippingCase{"DelayAndSleepOnTheTick", "idle", 42, 0},
+                                         SkippingCase{"TickHandlerAndUartInterruptMidWait",
+                                                      "tick_waits", 41, 40}),
+                         support::RowName());
 
 } // namespace

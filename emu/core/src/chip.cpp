@@ -54,6 +54,7 @@ void Chip::build_models() {
 }
 
 void Chip::reset_core() {
+    cpu_.interpret(false);
     uint32_t vectors[2] = {0, 0};
     cpu_.read_memory(0, vectors, sizeof vectors);
     cpu_.set_reg(UC_ARM_REG_CONTROL, 0);

@@ -165,12 +165,24 @@ bool Cpu::write_memory(uint32_t address, const void* data, size_t size) {
 }
 
 uint32_t Cpu::reg(int id) const {
+    if (held_.held) {
+        if (uint32_t value = 0; held_value(id, value)) {
+            return value;
+        }
+        release_registers();
+    }
     uint32_t value = 0;
     uc_reg_read(uc_, id, &value);
     return value;
 }
 
 void Cpu::set_reg(int id, uint32_t value) {
+    if (held_.held) {
+        if (hold_write(id, value)) {
+            return;
+        }
+        release_registers();
+    }
     uc_reg_write(uc_, id, &value);
 }
 
@@ -202,6 +214,9 @@ constexpr std::array<int, SNAPSHOT_SIZE> snapshot_ids() {
 // One batch read: a snapshot is taken at every loop probe round, and each separate read costs
 // more than the register it reads.
 CoreRegisters Cpu::registers() const {
+    if (held_.held) {
+        return held_.regs;
+    }
     CoreRegisters regs;
     std::array<void*, SNAPSHOT_SIZE> out{};
     size_t n = 0;
@@ -224,6 +239,9 @@ CoreRegisters Cpu::registers() const {
 }
 
 void Cpu::refresh_mode() {
+    if (held_.held) {
+        return; // the engine reads IPSR when it gets the registers back
+    }
     // The engine caches handler mode; writing the flags back makes it read IPSR again.
     set_reg(UC_ARM_REG_APSR_NZCV, reg(UC_ARM_REG_APSR_NZCV));
 }
@@ -424,12 +442,21 @@ StopInfo Cpu::run(Cycles deadline) {
     hook_.deadline = deadline;
     hook_.stop = false;
     hook_.unmasked = false;
+    hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
+    if (const auto stop = interpret_run()) {
+        return *stop;
+    }
+    release_registers();
+    return run_engine();
+}
+
+// Goes on from PC, where the interpreter left off if it ran first.
+StopInfo Cpu::run_engine() {
     hook_.stopped_by_hook = false;
     hook_.dropping = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
     const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
-    hook_.next_sequential = pc & ~1U;
     ++starts_;
     const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
     if (undo_.size != 0) {

@@ -31,12 +31,14 @@ void IdleSkipper::skip_rounds(Cycles target) {
     cpu_.skip(rounds * period_);
     skipped_ += rounds * period_;
     probe.reset();
+    cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
 }
 
 void IdleSkipper::sleep_until(Cycles target) {
     skipped_ += target - cpu_.cycles();
     cpu_.skip(target - cpu_.cycles());
     cpu_.probe().reset();
+    cpu_.interpret(true);
 }
 
 } // namespace emu

@@ -44,6 +44,7 @@ void SysTick_Handler(void) WEAK_DEFAULT;
 void IRQ1_Handler(void) WEAK_DEFAULT;
 void IRQ2_Handler(void) WEAK_DEFAULT;
 void IRQ3_Handler(void) WEAK_DEFAULT;
+void USART2_IRQHandler(void) WEAK_DEFAULT;
 
 typedef void (*Vector)(void);
 __attribute__((section(".vectors"), used)) const Vector vectors[16 + 85] = {
@@ -67,5 +68,7 @@ __attribute__((section(".vectors"), used)) const Vector vectors[16 + 85] = {
     IRQ1_Handler,
     IRQ2_Handler,
     IRQ3_Handler,
-    [20 ... 100] = Default_Handler,
+    [20 ... 53] = Default_Handler,
+    USART2_IRQHandler, /* IRQ 38 */
+    [55 ... 100] = Default_Handler,
 };

@@ -104,7 +104,12 @@ class Chip {
     void set_faults(const ChipFaults& faults) { faults_ = faults; }
     // Skip the cycles of loops that wait for an event (on by default; the events come out the
     // same either way).
-    void set_idle_skipping(bool on) { idle_.set_enabled(on); }
+    void set_idle_skipping(bool on) {
+        idle_.set_enabled(on);
+        if (!on) {
+            cpu_.interpret(false);
+        }
+    }
     // Told once, when the firmware stops for good.
     void on_halt(HaltListener listener) { halt_listener_ = std::move(listener); }
     void on_reset(ResetListener listener) { reset_listener_ = std::move(listener); }

@@ -122,6 +122,12 @@ class Cpu {
     // address off a word (Stop::Unaligned) before they change anything; while this is on
     // (CCR.UNALIGN_TRP) so does every other access off its own size.
     void trap_unaligned(bool on) { hook_.trap_unaligned = on; }
+    // While on, runs go through the interpreter of a small instruction subset (thumb_subset.h)
+    // with the registers held outside the engine, for as long as each instruction is in the
+    // subset: a waiting loop and a short handler then cost no start of the engine. The first
+    // instruction outside it turns this off and runs in the engine, as does any breakpoint or
+    // watchpoint. The stops, cycles and effects are the engine's.
+    void interpret(bool on);
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // How many times the engine was started: each start costs far more than an instruction.
@@ -152,8 +158,29 @@ class Cpu {
     bool debug_write(uint32_t address, std::span<const uint8_t> bytes);
 
   private:
+    class SubsetAccess;
+    // The registers while the interpreter holds them (the engine's are stale): SP is MSP, as
+    // holding needs a privileged core that is not in thread mode on PSP.
+    struct HeldRegisters {
+        bool held = false;
+        CoreRegisters regs;
+        uint32_t psp = 0;
+    };
+
     // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
     uint8_t* loadable(uint32_t address, size_t size);
+    StopInfo run_engine();
+    // Runs in the interpreter (cpu_interpreter.cpp); nullopt when the engine is to go on.
+    std::optional<StopInfo> interpret_run();
+    void interpreted_store(uint32_t address, unsigned size, uint32_t data);
+    bool hold_registers();
+    // Gives the held registers back to the engine.
+    void release_registers() const;
+    // False for a register the interpreter does not hold. (Not an optional: reg() is called
+    // often enough that returning one, a stall each time, shows.)
+    bool held_value(int id, uint32_t& value) const;
+    // False for a register, or a value, that only the engine may take.
+    bool hold_write(int id, uint32_t value);
     struct HookState {
         Cycles cycles = 0;
         Cycles deadline = 0;
@@ -228,6 +255,8 @@ class Cpu {
     HookState hook_;
     Undo undo_;
     uint64_t starts_ = 0;
+    bool interpreting_ = false;
+    mutable HeldRegisters held_;
     DebugState debug_;
 };
 

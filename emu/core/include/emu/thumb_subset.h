@@ -1,0 +1,63 @@
+// A small part of the Thumb instruction set, executed without the engine: the 16-bit
+// instructions that waiting loops and short interrupt handlers are made of (loads and stores at
+// an immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the
+// low registers, branches, CBZ, CBNZ, BX, NOP and WFI). An instruction is evaluated into its effect
+// before anything changes, so that one outside the subset (another encoding, an IT block, an access
+// off its size or outside flash and SRAM) is left to the engine untouched.
+#pragma once
+
+#include "emu/cpu.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace emu {
+
+// The memory the subset may use.
+class SubsetMemory {
+  public:
+    SubsetMemory() = default;
+    SubsetMemory(const SubsetMemory&) = delete;
+    SubsetMemory& operator=(const SubsetMemory&) = delete;
+    SubsetMemory(SubsetMemory&&) = delete;
+    SubsetMemory& operator=(SubsetMemory&&) = delete;
+
+    // The `size` bytes at `address` in flash or SRAM into `value`; false where the subset may
+    // not read. (Not an optional: returning one costs the interpreter a stall on every fetch.)
+    [[nodiscard]] virtual bool load(uint32_t address, unsigned size, uint32_t& value) const = 0;
+    // True where the subset may store (SRAM).
+    [[nodiscard]] virtual bool storable(uint32_t address, unsigned size) const = 0;
+    // True for a peripheral register: its accesses are the caller's, made as they execute.
+    [[nodiscard]] virtual bool device(uint32_t address) const = 0;
+
+  protected:
+    ~SubsetMemory() = default;
+};
+
+// What one instruction does.
+struct SubsetEffect {
+    enum class Kind : uint8_t {
+        Next,            // goes on at next_pc
+        ExceptionReturn, // a BX to an EXC_RETURN value (in `value`) in handler mode
+        Sleep,           // WFI
+    };
+    Kind kind = Kind::Next;
+    int reg = -1; // the register written (0-14), or -1
+    uint32_t value = 0;
+    bool sets_flags = false;
+    uint32_t flags = 0; // N Z C V in bits 31-28
+    uint32_t next_pc = 0;
+    bool stores = false;
+    bool device = false; // the load or store is of a peripheral register (the load's value is 0)
+    uint32_t address = 0;
+    unsigned size = 0;
+    uint32_t data = 0;
+};
+
+// The effect of the instruction at regs.pc, or nullopt when it is not one the subset executes.
+[[nodiscard]] std::optional<SubsetEffect> evaluate(const CoreRegisters& regs,
+                                                   const SubsetMemory& memory);
+// The effect on the registers (the store is the caller's).
+void apply(const SubsetEffect& effect, CoreRegisters& regs);
+
+} // namespace emu
