@@ -18,7 +18,8 @@ struct Clock {
     Picoseconds period = 0;
     Nanoseconds tick_origin = 0; // when SysTick was last programmed
     uint64_t ticks_since_origin = 0;
-    Nanoseconds next_tick = 0; // while the tick runs: when it falls due next
+    Nanoseconds next_tick = 0;       // while the tick runs: when it falls due next
+    Nanoseconds whole_ns_period = 0; // the period when it is a whole number of nanoseconds, else 0
     bool tick_pending = false;
     bool irq_masked = false;
     unsigned handler_depth = 0;
@@ -31,8 +32,13 @@ Nanoseconds next_tick() {
     return timebase.next_tick;
 }
 
-// Each tick is timed from when SysTick was programmed, so that rounding does not add up.
+// Each tick is timed from when SysTick was programmed, so that rounding does not add up; a
+// period of whole nanoseconds adds up exactly.
 void schedule_next_tick() {
+    if (timebase.whole_ns_period != 0) {
+        timebase.next_tick += timebase.whole_ns_period;
+        return;
+    }
     timebase.next_tick =
         detail::after(timebase.tick_origin, (timebase.ticks_since_origin + 1U) * timebase.period);
 }
@@ -78,6 +84,58 @@ void tick() {
         s.end(timebase.now);
     });
     throw Halted(function, timebase.now);
+}
+
+// Takes every tick due up to `time` (but not at the run's end) and moves there; ends the run
+// when `time` reaches its end or an end was asked for.
+void move_to(Nanoseconds time) {
+    if (timebase.end_request != nullptr && *timebase.end_request != 0) {
+        timebase.run_end = timebase.now;
+        end_run();
+    }
+    while (timebase.tick_running && timebase.next_tick <= time &&
+           timebase.next_tick < timebase.run_end) {
+        timebase.now = timebase.next_tick;
+        tick();
+    }
+    if (time >= timebase.run_end) {
+        end_run();
+    }
+    timebase.now = time;
+}
+
+// One pass of a spin in `function`: on to the next tick, or a halt when no tick can come.
+void spin_once(const char* function) {
+    if (!timebase.tick_running || tick_blocked()) {
+        halt(function);
+    }
+    move_to(next_tick());
+}
+
+// Spins in `function` until `done()` holds, each pass as spin_once() makes it, in one loop
+// rather than a return to the poller at each tick: a pass takes exactly the next tick (the
+// handler at once, as nothing blocks it), unless it falls at or after the run's end.
+template <typename Done> void spin_until(Done done, const char* function) {
+    while (!done()) {
+        if (timebase.end_request != nullptr && *timebase.end_request != 0) {
+            timebase.run_end = timebase.now;
+            end_run();
+        }
+        if (!timebase.tick_running || tick_blocked()) {
+            halt(function);
+        }
+        if (timebase.next_tick >= timebase.run_end) {
+            end_run();
+        }
+        timebase.now = timebase.next_tick;
+        ++timebase.ticks_since_origin;
+        schedule_next_tick();
+        {
+            const HandlerMode mode;
+            SysTick_Handler();
+        }
+        take_pending_tick();
+    }
 }
 
 } // namespace
@@ -133,28 +191,13 @@ void enable_irq() {
 }
 
 void spin(const char* function) {
-    if (!timebase.tick_running || tick_blocked()) {
-        halt(function);
-    }
-    detail::advance_to(next_tick());
+    spin_once(function);
 }
 
 namespace detail {
 
 void advance_to(Nanoseconds time) {
-    if (timebase.end_request != nullptr && *timebase.end_request != 0) {
-        timebase.run_end = timebase.now;
-        end_run();
-    }
-    while (timebase.tick_running && timebase.next_tick <= time &&
-           timebase.next_tick < timebase.run_end) {
-        timebase.now = timebase.next_tick;
-        tick();
-    }
-    if (time >= timebase.run_end) {
-        end_run();
-    }
-    timebase.now = time;
+    move_to(time);
 }
 
 void program_systick(uint32_t reload, uint32_t hclk_hz) {
@@ -163,17 +206,19 @@ void program_systick(uint32_t reload, uint32_t hclk_hz) {
     timebase.period = (static_cast<Picoseconds>(reload) + 1U) * 1'000'000'000'000ULL / hclk_hz;
     timebase.tick_origin = timebase.now;
     timebase.ticks_since_origin = 0;
+    timebase.whole_ns_period = 0;
     schedule_next_tick();
+    if (timebase.period % PS_PER_NS == 0) {
+        timebase.whole_ns_period = static_cast<Nanoseconds>(timebase.period / PS_PER_NS);
+    }
 }
 
 bool ms_passed(uint32_t tickstart, uint32_t ms) {
-    return (HAL_GetTick() - tickstart) > ms;
+    return (uwTick - tickstart) > ms;
 }
 
 void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function) {
-    while (!ms_passed(tickstart, ms)) {
-        spin(function);
-    }
+    spin_until([=] { return ms_passed(tickstart, ms); }, function);
 }
 
 void reset_clock() {
@@ -184,6 +229,6 @@ void reset_clock() {
 } // namespace sim
 
 // The only waiter of the shared tick code is HAL_Delay.
-void HAL_WaitForTick() {
-    sim::spin("HAL_Delay");
+void HAL_WaitForTick(uint32_t tickstart, uint32_t ticks) {
+    sim::spin_until([=] { return uwTick - tickstart >= ticks; }, "HAL_Delay");
 }
