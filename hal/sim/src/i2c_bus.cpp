@@ -21,8 +21,11 @@ devices::I2cTarget* device_at(uint8_t address) {
     return it == devices_on_bus.end() ? nullptr : it->second;
 }
 
+// Only to the sinks that look at them.
 void emit(const trace::I2cEvent& event) {
-    detail::notify([&event](trace::Sink& s) { s.i2c(event); });
+    for (trace::Sink* sink : detail::i2c_sinks()) {
+        sink->i2c(event);
+    }
 }
 
 } // namespace

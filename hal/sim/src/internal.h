@@ -35,6 +35,8 @@ template <typename Call> void notify(Call call) {
         call(*sink);
     }
 }
+// The sinks that look at the I2C events, in the order of registration.
+const std::vector<trace::Sink*>& i2c_sinks();
 void reset_sinks();
 
 // Models and their reset.

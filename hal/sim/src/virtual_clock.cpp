@@ -6,6 +6,9 @@
 #include "sim/stop.h"
 #include "stm32l4xx_hal.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace sim {
 
 namespace {
@@ -23,6 +26,7 @@ struct Clock {
     bool tick_pending = false;
     bool irq_masked = false;
     unsigned handler_depth = 0;
+    bool tick_only_counts = false;
     const volatile std::sig_atomic_t* end_request = nullptr;
 };
 
@@ -86,12 +90,53 @@ void tick() {
     throw Halted(function, timebase.now);
 }
 
-// Takes every tick due up to `time` (but not at the run's end) and moves there; ends the run
-// when `time` reaches its end or an end was asked for.
-void move_to(Nanoseconds time) {
+void end_if_asked() {
     if (timebase.end_request != nullptr && *timebase.end_request != 0) {
         timebase.run_end = timebase.now;
         end_run();
+    }
+}
+
+// Whether the ticks may be counted in bulk: the handler only counts them, nothing blocks it, and
+// their moments are whole nanoseconds apart.
+bool ticks_countable() {
+    return timebase.tick_only_counts && timebase.tick_running && !tick_blocked() &&
+           timebase.whole_ns_period != 0;
+}
+
+// How many ticks fall due from the next one up to `time` and before the run's end.
+uint64_t countable_ticks_by(Nanoseconds time) {
+    const Nanoseconds last = std::min(time, timebase.run_end - 1);
+    if (timebase.next_tick > last) {
+        return 0;
+    }
+    return static_cast<uint64_t>(last - timebase.next_tick) /
+               static_cast<uint64_t>(timebase.whole_ns_period) +
+           1U;
+}
+
+// Takes `count` ticks at once, as many runs of the counting handler would: uwTick moves on by
+// uwTickFreq for each (modulo 2^32), and time stands at the last of them.
+void count_ticks(uint64_t count) {
+    const auto step = static_cast<uint64_t>(timebase.whole_ns_period);
+    timebase.ticks_since_origin += count;
+    timebase.now = timebase.next_tick + static_cast<Nanoseconds>((count - 1U) * step);
+    timebase.next_tick += static_cast<Nanoseconds>(count * step);
+    uwTick = uwTick + static_cast<uint32_t>(count * static_cast<uint64_t>(uwTickFreq));
+}
+
+// Takes every tick due up to `time` (but not at the run's end) and moves there; ends the run
+// when `time` reaches its end or an end was asked for.
+void move_to(Nanoseconds time) {
+    end_if_asked();
+    if (time < timebase.run_end && !(timebase.tick_running && timebase.next_tick <= time)) {
+        timebase.now = time; // the common case: no tick on the way
+        return;
+    }
+    if (ticks_countable()) {
+        if (const uint64_t due = countable_ticks_by(time); due != 0) {
+            count_ticks(due);
+        }
     }
     while (timebase.tick_running && timebase.next_tick <= time &&
            timebase.next_tick < timebase.run_end) {
@@ -112,20 +157,34 @@ void spin_once(const char* function) {
     move_to(next_tick());
 }
 
-// Spins in `function` until `done()` holds, each pass as spin_once() makes it, in one loop
-// rather than a return to the poller at each tick: a pass takes exactly the next tick (the
-// handler at once, as nothing blocks it), unless it falls at or after the run's end.
-template <typename Done> void spin_until(Done done, const char* function) {
-    while (!done()) {
-        if (timebase.end_request != nullptr && *timebase.end_request != 0) {
-            timebase.run_end = timebase.now;
-            end_run();
-        }
+// Ticks needed from now until uwTick has moved on by `ticks` since `tickstart`, when each adds
+// uwTickFreq (all there are when none adds anything). Where uwTick wraps on the way, the wait is
+// not over after them and is looked at again.
+uint64_t ticks_to_end_wait(uint32_t tickstart, uint64_t ticks) {
+    const uint64_t passed = uwTick - tickstart;
+    const auto per_tick = static_cast<uint64_t>(uwTickFreq);
+    if (per_tick == 0) {
+        return std::numeric_limits<uint64_t>::max();
+    }
+    return (ticks - passed + per_tick - 1U) / per_tick;
+}
+
+// Spins in `function` until uwTick has moved on by `ticks` since `tickstart`, each pass as
+// spin_once() makes it, in one loop rather than a return to the poller at each tick. Ticks that
+// only count are taken at once up to the one that ends the wait (or the run).
+void spin_for_ticks(uint32_t tickstart, uint64_t ticks, const char* function) {
+    while (static_cast<uint64_t>(uwTick - tickstart) < ticks) {
+        end_if_asked();
         if (!timebase.tick_running || tick_blocked()) {
             halt(function);
         }
         if (timebase.next_tick >= timebase.run_end) {
             end_run();
+        }
+        if (ticks_countable()) {
+            count_ticks(std::min(ticks_to_end_wait(tickstart, ticks),
+                                 countable_ticks_by(timebase.run_end)));
+            continue;
         }
         timebase.now = timebase.next_tick;
         ++timebase.ticks_since_origin;
@@ -150,6 +209,10 @@ void set_run_end(Nanoseconds end) {
 
 Nanoseconds run_end() {
     return timebase.run_end;
+}
+
+void set_tick_only_counts(bool only_counts) {
+    timebase.tick_only_counts = only_counts;
 }
 
 void end_on_request(const volatile std::sig_atomic_t* request) {
@@ -218,7 +281,7 @@ bool ms_passed(uint32_t tickstart, uint32_t ms) {
 }
 
 void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function) {
-    spin_until([=] { return ms_passed(tickstart, ms); }, function);
+    spin_for_ticks(tickstart, static_cast<uint64_t>(ms) + 1U, function);
 }
 
 void reset_clock() {
@@ -230,5 +293,5 @@ void reset_clock() {
 
 // The only waiter of the shared tick code is HAL_Delay.
 void HAL_WaitForTick(uint32_t tickstart, uint32_t ticks) {
-    sim::spin_until([=] { return uwTick - tickstart >= ticks; }, "HAL_Delay");
+    sim::spin_for_ticks(tickstart, ticks, "HAL_Delay");
 }

@@ -19,6 +19,7 @@ class EventLog final : public Sink {
     void halt(Nanoseconds time, std::string_view function) override;
     void reset(Nanoseconds time, std::string_view cause) override;
     void end(Nanoseconds time) override;
+    [[nodiscard]] bool wants_i2c() const override { return false; }
 
   private:
     std::ostream& out_;

@@ -67,6 +67,9 @@ class Sink {
     // A byte's start bit leaves USART2 TX at `time`; each bit lasts `bit_period`.
     virtual void tx(Nanoseconds /*time*/, uint8_t /*byte*/, Picoseconds /*bit_period*/) {}
     virtual void i2c(const I2cEvent& /*event*/) {}
+    // Whether the sink looks at the I2C events; a run need not build them for one that does not.
+    // Asked once, when the sink is added to a run or a fan-out.
+    [[nodiscard]] virtual bool wants_i2c() const { return true; }
     // The firmware's rates and mapping state, told just before each byte.
     virtual void variables(Nanoseconds /*time*/, const Variables& /*vars*/) {}
     // The firmware stopped for good in `function`.
