@@ -15,7 +15,7 @@ namespace {
 
 constexpr Picoseconds PS_PER_NS = 1'000;
 constexpr Picoseconds PS_PER_TICK = 100'000;
-constexpr std::size_t FLUSH_SIZE = 1U << 16U;
+static_assert(DecimalCounter::MOST_WRITTEN + 2 <= TextBuffer::PIECE, "a timestamp line fits");
 // Written changes kept before the queue's front is moved down.
 constexpr std::size_t COMPACT_AT = 1024;
 // PA8 before its first drive; unequal to every level, so the first drive is always written.
@@ -38,15 +38,9 @@ Picoseconds to_ps(Nanoseconds time) {
     return static_cast<Picoseconds>(time) * PS_PER_NS;
 }
 
-void append_number(std::string& out, auto value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.begin(), text.end(), value);
-    out.append(text.begin(), result.ptr);
-}
-
 } // namespace
 
-VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
+VcdWriter::VcdWriter(std::ostream& out) : out_(out), text_(out) {
     current_.fill(0.0F);
     current_[Tx] = 1.0F;
     current_[Pa8] = UNDRIVEN;
@@ -56,23 +50,23 @@ VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
 }
 
 void VcdWriter::write_header() {
-    buffer_ += "$version motion transmitter trace $end\n$timescale 100ns $end\n";
-    buffer_ += "$scope module board $end\n";
+    text_.put("$version motion transmitter trace $end\n$timescale 100ns $end\n");
+    text_.put("$scope module board $end\n");
     for (std::size_t s = 0; s < Count; ++s) {
         if (s == WIRE_COUNT) {
-            buffer_ += "$upscope $end\n$scope module firmware $end\n";
+            text_.put("$upscope $end\n$scope module firmware $end\n");
         }
-        buffer_ += s < WIRE_COUNT ? "$var wire 1 " : "$var real 64 ";
-        buffer_ += identifier(s);
-        buffer_ += ' ';
-        buffer_ += NAMES.at(s);
-        buffer_ += " $end\n";
+        text_.put(s < WIRE_COUNT ? "$var wire 1 " : "$var real 64 ");
+        text_.put(identifier(s));
+        text_.put(' ');
+        text_.put(NAMES.at(s));
+        text_.put(" $end\n");
     }
-    buffer_ += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    text_.put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
     for (std::size_t s = 0; s < Count; ++s) {
         write_value(static_cast<Signal>(s), current_.at(s));
     }
-    buffer_ += "$end\n";
+    text_.put("$end\n");
 }
 
 void VcdWriter::pa8(Nanoseconds time, bool level) {
@@ -140,14 +134,16 @@ void VcdWriter::end(Nanoseconds time) {
     const auto written = static_cast<Ticks>(written_tick_.value());
     const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written + 1});
     written_tick_.set(static_cast<uint64_t>(last));
-    buffer_ += '#';
-    buffer_ += written_tick_.text();
-    buffer_ += '\n';
-    write_out();
+    write_timestamp();
+    text_.flush();
     out_.flush();
 }
 
 void VcdWriter::schedule(Picoseconds time, Signal signal, float value) {
+    if (pending_.size() == pending_head_ || pending_.back().time <= time) {
+        pending_.push_back({time, signal, value}); // in order, the common case
+        return;
+    }
     std::size_t at = pending_.size();
     while (at > pending_head_ && pending_[at - 1].time > time) {
         --at;
@@ -192,9 +188,6 @@ void VcdWriter::flush_before(Nanoseconds time) {
         return;
     }
     write_before(now - max_scl_period_);
-    if (buffer_.size() > FLUSH_SIZE) {
-        write_out();
-    }
 }
 
 void VcdWriter::write_before(Picoseconds horizon) {
@@ -212,9 +205,12 @@ void VcdWriter::write_before(Picoseconds horizon) {
     }
 }
 
-void VcdWriter::write_out() {
-    out_ << buffer_;
-    buffer_.clear();
+void VcdWriter::write_timestamp() {
+    char* out = text_.begin_piece();
+    *out = '#';
+    out = written_tick_.write(out + 1);
+    *out = '\n';
+    text_.end_piece(out + 1);
 }
 
 void VcdWriter::apply(const Change& change) {
@@ -235,9 +231,7 @@ void VcdWriter::emit_staged() {
         }
         if (static_cast<uint64_t>(staged_tick_) != written_tick_.value()) {
             written_tick_.set(static_cast<uint64_t>(staged_tick_));
-            buffer_ += '#';
-            buffer_ += written_tick_.text();
-            buffer_ += '\n';
+            write_timestamp();
         }
         current_.at(s) = staged_.at(s);
         write_value(static_cast<Signal>(s), staged_.at(s));
@@ -246,14 +240,18 @@ void VcdWriter::emit_staged() {
 
 void VcdWriter::write_value(Signal signal, float value) {
     if (signal < WIRE_COUNT) {
-        buffer_ += std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
-    } else {
-        buffer_ += 'r';
-        append_number(buffer_, value);
-        buffer_ += ' ';
+        char* out = text_.begin_piece();
+        out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+        out[1] = identifier(signal);
+        out[2] = '\n';
+        text_.end_piece(out + 3);
+        return;
     }
-    buffer_ += identifier(signal);
-    buffer_ += '\n';
+    text_.put('r');
+    text_.put_number(value);
+    text_.put(' ');
+    text_.put(identifier(signal));
+    text_.put('\n');
 }
 
 } // namespace trace

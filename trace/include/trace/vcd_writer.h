@@ -19,6 +19,7 @@
 
 #include <trace/decimal_counter.h>
 #include <trace/sink.h>
+#include <trace/text_buffer.h>
 
 #include <array>
 #include <cstddef>
@@ -57,13 +58,13 @@ class VcdWriter final : public Sink {
     void i2c_byte(const I2cEvent& event);
     void flush_before(Nanoseconds time);
     void write_before(Picoseconds horizon);
-    void write_out();
+    void write_timestamp();
     void apply(const Change& change);
     void emit_staged();
     void write_value(Signal signal, float value);
 
     std::ostream& out_;
-    std::string buffer_;
+    TextBuffer text_;
     // From pending_head_ on, in time order, changes of the same time in the order they were
     // scheduled. Most arrive in order or a few places from the end (before a frame's later
     // bits), so insertion is cheap.
