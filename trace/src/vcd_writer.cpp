@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string_view>
 
 namespace trace {
@@ -190,11 +191,15 @@ void VcdWriter::flush_before(Nanoseconds time) {
     write_before(now - max_scl_period_);
 }
 
+// The queue is read through a local view: the text written on the way could otherwise be taken
+// to change it.
 void VcdWriter::write_before(Picoseconds horizon) {
-    while (pending_head_ < pending_.size() && pending_[pending_head_].time < horizon) {
-        apply(pending_[pending_head_]);
-        ++pending_head_;
+    const std::span<const Change> changes(pending_);
+    std::size_t head = pending_head_;
+    for (; head < changes.size() && changes[head].time < horizon; ++head) {
+        apply(changes[head]);
     }
+    pending_head_ = head;
     if (pending_head_ == pending_.size()) {
         pending_.clear();
         pending_head_ = 0;
