@@ -145,11 +145,16 @@ void VcdWriter::schedule(Picoseconds time, Signal signal, float value) {
         pending_.push_back({time, signal, value}); // in order, the common case
         return;
     }
+    insert_in_order({time, signal, value});
+}
+
+void VcdWriter::insert_in_order(const Change& change) {
+    const Picoseconds time = change.time;
     std::size_t at = pending_.size();
     while (at > pending_head_ && pending_[at - 1].time > time) {
         --at;
     }
-    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), {time, signal, value});
+    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), change);
 }
 
 void VcdWriter::schedule_bit(Picoseconds time, Signal signal, bool level) {
@@ -167,14 +172,20 @@ void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after)
     schedule_bit(time, Sda, sda_after);
 }
 
+// SDA is scheduled only where it changes within the byte: nothing else moves SDA while the
+// byte is clocked out, so a level repeated would not be written anyway.
 void VcdWriter::i2c_byte(const I2cEvent& event) {
     const Picoseconds period = event.scl_period;
     const Picoseconds start = to_ps(event.time);
+    bool sda = false;
     for (unsigned slot = 0; slot < 9; ++slot) {
         const bool level = slot < 8 ? ((event.value >> (7 - slot)) & 1U) != 0 : !event.ack;
         const Picoseconds begin = start + slot * period;
         schedule_bit(begin, Scl, false);
-        schedule_bit(begin + period / 4, Sda, level);
+        if (slot == 0 || level != sda) {
+            schedule_bit(begin + period / 4, Sda, level);
+            sda = level;
+        }
         schedule_bit(begin + period / 2, Scl, true);
     }
     i2c_free_ = start + 9 * period;

@@ -53,6 +53,7 @@ class VcdWriter final : public Sink {
 
     void write_header();
     void schedule(Picoseconds time, Signal signal, float value);
+    void insert_in_order(const Change& change);
     void schedule_bit(Picoseconds time, Signal signal, bool level);
     void i2c_condition(Picoseconds time, bool sda_before, bool sda_after);
     void i2c_byte(const I2cEvent& event);

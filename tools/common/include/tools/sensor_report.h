@@ -6,10 +6,11 @@
 
 #include "trace/sink.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tools {
 
@@ -26,11 +27,26 @@ class SensorReport final : public trace::Sink {
     [[nodiscard]] std::string describe() const;
 
   private:
-    void end_transaction();
-    void take(const std::vector<trace::I2cEvent>& bytes, std::size_t restart_at);
+    // What a transaction's decoding needs of one of its bytes.
+    struct Byte {
+        uint8_t value = 0;
+        bool ack = false;
+    };
+    // Of the transaction under way: the first bytes (address, register, data), and the address
+    // byte after the last repeated start with the byte that follows it; nothing else is kept.
+    struct Transaction {
+        std::array<Byte, 3> head{};
+        Byte reread{};
+        Byte reread_data{};
+        std::size_t bytes = 0;
+        std::optional<std::size_t> restart_at;
+    };
 
-    std::vector<trace::I2cEvent> bytes_; // of the transaction under way
-    std::optional<std::size_t> restart_at_;
+    static void add_byte(Transaction& t, Byte byte);
+    void end_transaction();
+    void take(const Transaction& t);
+
+    Transaction transaction_;
     bool in_transaction_ = false;
     bool addressed_ = false;
     std::optional<uint8_t> identity_;
