@@ -38,8 +38,8 @@ char* DecimalCounter::write(char* out) const {
     std::memcpy(out, high_.data(), high_.size());
     char* low = out + high_size_;
     const std::size_t low_digits = low_;
-    std::memcpy(low, &DIGIT_PAIRS.at(2 * (low_digits / PAIR_SPAN)), 2);
-    std::memcpy(low + 2, &DIGIT_PAIRS.at(2 * (low_digits % PAIR_SPAN)), 2);
+    std::memcpy(low, &DIGIT_PAIRS[2 * (low_digits / PAIR_SPAN)], 2);
+    std::memcpy(low + 2, &DIGIT_PAIRS[2 * (low_digits % PAIR_SPAN)], 2);
     return low + 4;
 }
 

@@ -222,11 +222,7 @@ void VcdWriter::write_before(Picoseconds horizon) {
 }
 
 void VcdWriter::write_timestamp() {
-    char* out = text_.begin_piece();
-    *out = '#';
-    out = written_tick_.write(out + 1);
-    *out = '\n';
-    text_.end_piece(out + 1);
+    text_.end_piece(put_timestamp(text_.begin_piece()));
 }
 
 void VcdWriter::apply(const Change& change) {
@@ -239,28 +235,51 @@ void VcdWriter::apply(const Change& change) {
     staged_mask_ |= 1U << change.signal;
 }
 
+// Works on local copies of the mask and the tick: the text written on the way could otherwise
+// be taken to change them.
 void VcdWriter::emit_staged() {
-    for (; staged_mask_ != 0; staged_mask_ &= staged_mask_ - 1U) {
-        const auto s = static_cast<std::size_t>(std::countr_zero(staged_mask_));
-        if (staged_.at(s) == current_.at(s)) {
+    const auto tick = static_cast<uint64_t>(staged_tick_);
+    for (uint32_t mask = staged_mask_; mask != 0; mask &= mask - 1U) {
+        const auto s = static_cast<std::size_t>(std::countr_zero(mask));
+        const float value = staged_.at(s);
+        if (value == current_.at(s)) {
             continue;
         }
-        if (static_cast<uint64_t>(staged_tick_) != written_tick_.value()) {
-            written_tick_.set(static_cast<uint64_t>(staged_tick_));
-            write_timestamp();
+        current_.at(s) = value;
+        char* out = text_.begin_piece();
+        if (tick != written_tick_.value()) {
+            written_tick_.set(tick);
+            out = put_timestamp(out);
         }
-        current_.at(s) = staged_.at(s);
-        write_value(static_cast<Signal>(s), staged_.at(s));
+        if (s < WIRE_COUNT) {
+            text_.end_piece(put_wire(out, static_cast<Signal>(s), value));
+        } else {
+            text_.end_piece(out);
+            write_value(static_cast<Signal>(s), value);
+        }
     }
+    staged_mask_ = 0;
+}
+
+// A timestamp line and a wire's value line are written at `out` in a piece of the buffer; the
+// end of what was written.
+char* VcdWriter::put_timestamp(char* out) const {
+    *out = '#';
+    out = written_tick_.write(out + 1);
+    *out = '\n';
+    return out + 1;
+}
+
+char* VcdWriter::put_wire(char* out, Signal signal, float value) {
+    out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+    out[1] = identifier(signal);
+    out[2] = '\n';
+    return out + 3;
 }
 
 void VcdWriter::write_value(Signal signal, float value) {
     if (signal < WIRE_COUNT) {
-        char* out = text_.begin_piece();
-        out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
-        out[1] = identifier(signal);
-        out[2] = '\n';
-        text_.end_piece(out + 3);
+        text_.end_piece(put_wire(text_.begin_piece(), signal, value));
         return;
     }
     text_.put('r');

@@ -60,6 +60,8 @@ class VcdWriter final : public Sink {
     void flush_before(Nanoseconds time);
     void write_before(Picoseconds horizon);
     void write_timestamp();
+    char* put_timestamp(char* out) const;
+    static char* put_wire(char* out, Signal signal, float value);
     void apply(const Change& change);
     void emit_staged();
     void write_value(Signal signal, float value);
