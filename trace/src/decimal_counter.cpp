@@ -6,16 +6,19 @@
 namespace trace {
 namespace {
 
-constexpr std::size_t PAIR_SPAN = 100;
+constexpr std::size_t LOW_DIGITS = 4;
 
-// "00", "01", ... "99": two digits per entry.
-constexpr std::array<char, 2 * PAIR_SPAN> DIGIT_PAIRS = [] {
-    std::array<char, 2 * PAIR_SPAN> pairs{};
-    for (std::size_t n = 0; n < PAIR_SPAN; ++n) {
-        pairs.at(2 * n) = static_cast<char>('0' + n / 10U);
-        pairs.at(2 * n + 1) = static_cast<char>('0' + n % 10U);
+// "0000", "0001", ... "9999": the last four digits of every count, four characters each.
+constexpr std::array<char, LOW_DIGITS* 10'000> FOUR_DIGITS = [] {
+    std::array<char, LOW_DIGITS * 10'000> digits{};
+    for (std::size_t n = 0; n < 10'000; ++n) {
+        std::size_t rest = n;
+        for (std::size_t d = LOW_DIGITS; d > 0; --d) {
+            digits.at(LOW_DIGITS * n + d - 1) = static_cast<char>('0' + rest % 10U);
+            rest /= 10U;
+        }
     }
-    return pairs;
+    return digits;
 }();
 
 } // namespace
@@ -30,17 +33,15 @@ void DecimalCounter::split(uint64_t value) {
     low_ = static_cast<uint32_t>(value % LOW_SPAN);
 }
 
-// The leading digits are copied whole, a fixed-size copy, and the last four come as two pairs.
+// The leading digits are copied whole, a fixed-size copy, and the last four from the table.
 char* DecimalCounter::write(char* out) const {
     if (high_size_ == 0) {
         return std::to_chars(out, out + MOST_WRITTEN, low_).ptr;
     }
     std::memcpy(out, high_.data(), high_.size());
     char* low = out + high_size_;
-    const std::size_t low_digits = low_;
-    std::memcpy(low, &DIGIT_PAIRS[2 * (low_digits / PAIR_SPAN)], 2);
-    std::memcpy(low + 2, &DIGIT_PAIRS[2 * (low_digits % PAIR_SPAN)], 2);
-    return low + 4;
+    std::memcpy(low, &FOUR_DIGITS[LOW_DIGITS * low_], LOW_DIGITS);
+    return low + LOW_DIGITS;
 }
 
 } // namespace trace

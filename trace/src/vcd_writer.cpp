@@ -173,20 +173,31 @@ void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after)
 }
 
 // SDA is scheduled only where it changes within the byte: nothing else moves SDA while the
-// byte is clocked out, so a level repeated would not be written anyway.
+// byte is clocked out, so a level repeated would not be written anyway. The byte's changes, in
+// time order, join the queue together when they all come after it, as they mostly do.
 void VcdWriter::i2c_byte(const I2cEvent& event) {
     const Picoseconds period = event.scl_period;
     const Picoseconds start = to_ps(event.time);
+    std::array<Change, std::size_t{3} * 9> edges{}; // three per slot at most
+    std::size_t count = 0;
     bool sda = false;
     for (unsigned slot = 0; slot < 9; ++slot) {
         const bool level = slot < 8 ? ((event.value >> (7 - slot)) & 1U) != 0 : !event.ack;
         const Picoseconds begin = start + slot * period;
-        schedule_bit(begin, Scl, false);
+        edges.at(count++) = {begin, Scl, 0.0F};
         if (slot == 0 || level != sda) {
-            schedule_bit(begin + period / 4, Sda, level);
+            edges.at(count++) = {begin + period / 4, Sda, level ? 1.0F : 0.0F};
             sda = level;
         }
-        schedule_bit(begin + period / 2, Scl, true);
+        edges.at(count++) = {begin + period / 2, Scl, 1.0F};
+    }
+    if (pending_.size() == pending_head_ || pending_.back().time <= start) {
+        pending_.insert(pending_.end(), edges.begin(),
+                        edges.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        for (std::size_t n = 0; n < count; ++n) {
+            schedule(edges.at(n).time, edges.at(n).signal, edges.at(n).value);
+        }
     }
     i2c_free_ = start + 9 * period;
     busy_until_ = std::max(busy_until_, i2c_free_);

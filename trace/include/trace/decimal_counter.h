@@ -1,6 +1,6 @@
 // A count written in decimal, cheap to move forward by small steps: a writer of increasing
 // timestamps keeps all but the last four digits as text, changed only when a step carries into
-// them, and writes the last four from a table of digit pairs.
+// them, and writes the last four from a table of every four-digit ending.
 #pragma once
 
 #include <array>
