@@ -178,7 +178,7 @@ void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after)
 void VcdWriter::i2c_byte(const I2cEvent& event) {
     const Picoseconds period = event.scl_period;
     const Picoseconds start = to_ps(event.time);
-    std::array<Change, std::size_t{3} * 9> edges{}; // three per slot at most
+    std::array<Change, std::size_t{3} * 9> edges; // three per slot at most, written before read
     std::size_t count = 0;
     bool sda = false;
     for (unsigned slot = 0; slot < 9; ++slot) {
@@ -213,14 +213,34 @@ void VcdWriter::flush_before(Nanoseconds time) {
     write_before(now - max_scl_period_);
 }
 
-// The queue is read through a local view: the text written on the way could otherwise be taken
-// to change it.
+// The queue, the staged tick and the mask are read into locals: the text written on the way
+// could otherwise be taken to change them. A tick with one change staged, the common case, is
+// written at once.
 void VcdWriter::write_before(Picoseconds horizon) {
     const std::span<const Change> changes(pending_);
     std::size_t head = pending_head_;
+    Ticks staged_tick = staged_tick_;
+    uint32_t staged_mask = staged_mask_;
     for (; head < changes.size() && changes[head].time < horizon; ++head) {
-        apply(changes[head]);
+        const Change& change = changes[head];
+        const Ticks tick = std::max(to_ticks(change.time), staged_tick);
+        if (tick != staged_tick) {
+            if (staged_mask != 0 && (staged_mask & (staged_mask - 1U)) == 0) { // one signal
+                write_change(static_cast<uint64_t>(staged_tick),
+                             static_cast<Signal>(std::countr_zero(staged_mask)));
+            } else if (staged_mask != 0) {
+                staged_tick_ = staged_tick;
+                staged_mask_ = staged_mask;
+                emit_staged();
+            }
+            staged_mask = 0;
+            staged_tick = tick;
+        }
+        staged_.at(change.signal) = change.value;
+        staged_mask |= 1U << change.signal;
     }
+    staged_tick_ = staged_tick;
+    staged_mask_ = staged_mask;
     pending_head_ = head;
     if (pending_head_ == pending_.size()) {
         pending_.clear();
@@ -236,40 +256,32 @@ void VcdWriter::write_timestamp() {
     text_.end_piece(put_timestamp(text_.begin_piece()));
 }
 
-void VcdWriter::apply(const Change& change) {
-    const Ticks tick = std::max(to_ticks(change.time), staged_tick_);
-    if (tick != staged_tick_) {
-        emit_staged();
-        staged_tick_ = tick;
-    }
-    staged_.at(change.signal) = change.value;
-    staged_mask_ |= 1U << change.signal;
-}
-
-// Works on local copies of the mask and the tick: the text written on the way could otherwise
-// be taken to change them.
 void VcdWriter::emit_staged() {
     const auto tick = static_cast<uint64_t>(staged_tick_);
     for (uint32_t mask = staged_mask_; mask != 0; mask &= mask - 1U) {
-        const auto s = static_cast<std::size_t>(std::countr_zero(mask));
-        const float value = staged_.at(s);
-        if (value == current_.at(s)) {
-            continue;
-        }
-        current_.at(s) = value;
-        char* out = text_.begin_piece();
-        if (tick != written_tick_.value()) {
-            written_tick_.set(tick);
-            out = put_timestamp(out);
-        }
-        if (s < WIRE_COUNT) {
-            text_.end_piece(put_wire(out, static_cast<Signal>(s), value));
-        } else {
-            text_.end_piece(out);
-            write_value(static_cast<Signal>(s), value);
-        }
+        write_change(tick, static_cast<Signal>(std::countr_zero(mask)));
     }
     staged_mask_ = 0;
+}
+
+// The staged value of `signal` at `tick`, unless it is the value written last.
+void VcdWriter::write_change(uint64_t tick, Signal signal) {
+    const float value = staged_.at(signal);
+    if (value == current_.at(signal)) {
+        return;
+    }
+    current_.at(signal) = value;
+    char* out = text_.begin_piece();
+    if (tick != written_tick_.value()) {
+        written_tick_.set(tick);
+        out = put_timestamp(out);
+    }
+    if (signal < WIRE_COUNT) {
+        text_.end_piece(put_wire(out, signal, value));
+    } else {
+        text_.end_piece(out);
+        write_value(signal, value);
+    }
 }
 
 // A timestamp line and a wire's value line are written at `out` in a piece of the buffer; the

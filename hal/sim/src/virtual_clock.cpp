@@ -129,10 +129,6 @@ void count_ticks(uint64_t count) {
 // when `time` reaches its end or an end was asked for.
 void move_to(Nanoseconds time) {
     end_if_asked();
-    if (time < timebase.run_end && !(timebase.tick_running && timebase.next_tick <= time)) {
-        timebase.now = time; // the common case: no tick on the way
-        return;
-    }
     if (ticks_countable()) {
         if (const uint64_t due = countable_ticks_by(time); due != 0) {
             count_ticks(due);
@@ -259,7 +255,14 @@ void spin(const char* function) {
 
 namespace detail {
 
+// The common case first, without a call: no tick on the way, no end.
 void advance_to(Nanoseconds time) {
+    const bool end_asked = timebase.end_request != nullptr && *timebase.end_request != 0;
+    if (!end_asked && time < timebase.run_end &&
+        !(timebase.tick_running && timebase.next_tick <= time)) {
+        timebase.now = time;
+        return;
+    }
     move_to(time);
 }
 

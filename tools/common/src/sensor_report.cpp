@@ -16,18 +16,6 @@ constexpr std::size_t SAMPLE_BYTES = 6;
 
 } // namespace
 
-void SensorReport::add_byte(Transaction& t, Byte byte) {
-    const std::size_t at = t.bytes++;
-    if (at < t.head.size()) {
-        t.head.at(at) = byte;
-    }
-    if (t.restart_at && at == *t.restart_at) {
-        t.reread = byte;
-    } else if (t.restart_at && at == *t.restart_at + 1) {
-        t.reread_data = byte;
-    }
-}
-
 void SensorReport::pa8(trace::Nanoseconds /*time*/, bool level) {
     if (!level) {
         looping_ = true;
@@ -43,7 +31,7 @@ void SensorReport::tx(trace::Nanoseconds /*time*/, uint8_t /*byte*/,
     sample_read_ = false;
 }
 
-void SensorReport::i2c(const trace::I2cEvent& event) {
+void SensorReport::condition(const trace::I2cEvent& event) {
     using Kind = trace::I2cEvent::Kind;
     switch (event.kind) {
     case Kind::Start:
@@ -55,9 +43,6 @@ void SensorReport::i2c(const trace::I2cEvent& event) {
         transaction_.restart_at = transaction_.bytes;
         break;
     case Kind::Byte:
-        if (in_transaction_) {
-            add_byte(transaction_, {event.value, event.ack});
-        }
         break;
     case Kind::Stop:
         end_transaction();

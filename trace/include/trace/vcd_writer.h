@@ -62,8 +62,8 @@ class VcdWriter final : public Sink {
     void write_timestamp();
     char* put_timestamp(char* out) const;
     static char* put_wire(char* out, Signal signal, float value);
-    void apply(const Change& change);
     void emit_staged();
+    void write_change(uint64_t tick, Signal signal);
     void write_value(Signal signal, float value);
 
     std::ostream& out_;

@@ -18,7 +18,14 @@ class SensorReport final : public trace::Sink {
   public:
     void pa8(trace::Nanoseconds time, bool level) override;
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
-    void i2c(const trace::I2cEvent& event) override;
+    // A byte, the most frequent event, is taken here; a condition elsewhere.
+    void i2c(const trace::I2cEvent& event) override {
+        if (event.kind != trace::I2cEvent::Kind::Byte) {
+            condition(event);
+        } else if (in_transaction_) {
+            add_byte(transaction_, {event.value, event.ack});
+        }
+    }
 
     // One phrase, or two joined by "; ": "identified and configured", "answered with a foreign
     // identity (0xNN), left unconfigured", "never answered (N NACKs)", "sample reads failed (N)"
@@ -42,7 +49,18 @@ class SensorReport final : public trace::Sink {
         std::optional<std::size_t> restart_at;
     };
 
-    static void add_byte(Transaction& t, Byte byte);
+    static void add_byte(Transaction& t, Byte byte) {
+        const std::size_t at = t.bytes++;
+        if (at < t.head.size()) {
+            t.head.at(at) = byte;
+        }
+        if (t.restart_at && at == *t.restart_at) {
+            t.reread = byte;
+        } else if (t.restart_at && at == *t.restart_at + 1) {
+            t.reread_data = byte;
+        }
+    }
+    void condition(const trace::I2cEvent& event);
     void end_transaction();
     void take(const Transaction& t);
 
