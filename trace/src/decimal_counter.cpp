@@ -1,5 +1,7 @@
 #include <trace/decimal_counter.h>
 
+#include <trace/decimal.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -7,19 +9,6 @@ namespace trace {
 namespace {
 
 constexpr std::size_t LOW_DIGITS = 4;
-
-// "0000", "0001", ... "9999": the last four digits of every count, four characters each.
-constexpr std::array<char, LOW_DIGITS* 10'000> FOUR_DIGITS = [] {
-    std::array<char, LOW_DIGITS * 10'000> digits{};
-    for (std::size_t n = 0; n < 10'000; ++n) {
-        std::size_t rest = n;
-        for (std::size_t d = LOW_DIGITS; d > 0; --d) {
-            digits.at(LOW_DIGITS * n + d - 1) = static_cast<char>('0' + rest % 10U);
-            rest /= 10U;
-        }
-    }
-    return digits;
-}();
 
 } // namespace
 
@@ -40,7 +29,7 @@ char* DecimalCounter::write(char* out) const {
     }
     std::memcpy(out, high_.data(), high_.size());
     char* low = out + high_size_;
-    std::memcpy(low, &FOUR_DIGITS[LOW_DIGITS * low_], LOW_DIGITS);
+    std::memcpy(low, four_digits(low_), LOW_DIGITS);
     return low + LOW_DIGITS;
 }
 

@@ -8,14 +8,14 @@ EventLog::EventLog(std::ostream& out) : out_(out), text_(out) {
 }
 
 void EventLog::pa8(Nanoseconds time, bool level) {
-    text_.put_number(time);
+    put_time(time);
     text_.put(level ? ",pa8,1\n" : ",pa8,0\n");
 }
 
 void EventLog::tx(Nanoseconds time, uint8_t byte, Picoseconds /*bit_period*/) {
-    text_.put_number(time);
+    put_time(time);
     text_.put(",tx,");
-    text_.put_number(static_cast<unsigned>(byte));
+    text_.put_decimal(byte);
     text_.put('\n');
 }
 
@@ -32,8 +32,13 @@ void EventLog::end(Nanoseconds /*time*/) {
     out_.flush();
 }
 
+// Virtual time, counted from reset, is never negative.
+void EventLog::put_time(Nanoseconds time) {
+    text_.put_decimal(static_cast<uint64_t>(time));
+}
+
 void EventLog::row(Nanoseconds time, std::string_view signal, std::string_view value) {
-    text_.put_number(time);
+    put_time(time);
     text_.put(signal);
     text_.put(value);
     text_.put('\n');

@@ -23,6 +23,7 @@ class EventLog final : public Sink {
     [[nodiscard]] bool wants_i2c() const override { return false; }
 
   private:
+    void put_time(Nanoseconds time);
     void row(Nanoseconds time, std::string_view signal, std::string_view value);
 
     std::ostream& out_;

@@ -5,9 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string_view>
+
+#include <trace/decimal.h>
 
 namespace trace {
 
@@ -41,6 +44,11 @@ class TextBuffer {
         return &data_[used_];
     }
     void end_piece(const char* end) { used_ = static_cast<std::size_t>(end - data_.data()); }
+    // An unsigned number in decimal.
+    void put_decimal(uint64_t value) {
+        make_room(MOST_DECIMAL_DIGITS);
+        used_ = static_cast<std::size_t>(write_decimal(&data_[used_], value) - data_.data());
+    }
     // A number in decimal (or the shortest form that reads back as the same float).
     template <typename Number> void put_number(Number value) {
         make_room(PIECE);
