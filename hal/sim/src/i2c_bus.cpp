@@ -21,11 +21,8 @@ devices::I2cTarget* device_at(uint8_t address) {
     return it == devices_on_bus.end() ? nullptr : it->second;
 }
 
-// Only to the sinks that look at them.
 void emit(const trace::I2cEvent& event) {
-    for (trace::Sink* sink : detail::i2c_sinks()) {
-        sink->i2c(event);
-    }
+    detail::hold_i2c_event(event);
 }
 
 } // namespace
@@ -113,6 +110,7 @@ void I2cTransaction::stop() {
         device_->stop(now());
     }
     device_ = nullptr;
+    hand_over_i2c_events(); // the transaction's events, together
 }
 
 void reset_i2c_bus() {

@@ -36,6 +36,12 @@ void Fanout::i2c(const trace::I2cEvent& event) {
     }
 }
 
+void Fanout::i2c_events(std::span<const trace::I2cEvent> events) {
+    for (auto* sink : i2c_sinks_) {
+        sink->i2c_events(events);
+    }
+}
+
 void Fanout::variables(trace::Nanoseconds time, const trace::Variables& vars) {
     for (auto* sink : sinks_) {
         sink->variables(time, vars);

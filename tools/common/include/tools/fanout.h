@@ -16,6 +16,7 @@ class Fanout final : public trace::Sink {
     void band(trace::Nanoseconds time, const trace::Band& band) override;
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
     void i2c(const trace::I2cEvent& event) override;
+    void i2c_events(std::span<const trace::I2cEvent> events) override;
     void variables(trace::Nanoseconds time, const trace::Variables& vars) override;
     void halt(trace::Nanoseconds time, std::string_view function) override;
     void reset(trace::Nanoseconds time, std::string_view cause) override;
