@@ -5,29 +5,6 @@
 #include <cstring>
 
 namespace trace {
-namespace {
-
-constexpr std::size_t GROUP_DIGITS = 4;
-constexpr uint32_t GROUP_SPAN = 10'000;
-
-// "0000", "0001", ... "9999", four characters each.
-constexpr std::array<char, GROUP_DIGITS* GROUP_SPAN> GROUPS = [] {
-    std::array<char, GROUP_DIGITS * GROUP_SPAN> digits{};
-    for (std::size_t n = 0; n < GROUP_SPAN; ++n) {
-        std::size_t rest = n;
-        for (std::size_t d = GROUP_DIGITS; d > 0; --d) {
-            digits.at(GROUP_DIGITS * n + d - 1) = static_cast<char>('0' + rest % 10U);
-            rest /= 10U;
-        }
-    }
-    return digits;
-}();
-
-} // namespace
-
-const char* four_digits(uint32_t group) {
-    return &GROUPS[GROUP_DIGITS * group];
-}
 
 // The leading group without its zeros, then every other group whole.
 char* write_decimal(char* out, uint64_t value) {

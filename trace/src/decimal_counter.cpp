@@ -1,16 +1,9 @@
 #include <trace/decimal_counter.h>
 
-#include <trace/decimal.h>
-
 #include <charconv>
 #include <cstring>
 
 namespace trace {
-namespace {
-
-constexpr std::size_t LOW_DIGITS = 4;
-
-} // namespace
 
 void DecimalCounter::split(uint64_t value) {
     const uint64_t high = value / LOW_SPAN;
@@ -29,8 +22,8 @@ char* DecimalCounter::write(char* out) const {
     }
     std::memcpy(out, high_.data(), high_.size());
     char* low = out + high_size_;
-    std::memcpy(low, four_digits(low_), LOW_DIGITS);
-    return low + LOW_DIGITS;
+    std::memcpy(low, four_digits(low_), GROUP_DIGITS);
+    return low + GROUP_DIGITS;
 }
 
 } // namespace trace

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <trace/decimal.h>
+
 namespace trace {
 
 class DecimalCounter {
@@ -28,7 +30,7 @@ class DecimalCounter {
     char* write(char* out) const;
 
   private:
-    static constexpr uint32_t LOW_SPAN = 10'000; // the last four digits, kept as a number
+    static constexpr uint32_t LOW_SPAN = GROUP_SPAN; // the last four digits, kept as a number
 
     void split(uint64_t value);
 
