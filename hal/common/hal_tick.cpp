@@ -25,7 +25,7 @@ void HAL_Delay(uint32_t Delay) {
         wait += static_cast<uint32_t>(uwTickFreq);
     }
     while ((HAL_GetTick() - tickstart) < wait) {
-        HAL_WaitForTick();
+        HAL_WaitForTick(tickstart, wait);
     }
 }
 

@@ -34,6 +34,8 @@ void HAL_Delay(uint32_t Delay);
 
 } // extern "C"
 
-// What the core does while a wait polls the tick: the target spins, the simulation moves its
-// virtual clock on to the next event. Called by the tick code of both backends only.
-void HAL_WaitForTick();
+// What the core does while a wait polls the tick for `ticks` since `tickstart`: the target spins
+// once and is polled again; the simulation moves its virtual clock on, tick by tick, until the
+// wait is over (or the run ends), so that the poll finds it over. Called by the tick code of both
+// backends only.
+void HAL_WaitForTick(uint32_t tickstart, uint32_t ticks);

@@ -1,16 +1,23 @@
-// The timestamps of the waveform come from a counter that adds to its decimal text: every value
-// it is set to must read exactly as the number formatted afresh, across carries, new digits,
+// The timestamps of the waveform come from a counter that keeps most of its decimal text: every
+// value it is set to must read exactly as the number formatted afresh, across carries, new digits,
 // steps back and long jumps.
 #include <trace/decimal_counter.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace trace {
 namespace {
+
+std::string text_of(const DecimalCounter& counter) {
+    std::array<char, DecimalCounter::MOST_WRITTEN> text{};
+    char* end = counter.write(text.data());
+    return {text.data(), end};
+}
 
 TEST(DecimalCounter, ReadsAsTheNumberAfterEveryStep) {
     const std::vector<uint64_t> values{0,
@@ -34,10 +41,10 @@ TEST(DecimalCounter, ReadsAsTheNumberAfterEveryStep) {
                                        9'223'372'036'854'775'806,
                                        9'223'372'036'854'775'807};
     DecimalCounter counter;
-    EXPECT_EQ(counter.text(), "0");
+    EXPECT_EQ(text_of(counter), "0");
     for (const uint64_t v : values) {
         counter.set(v);
-        EXPECT_EQ(counter.text(), std::to_string(v)) << "after set(" << v << ")";
+        EXPECT_EQ(text_of(counter), std::to_string(v)) << "after set(" << v << ")";
         EXPECT_EQ(counter.value(), v);
     }
 }
@@ -48,7 +55,7 @@ TEST(DecimalCounter, SmallStepsCarryIntoNewDigits) {
     DecimalCounter counter;
     for (uint64_t v = 0; v <= 200'000; v += 25) {
         counter.set(v);
-        ASSERT_EQ(counter.text(), std::to_string(v));
+        ASSERT_EQ(text_of(counter), std::to_string(v));
     }
 }
 

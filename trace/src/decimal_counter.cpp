@@ -1,44 +1,29 @@
 #include <trace/decimal_counter.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace trace {
-namespace {
 
-// Steps below this add digit by digit; a larger or backward one formats the number again.
-constexpr uint64_t SMALL_STEP = 1'000'000;
-
-} // namespace
-
-void DecimalCounter::set(uint64_t value) {
-    if (value >= value_ && value - value_ < SMALL_STEP) {
-        add(value - value_);
-    } else {
-        format(value);
+void DecimalCounter::split(uint64_t value) {
+    const uint64_t high = value / LOW_SPAN;
+    high_size_ = 0;
+    if (high != 0) {
+        const auto result = std::to_chars(high_.begin(), high_.end(), high);
+        high_size_ = static_cast<std::size_t>(result.ptr - high_.begin());
     }
-    value_ = value;
+    low_ = static_cast<uint32_t>(value % LOW_SPAN);
 }
 
-void DecimalCounter::add(uint64_t step) {
-    std::size_t i = digits_.size();
-    for (uint64_t carry = step; carry != 0;) {
-        --i;
-        if (i < first_) {
-            digits_[i] = '0';
-            first_ = i;
-        }
-        const uint64_t sum = static_cast<uint64_t>(digits_[i] - '0') + carry;
-        digits_[i] = static_cast<char>('0' + sum % 10U);
-        carry = sum / 10U;
+// The leading digits are copied whole, a fixed-size copy, and the last four from the table.
+char* DecimalCounter::write(char* out) const {
+    if (high_size_ == 0) {
+        return std::to_chars(out, out + MOST_WRITTEN, low_).ptr;
     }
-}
-
-void DecimalCounter::format(uint64_t value) {
-    std::size_t i = digits_.size();
-    do {
-        --i;
-        digits_.at(i) = static_cast<char>('0' + value % 10U);
-        value /= 10U;
-    } while (value != 0);
-    first_ = i;
+    std::memcpy(out, high_.data(), high_.size());
+    char* low = out + high_size_;
+    std::memcpy(low, four_digits(low_), GROUP_DIGITS);
+    return low + GROUP_DIGITS;
 }
 
 } // namespace trace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string_view>
 
 namespace trace {
@@ -15,7 +16,7 @@ namespace {
 
 constexpr Picoseconds PS_PER_NS = 1'000;
 constexpr Picoseconds PS_PER_TICK = 100'000;
-constexpr std::size_t FLUSH_SIZE = 1U << 16U;
+static_assert(DecimalCounter::MOST_WRITTEN + 2 <= TextBuffer::PIECE, "a timestamp line fits");
 // Written changes kept before the queue's front is moved down.
 constexpr std::size_t COMPACT_AT = 1024;
 // PA8 before its first drive; unequal to every level, so the first drive is always written.
@@ -38,15 +39,9 @@ Picoseconds to_ps(Nanoseconds time) {
     return static_cast<Picoseconds>(time) * PS_PER_NS;
 }
 
-void append_number(std::string& out, auto value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.begin(), text.end(), value);
-    out.append(text.begin(), result.ptr);
-}
-
 } // namespace
 
-VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
+VcdWriter::VcdWriter(std::ostream& out) : out_(out), text_(out) {
     current_.fill(0.0F);
     current_[Tx] = 1.0F;
     current_[Pa8] = UNDRIVEN;
@@ -56,23 +51,23 @@ VcdWriter::VcdWriter(std::ostream& out) : out_(out) {
 }
 
 void VcdWriter::write_header() {
-    buffer_ += "$version motion transmitter trace $end\n$timescale 100ns $end\n";
-    buffer_ += "$scope module board $end\n";
+    text_.put("$version motion transmitter trace $end\n$timescale 100ns $end\n");
+    text_.put("$scope module board $end\n");
     for (std::size_t s = 0; s < Count; ++s) {
         if (s == WIRE_COUNT) {
-            buffer_ += "$upscope $end\n$scope module firmware $end\n";
+            text_.put("$upscope $end\n$scope module firmware $end\n");
         }
-        buffer_ += s < WIRE_COUNT ? "$var wire 1 " : "$var real 64 ";
-        buffer_ += identifier(s);
-        buffer_ += ' ';
-        buffer_ += NAMES.at(s);
-        buffer_ += " $end\n";
+        text_.put(s < WIRE_COUNT ? "$var wire 1 " : "$var real 64 ");
+        text_.put(identifier(s));
+        text_.put(' ');
+        text_.put(NAMES.at(s));
+        text_.put(" $end\n");
     }
-    buffer_ += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    text_.put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
     for (std::size_t s = 0; s < Count; ++s) {
         write_value(static_cast<Signal>(s), current_.at(s));
     }
-    buffer_ += "$end\n";
+    text_.put("$end\n");
 }
 
 void VcdWriter::pa8(Nanoseconds time, bool level) {
@@ -140,19 +135,26 @@ void VcdWriter::end(Nanoseconds time) {
     const auto written = static_cast<Ticks>(written_tick_.value());
     const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written + 1});
     written_tick_.set(static_cast<uint64_t>(last));
-    buffer_ += '#';
-    buffer_ += written_tick_.text();
-    buffer_ += '\n';
-    write_out();
+    write_timestamp();
+    text_.flush();
     out_.flush();
 }
 
 void VcdWriter::schedule(Picoseconds time, Signal signal, float value) {
+    if (pending_.size() == pending_head_ || pending_.back().time <= time) {
+        pending_.push_back({time, signal, value}); // in order, the common case
+        return;
+    }
+    insert_in_order({time, signal, value});
+}
+
+void VcdWriter::insert_in_order(const Change& change) {
+    const Picoseconds time = change.time;
     std::size_t at = pending_.size();
     while (at > pending_head_ && pending_[at - 1].time > time) {
         --at;
     }
-    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), {time, signal, value});
+    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), change);
 }
 
 void VcdWriter::schedule_bit(Picoseconds time, Signal signal, bool level) {
@@ -170,15 +172,32 @@ void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after)
     schedule_bit(time, Sda, sda_after);
 }
 
+// SDA is scheduled only where it changes within the byte: nothing else moves SDA while the
+// byte is clocked out, so a level repeated would not be written anyway. The byte's changes, in
+// time order, join the queue together when they all come after it, as they mostly do.
 void VcdWriter::i2c_byte(const I2cEvent& event) {
     const Picoseconds period = event.scl_period;
     const Picoseconds start = to_ps(event.time);
+    std::array<Change, std::size_t{3} * 9> edges; // three per slot at most, written before read
+    std::size_t count = 0;
+    bool sda = false;
     for (unsigned slot = 0; slot < 9; ++slot) {
         const bool level = slot < 8 ? ((event.value >> (7 - slot)) & 1U) != 0 : !event.ack;
         const Picoseconds begin = start + slot * period;
-        schedule_bit(begin, Scl, false);
-        schedule_bit(begin + period / 4, Sda, level);
-        schedule_bit(begin + period / 2, Scl, true);
+        edges.at(count++) = {begin, Scl, 0.0F};
+        if (slot == 0 || level != sda) {
+            edges.at(count++) = {begin + period / 4, Sda, level ? 1.0F : 0.0F};
+            sda = level;
+        }
+        edges.at(count++) = {begin + period / 2, Scl, 1.0F};
+    }
+    if (pending_.size() == pending_head_ || pending_.back().time <= start) {
+        pending_.insert(pending_.end(), edges.begin(),
+                        edges.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        for (std::size_t n = 0; n < count; ++n) {
+            schedule(edges.at(n).time, edges.at(n).signal, edges.at(n).value);
+        }
     }
     i2c_free_ = start + 9 * period;
     busy_until_ = std::max(busy_until_, i2c_free_);
@@ -192,16 +211,37 @@ void VcdWriter::flush_before(Nanoseconds time) {
         return;
     }
     write_before(now - max_scl_period_);
-    if (buffer_.size() > FLUSH_SIZE) {
-        write_out();
-    }
 }
 
+// The queue, the staged tick and the mask are read into locals: the text written on the way
+// could otherwise be taken to change them. A tick with one change staged, the common case, is
+// written at once.
 void VcdWriter::write_before(Picoseconds horizon) {
-    while (pending_head_ < pending_.size() && pending_[pending_head_].time < horizon) {
-        apply(pending_[pending_head_]);
-        ++pending_head_;
+    const std::span<const Change> changes(pending_);
+    std::size_t head = pending_head_;
+    Ticks staged_tick = staged_tick_;
+    uint32_t staged_mask = staged_mask_;
+    for (; head < changes.size() && changes[head].time < horizon; ++head) {
+        const Change& change = changes[head];
+        const Ticks tick = std::max(to_ticks(change.time), staged_tick);
+        if (tick != staged_tick) {
+            if (staged_mask != 0 && (staged_mask & (staged_mask - 1U)) == 0) { // one signal
+                write_change(static_cast<uint64_t>(staged_tick),
+                             static_cast<Signal>(std::countr_zero(staged_mask)));
+            } else if (staged_mask != 0) {
+                staged_tick_ = staged_tick;
+                staged_mask_ = staged_mask;
+                emit_staged();
+            }
+            staged_mask = 0;
+            staged_tick = tick;
+        }
+        staged_.at(change.signal) = change.value;
+        staged_mask |= 1U << change.signal;
     }
+    staged_tick_ = staged_tick;
+    staged_mask_ = staged_mask;
+    pending_head_ = head;
     if (pending_head_ == pending_.size()) {
         pending_.clear();
         pending_head_ = 0;
@@ -212,48 +252,64 @@ void VcdWriter::write_before(Picoseconds horizon) {
     }
 }
 
-void VcdWriter::write_out() {
-    out_ << buffer_;
-    buffer_.clear();
-}
-
-void VcdWriter::apply(const Change& change) {
-    const Ticks tick = std::max(to_ticks(change.time), staged_tick_);
-    if (tick != staged_tick_) {
-        emit_staged();
-        staged_tick_ = tick;
-    }
-    staged_.at(change.signal) = change.value;
-    staged_mask_ |= 1U << change.signal;
+void VcdWriter::write_timestamp() {
+    text_.end_piece(put_timestamp(text_.begin_piece()));
 }
 
 void VcdWriter::emit_staged() {
-    for (; staged_mask_ != 0; staged_mask_ &= staged_mask_ - 1U) {
-        const auto s = static_cast<std::size_t>(std::countr_zero(staged_mask_));
-        if (staged_.at(s) == current_.at(s)) {
-            continue;
-        }
-        if (static_cast<uint64_t>(staged_tick_) != written_tick_.value()) {
-            written_tick_.set(static_cast<uint64_t>(staged_tick_));
-            buffer_ += '#';
-            buffer_ += written_tick_.text();
-            buffer_ += '\n';
-        }
-        current_.at(s) = staged_.at(s);
-        write_value(static_cast<Signal>(s), staged_.at(s));
+    const auto tick = static_cast<uint64_t>(staged_tick_);
+    for (uint32_t mask = staged_mask_; mask != 0; mask &= mask - 1U) {
+        write_change(tick, static_cast<Signal>(std::countr_zero(mask)));
     }
+    staged_mask_ = 0;
+}
+
+// The staged value of `signal` at `tick`, unless it is the value written last.
+void VcdWriter::write_change(uint64_t tick, Signal signal) {
+    const float value = staged_.at(signal);
+    if (value == current_.at(signal)) {
+        return;
+    }
+    current_.at(signal) = value;
+    char* out = text_.begin_piece();
+    if (tick != written_tick_.value()) {
+        written_tick_.set(tick);
+        out = put_timestamp(out);
+    }
+    if (signal < WIRE_COUNT) {
+        text_.end_piece(put_wire(out, signal, value));
+    } else {
+        text_.end_piece(out);
+        write_value(signal, value);
+    }
+}
+
+// A timestamp line and a wire's value line are written at `out` in a piece of the buffer; the
+// end of what was written.
+char* VcdWriter::put_timestamp(char* out) const {
+    *out = '#';
+    out = written_tick_.write(out + 1);
+    *out = '\n';
+    return out + 1;
+}
+
+char* VcdWriter::put_wire(char* out, Signal signal, float value) {
+    out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+    out[1] = identifier(signal);
+    out[2] = '\n';
+    return out + 3;
 }
 
 void VcdWriter::write_value(Signal signal, float value) {
     if (signal < WIRE_COUNT) {
-        buffer_ += std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
-    } else {
-        buffer_ += 'r';
-        append_number(buffer_, value);
-        buffer_ += ' ';
+        text_.end_piece(put_wire(text_.begin_piece(), signal, value));
+        return;
     }
-    buffer_ += identifier(signal);
-    buffer_ += '\n';
+    text_.put('r');
+    text_.put_number(value);
+    text_.put(' ');
+    text_.put(identifier(signal));
+    text_.put('\n');
 }
 
 } // namespace trace

@@ -22,7 +22,7 @@ devices::I2cTarget* device_at(uint8_t address) {
 }
 
 void emit(const trace::I2cEvent& event) {
-    detail::notify([&event](trace::Sink& s) { s.i2c(event); });
+    detail::hold_i2c_event(event);
 }
 
 } // namespace
@@ -110,6 +110,7 @@ void I2cTransaction::stop() {
         device_->stop(now());
     }
     device_ = nullptr;
+    hand_over_i2c_events(); // the transaction's events, together
 }
 
 void reset_i2c_bus() {

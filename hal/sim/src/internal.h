@@ -28,9 +28,13 @@ bool ms_passed(uint32_t tickstart, uint32_t ms);
 void wait_ms_passed(uint32_t tickstart, uint32_t ms, const char* function);
 void reset_clock();
 
-// Sinks.
+// Sinks. I2C events are held and handed to the sinks that look at them together: at the end of
+// a transaction, when the hold is full, and before any other event, so that the order stays.
 const std::vector<trace::Sink*>& sinks();
+void hold_i2c_event(const trace::I2cEvent& event);
+void hand_over_i2c_events();
 template <typename Call> void notify(Call call) {
+    hand_over_i2c_events();
     for (trace::Sink* sink : sinks()) {
         call(*sink);
     }

@@ -37,6 +37,6 @@ void HAL_NVIC_EnableIRQ(IRQn_Type IRQn) {
 
 } // extern "C"
 
-void HAL_WaitForTick() {
+void HAL_WaitForTick(uint32_t /*tickstart*/, uint32_t /*ticks*/) {
     __NOP();
 }

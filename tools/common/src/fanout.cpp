@@ -2,6 +2,16 @@
 
 namespace tools {
 
+// The I2C events, the most frequent, skip a fan-out within: they go to its sinks directly.
+void Fanout::add(trace::Sink& sink) {
+    sinks_.push_back(&sink);
+    if (const auto* inner = dynamic_cast<const Fanout*>(&sink)) {
+        i2c_sinks_.insert(i2c_sinks_.end(), inner->i2c_sinks_.begin(), inner->i2c_sinks_.end());
+    } else if (sink.wants_i2c()) {
+        i2c_sinks_.push_back(&sink);
+    }
+}
+
 void Fanout::pa8(trace::Nanoseconds time, bool level) {
     for (auto* sink : sinks_) {
         sink->pa8(time, level);
@@ -21,8 +31,14 @@ void Fanout::tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_pe
 }
 
 void Fanout::i2c(const trace::I2cEvent& event) {
-    for (auto* sink : sinks_) {
+    for (auto* sink : i2c_sinks_) {
         sink->i2c(event);
+    }
+}
+
+void Fanout::i2c_events(std::span<const trace::I2cEvent> events) {
+    for (auto* sink : i2c_sinks_) {
+        sink->i2c_events(events);
     }
 }
 

@@ -67,18 +67,36 @@ OutputFile::Buffer::Buffer(int fd) : fd_(fd) {
     setp(space_.data(), space_.data() + space_.size());
 }
 
-bool OutputFile::Buffer::drain() {
-    const char* next = pbase();
-    while (next < pptr() && error_ == 0) {
-        const ssize_t done = ::write(fd_, next, static_cast<size_t>(pptr() - next));
+bool OutputFile::Buffer::write_all(const char* data, std::size_t size) {
+    const char* next = data;
+    const char* const end = data + size;
+    while (next < end && error_ == 0) {
+        const ssize_t done = ::write(fd_, next, static_cast<size_t>(end - next));
         if (done >= 0) {
             next += done;
         } else if (errno != EINTR) {
             error_ = errno;
         }
     }
-    setp(space_.data(), space_.data() + space_.size());
     return error_ == 0;
+}
+
+bool OutputFile::Buffer::drain() {
+    const bool written = write_all(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(space_.data(), space_.data() + space_.size());
+    return written;
+}
+
+// A piece of half the buffer or more goes to the file directly, after what is buffered, instead
+// of being copied through the buffer.
+std::streamsize OutputFile::Buffer::xsputn(const char* data, std::streamsize size) {
+    if (size < static_cast<std::streamsize>(space_.size() / 2)) {
+        return std::streambuf::xsputn(data, size);
+    }
+    if (!drain() || !write_all(data, static_cast<std::size_t>(size))) {
+        return 0;
+    }
+    return size;
 }
 
 OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type ch) {

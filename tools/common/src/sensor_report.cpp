@@ -31,7 +31,7 @@ void SensorReport::tx(trace::Nanoseconds /*time*/, uint8_t /*byte*/,
     sample_read_ = false;
 }
 
-void SensorReport::i2c(const trace::I2cEvent& event) {
+void SensorReport::condition(const trace::I2cEvent& event) {
     using Kind = trace::I2cEvent::Kind;
     switch (event.kind) {
     case Kind::Start:
@@ -40,12 +40,9 @@ void SensorReport::i2c(const trace::I2cEvent& event) {
         addressed_ = true;
         break;
     case Kind::Restart:
-        restart_at_ = bytes_.size();
+        transaction_.restart_at = transaction_.bytes;
         break;
     case Kind::Byte:
-        if (in_transaction_) {
-            bytes_.push_back(event);
-        }
         break;
     case Kind::Stop:
         end_transaction();
@@ -55,38 +52,37 @@ void SensorReport::i2c(const trace::I2cEvent& event) {
 
 void SensorReport::end_transaction() {
     if (in_transaction_) {
-        take(bytes_, restart_at_.value_or(bytes_.size()));
+        take(transaction_);
     }
-    bytes_.clear();
-    restart_at_.reset();
+    transaction_ = Transaction{};
     in_transaction_ = false;
 }
 
-// A register write (address, register, data) or, after a repeated start at `restart_at`, a
-// register read (address, register, restart, address, data).
-void SensorReport::take(const std::vector<trace::I2cEvent>& bytes, std::size_t restart_at) {
-    const bool read = restart_at < bytes.size();
-    const bool address_refused =
-        (!bytes.empty() && !bytes[0].ack) || (read && !bytes[restart_at].ack);
+// A register write (address, register, data) or, after a repeated start, a register read
+// (address, register, restart, address, data).
+void SensorReport::take(const Transaction& t) {
+    const std::size_t restart_at = t.restart_at.value_or(t.bytes);
+    const bool read = restart_at < t.bytes;
+    const bool address_refused = (t.bytes > 0 && !t.head[0].ack) || (read && !t.reread.ack);
     if (address_refused) {
         ++nacks_;
         return;
     }
-    if (bytes.size() < 2 || !bytes[1].ack) {
+    if (t.bytes < 2 || !t.head[1].ack) {
         return;
     }
-    const uint8_t reg = bytes[1].value;
+    const uint8_t reg = t.head[1].value;
     if (read) {
-        const std::size_t data = bytes.size() - restart_at - 1;
+        const std::size_t data = t.bytes - restart_at - 1;
         if (reg == WHO_AM_I && data >= 1) {
-            identity_ = bytes[restart_at + 1].value;
+            identity_ = t.reread_data.value;
         }
         if (reg == GYRO_XOUT_H && data == SAMPLE_BYTES) {
             sample_read_ = true;
         }
         return;
     }
-    if (reg == PWR_MGMT_1 && bytes.size() >= 3 && bytes[2].ack) {
+    if (reg == PWR_MGMT_1 && t.bytes >= 3 && t.head[2].ack) {
         configured_ = true;
     }
 }

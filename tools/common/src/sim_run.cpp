@@ -31,8 +31,11 @@ class SimMemory final : public FirmwareMemory {
         return std::nullopt;
     }
     bool read(Address address, void* out, size_t size) const override {
-        std::memcpy(out, firmware_globals().at(address).place, size);
+        std::memcpy(out, place(address, size), size);
         return true;
+    }
+    [[nodiscard]] const void* place(Address address, size_t /*size*/) const override {
+        return firmware_globals().at(address).place;
     }
 };
 
@@ -52,6 +55,7 @@ SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();
+    sim::set_tick_only_counts(true); // the firmware's SysTick_Handler is HAL_IncTick alone
     restore_firmware_globals();
     set_faults(options_);
     if (!options_.no_sensor) {

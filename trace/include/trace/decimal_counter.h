@@ -1,31 +1,42 @@
-// A count kept as decimal text and moved on by adding to it: a writer of increasing timestamps
-// changes the last digit or two per step instead of formatting the whole number each time.
+// A count written in decimal, cheap to move forward by small steps: a writer of increasing
+// timestamps keeps all but the last four digits as text, changed only when a step carries into
+// them, and writes the last four from a table of every four-digit ending.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+
+#include <trace/decimal.h>
 
 namespace trace {
 
 class DecimalCounter {
   public:
-    DecimalCounter() { digits_.back() = '0'; }
+    // The most bytes write() stores (some beyond the text, which the next write overwrites).
+    static constexpr std::size_t MOST_WRITTEN = 28;
 
     [[nodiscard]] uint64_t value() const { return value_; }
-    [[nodiscard]] std::string_view text() const {
-        return {digits_.data() + first_, digits_.size() - first_};
-    }
     // Any value; moving forward by a small step is the cheap case.
-    void set(uint64_t value);
+    void set(uint64_t value) {
+        if (value >= value_ && value - value_ < LOW_SPAN - low_) {
+            low_ += static_cast<uint32_t>(value - value_);
+        } else {
+            split(value);
+        }
+        value_ = value;
+    }
+    // Writes the number at `out`, without leading zeros; the end of its text.
+    char* write(char* out) const;
 
   private:
-    void add(uint64_t step);
-    void format(uint64_t value);
+    static constexpr uint32_t LOW_SPAN = GROUP_SPAN; // the last four digits, kept as a number
 
-    std::array<char, 20> digits_{}; // right-aligned: text() is digits_[first_..]
-    std::size_t first_ = digits_.size() - 1;
+    void split(uint64_t value);
+
+    std::array<char, 24> high_{}; // the digits of value_ / LOW_SPAN (none for 0), then padding
+    std::size_t high_size_ = 0;
+    uint32_t low_ = 0; // value_ % LOW_SPAN
     uint64_t value_ = 0;
 };
 

@@ -1,8 +1,9 @@
 // The event log: one CSV row per calibration-line change, radio byte, reset and halt, in time
-// order.
+// order. The rows reach the stream in large pieces, all of them by end().
 #pragma once
 
 #include <trace/sink.h>
+#include <trace/text_buffer.h>
 
 #include <ostream>
 
@@ -19,9 +20,14 @@ class EventLog final : public Sink {
     void halt(Nanoseconds time, std::string_view function) override;
     void reset(Nanoseconds time, std::string_view cause) override;
     void end(Nanoseconds time) override;
+    [[nodiscard]] bool wants_i2c() const override { return false; }
 
   private:
+    void put_time(Nanoseconds time);
+    void row(Nanoseconds time, std::string_view signal, std::string_view value);
+
     std::ostream& out_;
+    TextBuffer text_;
 };
 
 } // namespace trace

@@ -9,6 +9,7 @@
 #include "vtime/vtime.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace trace {
@@ -67,6 +68,16 @@ class Sink {
     // A byte's start bit leaves USART2 TX at `time`; each bit lasts `bit_period`.
     virtual void tx(Nanoseconds /*time*/, uint8_t /*byte*/, Picoseconds /*bit_period*/) {}
     virtual void i2c(const I2cEvent& /*event*/) {}
+    // Several I2C events in a row, in order, with nothing else between them; each goes to i2c()
+    // unless the sink takes them together.
+    virtual void i2c_events(std::span<const I2cEvent> events) {
+        for (const I2cEvent& event : events) {
+            i2c(event);
+        }
+    }
+    // Whether the sink looks at the I2C events; a run need not build them for one that does not.
+    // Asked once, when the sink is added to a run or a fan-out.
+    [[nodiscard]] virtual bool wants_i2c() const { return true; }
     // The firmware's rates and mapping state, told just before each byte.
     virtual void variables(Nanoseconds /*time*/, const Variables& /*vars*/) {}
     // The firmware stopped for good in `function`.

@@ -19,6 +19,7 @@
 
 #include <trace/decimal_counter.h>
 #include <trace/sink.h>
+#include <trace/text_buffer.h>
 
 #include <array>
 #include <cstddef>
@@ -52,18 +53,21 @@ class VcdWriter final : public Sink {
 
     void write_header();
     void schedule(Picoseconds time, Signal signal, float value);
+    void insert_in_order(const Change& change);
     void schedule_bit(Picoseconds time, Signal signal, bool level);
     void i2c_condition(Picoseconds time, bool sda_before, bool sda_after);
     void i2c_byte(const I2cEvent& event);
     void flush_before(Nanoseconds time);
     void write_before(Picoseconds horizon);
-    void write_out();
-    void apply(const Change& change);
+    void write_timestamp();
+    char* put_timestamp(char* out) const;
+    static char* put_wire(char* out, Signal signal, float value);
     void emit_staged();
+    void write_change(uint64_t tick, Signal signal);
     void write_value(Signal signal, float value);
 
     std::ostream& out_;
-    std::string buffer_;
+    TextBuffer text_;
     // From pending_head_ on, in time order, changes of the same time in the order they were
     // scheduled. Most arrive in order or a few places from the end (before a frame's later
     // bits), so insertion is cheap.

@@ -20,6 +20,11 @@ Nanoseconds run_end();
 // The run also ends, at the virtual time it has reached, once `*request` is non-zero: a flag a
 // signal handler may set. nullptr (after a reset) for none.
 void end_on_request(const volatile std::sig_atomic_t* request);
+// Tells that the tick handler does nothing but count the tick as HAL_IncTick does (uwTick moves
+// on by uwTickFreq), so that ticks nothing blocks may be counted in bulk, up to the one that can
+// end a wait, instead of running the handler for each: the run is the same, only faster. Off by
+// default and after a reset.
+void set_tick_only_counts(bool only_counts);
 // Moves virtual time on by `duration`, taking the ticks due on the way.
 void advance_by(Nanoseconds duration);
 

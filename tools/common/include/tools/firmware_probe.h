@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ class FirmwareMemory {
     [[nodiscard]] virtual std::optional<Address> find(std::string_view name, size_t size) const = 0;
     // Copies `size` bytes from `address`; false when they cannot be read.
     virtual bool read(Address address, void* out, size_t size) const = 0;
+    // Where the `size` bytes at `address` lie in this process, for as long as the memory lives,
+    // so that they can be read there directly; nullptr when they do not (the default).
+    [[nodiscard]] virtual const void* place(Address /*address*/, size_t /*size*/) const {
+        return nullptr;
+    }
 };
 
 // A sink told of the run's events before the sink `out` it reports to, so that its additions
@@ -47,6 +53,7 @@ class FirmwareProbe final : public trace::Sink {
 
     void pa8(trace::Nanoseconds time, bool level) override;
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    [[nodiscard]] bool wants_i2c() const override { return false; }
 
     [[nodiscard]] trace::Band current_band() const;
     [[nodiscard]] trace::Variables current_variables() const;
@@ -57,11 +64,14 @@ class FirmwareProbe final : public trace::Sink {
     template <typename T> class Global {
       public:
         Global(std::string_view name, const FirmwareMemory& memory)
-            : address_(memory.find(name, sizeof(T))) {}
+            : address_(memory.find(name, sizeof(T))),
+              place_(address_ ? memory.place(*address_, sizeof(T)) : nullptr) {}
         [[nodiscard]] bool found() const { return address_.has_value(); }
         [[nodiscard]] T read(const FirmwareMemory& memory) const {
             T value{};
-            if (address_ && !memory.read(*address_, &value, sizeof value)) {
+            if (place_ != nullptr) {
+                std::memcpy(&value, place_, sizeof value);
+            } else if (address_ && !memory.read(*address_, &value, sizeof value)) {
                 value = T{};
             }
             return value;
@@ -69,6 +79,7 @@ class FirmwareProbe final : public trace::Sink {
 
       private:
         std::optional<FirmwareMemory::Address> address_;
+        const void* place_;
     };
 
     template <typename T> Global<T> resolve(std::string_view name, const Warn& warn);

@@ -42,9 +42,11 @@ class OutputFile {
 
       protected:
         int_type overflow(int_type ch) override;
+        std::streamsize xsputn(const char* data, std::streamsize size) override;
         int sync() override;
 
       private:
+        bool write_all(const char* data, std::size_t size);
         bool drain();
 
         int fd_;

@@ -26,6 +26,7 @@ class PtyLine final : public trace::Sink {
     ~PtyLine() override;
 
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    [[nodiscard]] bool wants_i2c() const override { return false; }
 
   private:
     Say say_;

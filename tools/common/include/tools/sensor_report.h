@@ -6,10 +6,11 @@
 
 #include "trace/sink.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tools {
 
@@ -17,7 +18,14 @@ class SensorReport final : public trace::Sink {
   public:
     void pa8(trace::Nanoseconds time, bool level) override;
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
-    void i2c(const trace::I2cEvent& event) override;
+    // A byte, the most frequent event, is taken here; a condition elsewhere.
+    void i2c(const trace::I2cEvent& event) override {
+        if (event.kind != trace::I2cEvent::Kind::Byte) {
+            condition(event);
+        } else if (in_transaction_) {
+            add_byte(transaction_, {event.value, event.ack});
+        }
+    }
 
     // One phrase, or two joined by "; ": "identified and configured", "answered with a foreign
     // identity (0xNN), left unconfigured", "never answered (N NACKs)", "sample reads failed (N)"
@@ -26,11 +34,37 @@ class SensorReport final : public trace::Sink {
     [[nodiscard]] std::string describe() const;
 
   private:
-    void end_transaction();
-    void take(const std::vector<trace::I2cEvent>& bytes, std::size_t restart_at);
+    // What a transaction's decoding needs of one of its bytes.
+    struct Byte {
+        uint8_t value = 0;
+        bool ack = false;
+    };
+    // Of the transaction under way: the first bytes (address, register, data), and the address
+    // byte after the last repeated start with the byte that follows it; nothing else is kept.
+    struct Transaction {
+        std::array<Byte, 3> head{};
+        Byte reread{};
+        Byte reread_data{};
+        std::size_t bytes = 0;
+        std::optional<std::size_t> restart_at;
+    };
 
-    std::vector<trace::I2cEvent> bytes_; // of the transaction under way
-    std::optional<std::size_t> restart_at_;
+    static void add_byte(Transaction& t, Byte byte) {
+        const std::size_t at = t.bytes++;
+        if (at < t.head.size()) {
+            t.head.at(at) = byte;
+        }
+        if (t.restart_at && at == *t.restart_at) {
+            t.reread = byte;
+        } else if (t.restart_at && at == *t.restart_at + 1) {
+            t.reread_data = byte;
+        }
+    }
+    void condition(const trace::I2cEvent& event);
+    void end_transaction();
+    void take(const Transaction& t);
+
+    Transaction transaction_;
     bool in_transaction_ = false;
     bool addressed_ = false;
     std::optional<uint8_t> identity_;

@@ -21,6 +21,11 @@ class Summary final : public trace::Sink {
     void band(trace::Nanoseconds /*time*/, const trace::Band& band) override { band_ = band; }
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
     void i2c(const trace::I2cEvent& event) override { sensor_.i2c(event); }
+    void i2c_events(std::span<const trace::I2cEvent> events) override {
+        for (const trace::I2cEvent& event : events) {
+            sensor_.i2c(event);
+        }
+    }
     void variables(trace::Nanoseconds /*time*/, const trace::Variables& vars) override {
         vars_ = vars;
     }

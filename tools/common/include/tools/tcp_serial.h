@@ -30,6 +30,7 @@ class TcpSerial final : public trace::Sink {
     ~TcpSerial() override;
 
     void tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) override;
+    [[nodiscard]] bool wants_i2c() const override { return false; }
 
   private:
     struct Reader {
