@@ -288,7 +288,7 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
         uc_emu_stop(uc);
         return;
     }
-    if (!s.checking && s.may_fault_unaligned(pc, size)) {
+    if (!s.checking && s.word_access_here(pc) && s.may_fault_unaligned(pc, size)) [[unlikely]] {
         s.stopped_by_hook = true;
         s.recheck = true;
         uc_emu_stop(uc);

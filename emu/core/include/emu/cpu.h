@@ -183,6 +183,12 @@ class Cpu {
         static constexpr uint8_t WORD_BASE_UNKNOWN = 0xFF;
         std::vector<uint8_t> word_bases = std::vector<uint8_t>(FLASH_SIZE / 2, WORD_BASE_UNKNOWN);
 
+        // False where the instruction at pc is known to need no word-aligned address: the one
+        // look-up that every instruction makes, so it stays inline.
+        [[nodiscard]] bool word_access_here(uint32_t pc) const {
+            const uint32_t offset = pc - (pc & FLASH_BASE);
+            return offset >= FLASH_SIZE || word_bases[offset / 2] != 0;
+        }
         [[nodiscard]] bool may_fault_unaligned(uint32_t pc, uint32_t size);
         [[nodiscard]] int word_base(uint32_t pc, uint32_t size);
         void forget_code(uint32_t address, size_t size);
