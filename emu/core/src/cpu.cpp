@@ -144,6 +144,7 @@ bool Cpu::fill_zero(uint32_t address, size_t size) {
     uint8_t* host = loadable(address, size);
     if (host != nullptr) {
         std::fill_n(host, size, uint8_t{0});
+        hook_.forget_code(address, size);
     }
     return host != nullptr;
 }
@@ -345,7 +346,8 @@ void Cpu::HookState::forget_code(uint32_t address, size_t size) {
     const uint64_t end = uint64_t{address} + size;
     for (const uint64_t base : {uint64_t{FLASH_BASE}, uint64_t{0}}) {
         if (end > base && address < base + FLASH_SIZE) {
-            const uint64_t first = std::max<uint64_t>(address, base) - base;
+            // From the halfword before: a 32-bit instruction there may end in the bytes written.
+            const uint64_t first = std::max<uint64_t>(address, base + 2) - base - 2;
             const uint64_t last = std::min<uint64_t>(end, base + FLASH_SIZE) - base;
             std::fill(word_bases.begin() + static_cast<std::ptrdiff_t>(first / 2),
                       word_bases.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2),
