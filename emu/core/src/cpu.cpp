@@ -323,8 +323,7 @@ bool Cpu::HookState::may_fault_unaligned(uint32_t pc, uint32_t size) {
     return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
 }
 
-// Decoded once for each address in flash (at its own address or at 0): this runs for every
-// instruction, and the decoding costs more than the rest of the hook.
+// Decoded once for each halfword of flash (at its own address or at 0), each time elsewhere.
 int Cpu::HookState::word_base(uint32_t pc, uint32_t size) {
     const uint32_t offset = pc - (pc & FLASH_BASE);
     uint8_t* known = offset < FLASH_SIZE ? &word_bases[offset / 2] : nullptr;
