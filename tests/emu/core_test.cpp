@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"VldrOffAWord", "hostile_18", "HardFault_Handler", UNALIGNED, HFSR_FORCED,
                     true},
         HostileCase{"StrToPeripheralWithUnalignTrpIsNotSeen", "hostile_19", "HardFault_Handler",
-                    UNALIGNED, HFSR_FORCED, true}),
+                    UNALIGNED, HFSR_FORCED, true},
+        HostileCase{"TbbFromATableOffAWordRunsOn", "hostile_21", "Reset_Handler", 0, 0}),
     support::RowName());
 
 // A system reset request resets the core and every model at the time reached and the program

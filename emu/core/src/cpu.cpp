@@ -56,6 +56,30 @@ bool needs_word_alignment(uint16_t first, uint16_t second) {
            one_register_pop;
 }
 
+// The register that the address of such a load or store is reckoned from, or -1 for any other
+// instruction: the address is that register plus a multiple of 4, so it is off a word only when
+// the register is. PC-relative forms (Align(PC, 4)) are never off a word.
+int word_access_base(uint16_t first, uint16_t second) {
+    if (!needs_word_alignment(first, second)) {
+        return -1;
+    }
+    if ((first & 0xF000U) == 0xC000U) { // 16-bit LDM, STM
+        return static_cast<int>((first >> 8U) & 7U);
+    }
+    if ((first & 0xF600U) == 0xB400U) { // 16-bit PUSH, POP
+        return 13;
+    }
+    const auto n = static_cast<int>(first & 0xFU); // the 32-bit forms name it first
+    return n == 15 ? -1 : n;
+}
+
+int core_register_id(int n) {
+    if (n < 13) {
+        return UC_ARM_REG_R0 + n;
+    }
+    return n == 13 ? UC_ARM_REG_SP : UC_ARM_REG_LR;
+}
+
 bool is_udf(uint16_t first, uint16_t second) {
     return (first & 0xFF00U) == 0xDE00U ||
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
@@ -83,10 +107,6 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     uc_hook h = 0;
     check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_code), &hook_, 1, 0),
           "code hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read), &hook_, 1, 0),
-          "read hook");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write), &hook_, 1, 0),
-          "write hook");
     check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &hook_, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid), &hook_, 1,
@@ -115,6 +135,7 @@ bool Cpu::load(uint32_t address, std::span<const uint8_t> bytes) {
     uint8_t* host = loadable(address, bytes.size());
     if (host != nullptr) {
         std::copy(bytes.begin(), bytes.end(), host);
+        hook_.forget_code(address, bytes.size());
     }
     return host != nullptr;
 }
@@ -123,6 +144,7 @@ bool Cpu::fill_zero(uint32_t address, size_t size) {
     uint8_t* host = loadable(address, size);
     if (host != nullptr) {
         std::fill_n(host, size, uint8_t{0});
+        hook_.forget_code(address, size);
     }
     return host != nullptr;
 }
@@ -255,6 +277,10 @@ void Cpu::stop_from_hook(Stop reason, uint32_t value) {
 void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     auto& s = *static_cast<HookState*>(user);
     ++s.cycles;
+    if (s.resuming) { // checked below already: it now runs with its accesses hooked
+        s.resuming = false;
+        return;
+    }
     const auto pc = static_cast<uint32_t>(address);
     s.last_pc = pc;
     const bool jumped = pc != s.next_sequential;
@@ -279,6 +305,12 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
         s.stopped_by_hook = true;
         s.reason = s.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
+        return;
+    }
+    if (!s.checking && s.word_access_here(pc) && s.may_fault_unaligned(pc, size)) [[unlikely]] {
+        s.stopped_by_hook = true;
+        s.recheck = true;
+        uc_emu_stop(uc);
     }
 }
 
@@ -299,6 +331,46 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
     }
     const int rm = divisor_register(at[0], at[1]);
     return rm >= 0 && rm < 13 && cpu->reg(UC_ARM_REG_R0 + rm) == 0;
+}
+
+// Without the access hooks, an instruction that needs a word-aligned address is stopped before
+// it runs when its base register is off a word; it then runs again with its accesses checked
+// (it may still access nothing, or only bytes).
+bool Cpu::HookState::may_fault_unaligned(uint32_t pc, uint32_t size) {
+    const int n = word_base(pc, size);
+    return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
+}
+
+// Decoded once for each halfword of flash (at its own address or at 0), each time elsewhere.
+int Cpu::HookState::word_base(uint32_t pc, uint32_t size) {
+    const uint32_t offset = pc - (pc & FLASH_BASE);
+    uint8_t* known = offset < FLASH_SIZE ? &word_bases[offset / 2] : nullptr;
+    if (known != nullptr && *known != WORD_BASE_UNKNOWN) {
+        return static_cast<int>(*known) - 1;
+    }
+    uint16_t at[2] = {0, 0};
+    if (!cpu->read_memory(pc, at, std::min<size_t>(size, sizeof at))) {
+        return -1;
+    }
+    const int n = word_access_base(at[0], at[1]);
+    if (known != nullptr) {
+        *known = static_cast<uint8_t>(n + 1);
+    }
+    return n;
+}
+
+void Cpu::HookState::forget_code(uint32_t address, size_t size) {
+    const uint64_t end = uint64_t{address} + size;
+    for (const uint64_t base : {uint64_t{FLASH_BASE}, uint64_t{0}}) {
+        if (end > base && address < base + FLASH_SIZE) {
+            // From the halfword before: a 32-bit instruction there may end in the bytes written.
+            const uint64_t first = std::max<uint64_t>(address, base + 2) - base - 2;
+            const uint64_t last = std::min<uint64_t>(end, base + FLASH_SIZE) - base;
+            std::fill(word_bases.begin() + static_cast<std::ptrdiff_t>(first / 2),
+                      word_bases.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2),
+                      WORD_BASE_UNKNOWN);
+        }
+    }
 }
 
 bool Cpu::HookState::faults_unaligned(uint32_t address, int size) const {
@@ -438,6 +510,31 @@ void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64
     }
 }
 
+// Hooked accesses take the engine's slow path, loads and stores alike: the hooks are in only
+// while they have something to check.
+void Cpu::hook_accesses(bool checking) {
+    const bool writes = checking || hook_.probe.state() == LoopProbe::State::Probing;
+    const auto put = [this](uc_hook& hook, bool on, int type, void* callback) {
+        if (on == (hook != 0)) {
+            return;
+        }
+        if (on) {
+            check(uc_hook_add(uc_, &hook, type, callback, &hook_, 1, 0), "access hook");
+        } else {
+            uc_hook_del(uc_, hook);
+            hook = 0;
+        }
+    };
+    put(read_hook_, checking, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read));
+    put(write_hook_, writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write));
+    hook_.checking = checking;
+}
+
+uc_err Cpu::start(uint32_t pc) {
+    ++starts_;
+    return uc_emu_start(uc_, pc | 1U, 0, 0, 0);
+}
+
 StopInfo Cpu::run(Cycles deadline) {
     hook_.deadline = deadline;
     hook_.stop = false;
@@ -456,9 +553,17 @@ StopInfo Cpu::run_engine() {
     hook_.dropping = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
-    const uint32_t pc = reg(UC_ARM_REG_PC) | 1U;
-    ++starts_;
-    const uc_err err = uc_emu_start(uc_, pc, 0, 0, 0);
+    hook_accesses(hook_.trap_unaligned);
+    const uint32_t pc = reg(UC_ARM_REG_PC);
+    uc_err err = start(pc);
+    while (hook_.recheck) {
+        hook_.recheck = false;
+        hook_.stopped_by_hook = false;
+        hook_.resuming = true;
+        --hook_.cycles; // counted again as it runs
+        hook_accesses(true);
+        err = start(reg(UC_ARM_REG_PC));
+    }
     if (undo_.size != 0) {
         write_memory(undo_.address, undo_.bytes.data(), undo_.size);
         undo_.size = 0;

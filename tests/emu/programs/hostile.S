@@ -181,6 +181,11 @@ fault_site:
 fault_site:
     str r1, [r4]
     b .
+#elif CASE == 21 /* TBB from a table off a word: a byte access, no fault (branches by 0) */
+    unaligned_setup
+    movs r4, #0
+    tbb [r0, r4]
+    b .
 #elif CASE == 20 /* two system reset requests, each after changing what a reset restores */
     ldr r3, =boots
     mrs r0, primask

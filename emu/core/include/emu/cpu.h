@@ -189,6 +189,9 @@ class Cpu {
         bool watch_divides = false;
         bool trap_unaligned = false;
         bool dropping = false; // an access faulted: the peripherals do not see it
+        bool checking = false; // the access hooks are in and check every load and store
+        bool recheck = false;  // stopped before an access that may fault, to check it
+        bool resuming = false; // the instruction at last_pc passed its checks; it runs next
         bool unmasked = false; // the last instruction may have lowered the execution priority
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
@@ -202,6 +205,20 @@ class Cpu {
         void watch_hit(uint32_t pc);
         [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
         [[nodiscard]] bool faults_unaligned(uint32_t address, int size) const;
+        // For each halfword of flash: 1 + the base register of a load or store there that needs
+        // a word-aligned address, 0 for none, WORD_BASE_UNKNOWN before it is decoded.
+        static constexpr uint8_t WORD_BASE_UNKNOWN = 0xFF;
+        std::vector<uint8_t> word_bases = std::vector<uint8_t>(FLASH_SIZE / 2, WORD_BASE_UNKNOWN);
+
+        // False where the instruction at pc is known to need no word-aligned address: the one
+        // look-up that every instruction makes, so it stays inline.
+        [[nodiscard]] bool word_access_here(uint32_t pc) const {
+            const uint32_t offset = pc - (pc & FLASH_BASE);
+            return offset >= FLASH_SIZE || word_bases[offset / 2] != 0;
+        }
+        [[nodiscard]] bool may_fault_unaligned(uint32_t pc, uint32_t size);
+        [[nodiscard]] int word_base(uint32_t pc, uint32_t size);
+        void forget_code(uint32_t address, size_t size);
     };
     // The bytes a faulting store overwrote, put back once the engine has stopped.
     struct Undo {
@@ -225,6 +242,10 @@ class Cpu {
     [[nodiscard]] const uint8_t* host_address(uint32_t address, size_t size) const;
     void stop_from_hook(Stop reason, uint32_t value);
     void fault_unaligned(uint32_t address, size_t size);
+    // Puts the access hooks in or takes them out: reads are hooked while `checking`, writes
+    // also while the loop probe watches a round for stores.
+    void hook_accesses(bool checking);
+    uc_err start(uint32_t pc);
 
     struct Watch {
         Cpu* cpu;
@@ -253,6 +274,8 @@ class Cpu {
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> sram_;
     HookState hook_;
+    uc_hook read_hook_ = 0;
+    uc_hook write_hook_ = 0;
     Undo undo_;
     uint64_t starts_ = 0;
     bool interpreting_ = false;
