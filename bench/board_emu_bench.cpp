@@ -1,10 +1,9 @@
-// How fast the emulator runs the board image: emulated seconds per wall second on the built-in
-// scenario (20 s of motion), run as board-emu runs it. The goal is at least 10; executing every
-// cycle of the waiting loops (--no-idle-skipping), at least 5. Beside it, the same run served to
-// a debugger that only continues (board-emu --gdb without a breakpoint): at least 0.8 times as
-// fast. A program that counts with the tick pending but masked against the same count with the
-// tick taken: the first may cost at most 1.2 times the second. And board-emu as a whole process
-// on 1 ms of the image, from its start to its exit: at most 8 ms.
+// How fast the emulator runs the board image, in process: emulated seconds per wall second on the
+// built-in scenario (20 s of motion), run as board-emu runs it, with and without idle skipping (the
+// whole process is timed by scripts/bench). Beside it, the same run served to a debugger that only
+// continues (board-emu --gdb without a breakpoint): at least 0.8 times as fast. A program that
+// counts with the tick pending but masked against the same count with the tick taken: the first
+// may cost at most 1.2 times the second.
 #include "emu/board.h"
 #include "emu/gdb/chip_target.h"
 #include "emu/gdb/packet.h"
@@ -14,13 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <string>
 
@@ -69,26 +64,6 @@ void DefaultScenarioWithoutIdleSkipping(benchmark::State& state) {
     default_scenario(state, {.firmware = FIRMWARE_ELF, .no_idle_skipping = true});
 }
 
-// board-emu started as a process, its output thrown away, until it has exited.
-void StartUpOfTheProcess(benchmark::State& state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::array<std::string, 4> args{BOARD_EMU, FIRMWARE_ELF, "--duration", "0.001"};
-    std::array<char*, 5> argv{args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                              nullptr};
-    for (auto _ : state) {
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawn(&pid, BOARD_EMU, &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("board-emu did not run");
-            break;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
 // The server on one end of a socket pair, a debugger on the other that has sent its continue
 // before the run starts: the run goes through the server's slices and its polls for the halt
 // byte, to its end.
@@ -120,7 +95,6 @@ void DefaultScenarioServedToADebugger(benchmark::State& state) {
 
 BENCHMARK(DefaultScenarioOnTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultScenarioWithoutIdleSkipping)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StartUpOfTheProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultScenarioServedToADebugger)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickMaskedPending)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickTaken)->Unit(benchmark::kMillisecond)->UseRealTime();
