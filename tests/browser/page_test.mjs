@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { launch, logRows, PATIENCE, serve, shownBytes, sleep, text } from './served.mjs';
+import { launch, logRows, PATIENCE, serve, shownBytes, sleep, streamedEvents, text } from './served.mjs';
 
 const [name, shots, ...tool] = process.argv.slice(2);
 
@@ -45,24 +45,15 @@ function cutHeader(vcd, path) {
 // The run's events as the stream gives them, read beside the page: the last byte and time.
 function watch(url) {
   const seen = { byte: null, time: null, closed: false };
-  const done = fetch(url + 'events').then(async (response) => {
-    const decoder = new TextDecoder();
-    let partial = '';
-    for await (const chunk of response.body) {
-      partial += decoder.decode(chunk, { stream: true });
-      const blocks = partial.split('\n\n');
-      partial = blocks.pop();
-      for (const block of blocks) {
-        const event = JSON.parse(block.replace(/^data: /, ''));
-        if (event.event === 'tx') seen.byte = event.byte;
-        if (event.event === 'time') seen.time = event.t;
-      }
+  const done = (async () => {
+    for await (const event of streamedEvents(url)) {
+      if (event.event === 'tx') seen.byte = event.byte;
+      if (event.event === 'time') seen.time = event.t;
       if (seen.closed) break;
     }
-  });
+  })();
   return { seen, done };
 }
-
 
 // Opens `path` in the page's file input and waits until the page names it (or says why not).
 async function open(page, path) {

@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, logRows, PATIENCE, serve, shownBytes, sleep, text } from './served.mjs';
+import { launch, logRows, PATIENCE, serve, shownBytes, sleep, streamedEvents, text } from './served.mjs';
 
 const [name, shots, ...tool] = process.argv.slice(2);
 const scenario = join(shots, `${name}-turn.csv`);
@@ -20,16 +20,10 @@ rmSync(log, { force: true });
 // The run's events from the stream up to its end, as the stream gives them to a new reader.
 async function eventsToTheEnd(url) {
   const stop = new AbortController();
-  const response = await fetch(url + 'events', { signal: stop.signal });
   const events = [];
-  const decoder = new TextDecoder();
-  let partial = '';
-  for await (const chunk of response.body) {
-    partial += decoder.decode(chunk, { stream: true });
-    const blocks = partial.split('\n\n');
-    partial = blocks.pop();
-    events.push(...blocks.map((block) => JSON.parse(block.replace(/^data: /, ''))));
-    if (events.some((event) => event.event === 'end')) break;
+  for await (const event of streamedEvents(url, stop.signal)) {
+    events.push(event);
+    if (event.event === 'end') break;
   }
   stop.abort();
   return events;

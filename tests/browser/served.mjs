@@ -53,3 +53,17 @@ export function logRows(path) {
     return { t: Number(t), signal, value };
   });
 }
+
+// The events of the run's stream at `url`, one by one as they come, until the stream ends or
+// `signal` aborts it.
+export async function* streamedEvents(url, signal) {
+  const response = await fetch(url + 'events', { signal });
+  const decoder = new TextDecoder();
+  let partial = '';
+  for await (const chunk of response.body) {
+    partial += decoder.decode(chunk, { stream: true });
+    const blocks = partial.split('\n\n');
+    partial = blocks.pop();
+    for (const block of blocks) yield JSON.parse(block.replace(/^data: /, ''));
+  }
+}
