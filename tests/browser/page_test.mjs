@@ -1,10 +1,10 @@
-// The served page in Debian's Chromium, as a person uses it: the tool started with --serve, the
-// page opened at ten times real time, calibration seen on the PA8 light, a drag about z that
-// makes the command MOV_FB_PLUS (and the serial pane 0x01), a drag back to MOV_NEUTRAL, a pause
-// that holds virtual time, then a finished run of the same tool opened from disk, its log and its
-// waveform, each with the run's byte count and bytes, and two waveforms the page must not take as
-// they stand: one with a framing error, which it shows, and a cut one, which it says it cannot
-// read. What the page shows is checked against the run's own event stream, read here beside the
+// The served page in Debian's Chromium or Firefox, as a person uses it: the tool started with
+// --serve, the page opened, calibration seen on the PA8 light (on at real time, then ten times as
+// fast), a drag about z that makes the command MOV_FB_PLUS (and the serial pane 0x01), a drag
+// back to MOV_NEUTRAL, a pause that holds virtual time, then a finished run of the same tool
+// opened from disk, its log and its waveform, each with the run's byte count and bytes, and two
+// waveforms the page must not take as they stand: one with a framing error, which it shows, and a
+// cut one, which it says it cannot read. What the page shows is checked against the run's own event stream, read here beside the
 // page, and against the finished run's log, so a page that shows anything else fails.
 //
 //   node page_test.mjs NAME SHOTS_DIR TOOL [ARGS...]
@@ -102,10 +102,12 @@ try {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
-  await page.select('#speed', '10');
   const stream = watch(url);
 
+  // The light is on for the first five seconds of the run: seen at real time, however slowly the
+  // browser answers, and then the rest of calibration at ten times.
   await page.waitForFunction(() => document.querySelector('#pa8').classList.contains('on'), { ...PATIENCE, polling: 'mutation' });
+  await page.select('#speed', '10');
   await page.waitForFunction(() => !document.querySelector('#pa8').classList.contains('on'), { ...PATIENCE, polling: 'mutation' });
   await page.waitForFunction(() => document.querySelector('#command-name').textContent === 'MOV_NEUTRAL', PATIENCE);
 
@@ -120,7 +122,7 @@ try {
   await page.waitForFunction(() => document.querySelector('#state').textContent === 'paused', PATIENCE);
   await sleep(300); // the page's view of the stream settles
   const held = await text(page, '#time');
-  await sleep(700); // 7 s of the run, were it going
+  await sleep(700); // 0.7 s of the run, were it going
   assert.equal(await text(page, '#time'), held, 'virtual time stands still while paused');
   assert.equal(held, (stream.seen.time / 1e9).toFixed(3) + ' s', 'the time the stream says');
   assert.equal(await text(page, '#command-byte'), '0x' + stream.seen.byte.toString(16).padStart(2, '0'),
