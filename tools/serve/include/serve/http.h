@@ -90,15 +90,15 @@ class Server {
     Server& operator=(const Server&) = delete;
     Server(Server&&) = delete;
     Server& operator=(Server&&) = delete;
-    // Stops serving.
+    // Stops serving, as stop() does.
     virtual ~Server() = default;
 
     // Binds 127.0.0.1:`port` (0: a free one): the port bound, or nullopt when it cannot be had.
     virtual std::optional<uint16_t> bind(uint16_t port) = 0;
     // Serves on the port bound, on the server's own threads, until stop().
     virtual void start() = 0;
-    // Stops serving and waits for the server's threads; a stream's `next` is not called again
-    // once it has returned.
+    // Stops serving and waits for the server's threads: a stream's `next` that is under way is
+    // waited for (so it must return soon), and not called again.
     virtual void stop() = 0;
 };
 
