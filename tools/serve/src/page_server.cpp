@@ -1,5 +1,8 @@
 #include "serve/page_server.h"
 
+#include "serve/form_fields.h"
+#include "serve/http.h"
+#include "serve/http_module.h"
 #include "serve/message_limit.h"
 #include "serve/messages.h"
 #include "serve/origin_check.h"
@@ -7,12 +10,9 @@
 #include "tools/errors.h"
 
 #include <fmt/format.h>
-#include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -26,7 +26,10 @@ constexpr int CONFLICT = 409;
 constexpr int TOO_MANY = 429;
 constexpr int UNAVAILABLE = 503;
 constexpr std::size_t MAX_MESSAGE = 4096;
+// An idle connection holds one of the server's threads: let it go soon.
+constexpr std::chrono::seconds IDLE_FOR{1};
 constexpr std::chrono::milliseconds STATE_EVERY{100};
+constexpr const char* TEXT = "text/plain; charset=utf-8";
 
 const char* speed_name(Speed speed) {
     switch (speed) {
@@ -51,53 +54,40 @@ struct PageServer::Impl {
     Impl(RunKind kind_, Steering& steering_, EventFeed& feed_, tools::WallClock& clock, Say say_)
         : kind(kind_), steering(steering_), feed(feed_), limit(clock), say(std::move(say_)) {}
 
-    void refuse(httplib::Response& response, int status, const std::string& what,
-                const std::string& why) const {
-        response.status = status;
-        response.set_content(why + "\n", "text/plain; charset=utf-8");
+    [[nodiscard]] http::Answer refuse(int status, const std::string& what,
+                                      const std::string& why) const {
         say("refused " + what + ": " + why);
+        return {.status = status, .type = TEXT, .body = why + "\n"};
     }
 
-    httplib::Server::HandlerResponse check_caller(const httplib::Request& request,
-                                                  httplib::Response& response) const {
-        const std::string host = request.get_header_value("Host");
-        const std::string origin = request.get_header_value("Origin");
-        const Caller caller{
-            .method = request.method,
-            .host =
-                request.has_header("Host") ? std::optional<std::string_view>(host) : std::nullopt,
-            .origin = request.has_header("Origin") ? std::optional<std::string_view>(origin)
-                                                   : std::nullopt};
+    [[nodiscard]] std::optional<http::Answer> check_caller(const http::Request& request) const {
+        const Caller caller{.method = request.method,
+                            .host = http::header(request, "Host"),
+                            .origin = http::header(request, "Origin")};
         if (auto why = refusal(caller, port); !why.empty()) {
-            refuse(response, FORBIDDEN, request.method + " " + request.path, why);
-            return httplib::Server::HandlerResponse::Handled;
+            return refuse(FORBIDDEN, request.method + " " + request.path, why);
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return std::nullopt;
     }
 
     // Admits and parses a message, then acts on it; a refusal answers with its reason.
     template <typename Message, typename Act>
-    void take(const httplib::Request& request, httplib::Response& response,
-              std::variant<Message, std::string> (*parse)(const Fields&), Act act) {
+    http::Answer take(const http::Request& request,
+                      std::variant<Message, std::string> (*parse)(const Fields&), Act act) {
         const std::string what = "POST " + request.path;
         if (!limit.admit()) {
-            refuse(response, TOO_MANY, what, "more than 100 messages in a second");
-            return;
+            return refuse(TOO_MANY, what, "more than 100 messages in a second");
         }
         if (kind == RunKind::Scenario) {
-            refuse(response, CONFLICT, what,
-                   "the run follows its scenario: there is nothing to steer");
-            return;
+            return refuse(CONFLICT, what,
+                          "the run follows its scenario: there is nothing to steer");
         }
-        Fields fields;
-        httplib::detail::parse_query_text(request.body, fields);
-        auto message = parse(fields);
+        auto message = parse(form_fields(request.body));
         if (auto* why = std::get_if<std::string>(&message)) {
-            refuse(response, BAD_REQUEST, what, *why);
-            return;
+            return refuse(BAD_REQUEST, what, *why);
         }
         act(std::get<Message>(message));
-        response.set_content("ok\n", "text/plain; charset=utf-8");
+        return {.type = TEXT, .body = "ok\n"};
     }
 
     void control(const Control& message) const {
@@ -117,59 +107,64 @@ struct PageServer::Impl {
         }
     }
 
-    void events(httplib::Response& response) {
-        if (!steering.page_joined()) {
-            response.status = UNAVAILABLE;
-            response.set_content("as many pages as may watch already do\n", "text/plain");
-            return;
+    // The feed's lines from its start, and the state every STATE_EVERY, until the feed closes.
+    std::optional<std::string> next_events(uint64_t& cursor,
+                                           std::chrono::steady_clock::time_point& state_at) {
+        const EventFeed::Batch batch = feed.read(cursor, STATE_EVERY);
+        if (batch.closed) {
+            return std::nullopt;
         }
-        response.set_header("Cache-Control", "no-store");
-        auto cursor = std::make_shared<uint64_t>(feed.start());
-        auto state_at = std::make_shared<std::chrono::steady_clock::time_point>();
-        response.set_chunked_content_provider(
-            "text/event-stream",
-            [this, cursor, state_at](size_t /*offset*/, httplib::DataSink& sink) {
-                const EventFeed::Batch batch = feed.read(*cursor, STATE_EVERY);
-                *cursor = batch.next;
-                std::string out;
-                for (const std::string& line : batch.lines) {
-                    out += "data: " + line + "\n\n";
-                }
-                const auto now = std::chrono::steady_clock::now();
-                if (now - *state_at >= STATE_EVERY) {
-                    *state_at = now;
-                    out += "data: " + state_line(steering.state(), kind) + "\n\n";
-                }
-                return !batch.closed && (out.empty() || sink.write(out.data(), out.size()));
-            },
-            [this](bool /*success*/) { steering.page_left(); });
+        cursor = batch.next;
+        std::string out;
+        for (const std::string& line : batch.lines) {
+            out += "data: " + line + "\n\n";
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - state_at >= STATE_EVERY) {
+            state_at = now;
+            out += "data: " + state_line(steering.state(), kind) + "\n\n";
+        }
+        return out;
     }
 
-    void routes() {
-        server.set_pre_routing_handler(
-            [this](const httplib::Request& request, httplib::Response& response) {
-                return check_caller(request, response);
-            });
-        server.Get("/events", [this](const httplib::Request& /*request*/,
-                                     httplib::Response& response) { events(response); });
-        server.Post("/control",
-                    [this](const httplib::Request& request, httplib::Response& response) {
-                        take<Control>(request, response, parse_control,
-                                      [this](const Control& message) { control(message); });
-                    });
-        server.Post("/motion",
-                    [this](const httplib::Request& request, httplib::Response& response) {
-                        take<Motion>(request, response, parse_motion,
-                                     [this](const Motion& motion) { steering.set_motion(motion); });
-                    });
-        server.Get(".*", [](const httplib::Request& request, httplib::Response& response) {
-            if (const auto file = page_file(request.path)) {
-                response.set_content(std::string(file->body), std::string(file->type));
-                return;
-            }
-            response.status = NOT_FOUND;
-            response.set_content("no such file\n", "text/plain");
-        });
+    http::Reply events() {
+        if (!steering.page_joined()) {
+            return http::Answer{.status = UNAVAILABLE,
+                                .type = "text/plain",
+                                .body = "as many pages as may watch already do\n"};
+        }
+        return http::Stream{.type = "text/event-stream",
+                            .headers = {{"Cache-Control", "no-store"}},
+                            .next =
+                                [this, cursor = feed.start(),
+                                 state_at = std::chrono::steady_clock::time_point()]() mutable {
+                                    return next_events(cursor, state_at);
+                                },
+                            .ended = [this] { steering.page_left(); }};
+    }
+
+    static http::Reply file(const http::Request& request) {
+        if (const auto found = page_file(request.path)) {
+            return http::Answer{.type = std::string(found->type), .body = std::string(found->body)};
+        }
+        return http::Answer{.status = NOT_FOUND, .type = "text/plain", .body = "no such file\n"};
+    }
+
+    http::Routes routes() {
+        return {.check = [this](const http::Request& request) { return check_caller(request); },
+                .get = {{"/events", [this](const http::Request& /*request*/) { return events(); }}},
+                .other_get = file,
+                .post = {
+                    {"/control",
+                     [this](const http::Request& request) -> http::Reply {
+                         return take<Control>(request, parse_control,
+                                              [this](const Control& message) { control(message); });
+                     }},
+                    {"/motion", [this](const http::Request& request) -> http::Reply {
+                         return take<Motion>(request, parse_motion, [this](const Motion& motion) {
+                             steering.set_motion(motion);
+                         });
+                     }}}};
     }
 
     RunKind kind;
@@ -177,40 +172,27 @@ struct PageServer::Impl {
     EventFeed& feed;
     MessageLimit limit;
     Say say;
-    httplib::Server server;
+    std::unique_ptr<http::Server> server;
     uint16_t port = 0;
-    std::atomic<bool> listened = false;
-    std::thread thread;
 };
 
 PageServer::PageServer(uint16_t port, RunKind kind, Steering& steering, EventFeed& feed,
                        tools::WallClock& clock, Say say)
     : impl_(std::make_unique<Impl>(kind, steering, feed, clock, std::move(say))) {
-    impl_->server.set_payload_max_length(MAX_MESSAGE);
-    // An idle connection holds one of the server's threads: let it go soon.
-    impl_->server.set_keep_alive_timeout(1);
-    impl_->routes();
-    const int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
-                                : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) {
+    impl_->server =
+        make_http_server(impl_->routes(), {.max_body = MAX_MESSAGE, .idle_for = IDLE_FOR});
+    const std::optional<uint16_t> bound = impl_->server->bind(port);
+    if (!bound) {
         throw tools::WriteError(fmt::format("cannot serve the page on 127.0.0.1:{}", port));
     }
-    impl_->port = static_cast<uint16_t>(bound);
-    impl_->thread = std::thread([this] {
-        impl_->server.listen_after_bind();
-        impl_->listened = true;
-    });
-    // Stopping a server that is not listening yet would leave it to listen for ever.
-    while (!impl_->server.is_running() && !impl_->listened) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    impl_->port = *bound;
+    impl_->server->start();
     impl_->say(fmt::format("serving http://127.0.0.1:{}/", impl_->port));
 }
 
 PageServer::~PageServer() {
     impl_->feed.close();
-    impl_->server.stop();
-    impl_->thread.join();
+    impl_->server->stop();
 }
 
 uint16_t PageServer::port() const {
