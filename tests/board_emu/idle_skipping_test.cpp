@@ -5,9 +5,11 @@
 #include "devices/mpu6050.h"
 #include "emu/board.h"
 #include "support/recorder.h"
+#include "support/row_name.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,5 +36,37 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     EXPECT_EQ(results[0].skipped_cycles, 0U);
     EXPECT_GT(results[1].skipped_cycles * 10, results[1].cycles * 9);
 }
+
+// A chip that never gets its clock leaves the image spinning in its error handler: the halt is
+// found at the same nanosecond with and without skipping the waits before it.
+struct HaltCase {
+    const char* name;
+    emu::ChipFaults faults;
+};
+
+class ImageHaltWithSkipping : public testing::TestWithParam<HaltCase> {};
+
+TEST_P(ImageHaltWithSkipping, IsAtTheSameTimeAsWithout) {
+    std::optional<emu::Halt> halts[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
+        devices::Mpu6050 sensor{devices::MotionScenario{}};
+        board.attach_sensor(sensor);
+        board.chip().set_faults(GetParam().faults);
+        board.chip().set_idle_skipping(skip == 1);
+        halts[skip] = board.run(RUN_LENGTH).halt;
+    }
+    ASSERT_TRUE(halts[0].has_value());
+    ASSERT_TRUE(halts[1].has_value());
+    EXPECT_EQ(halts[0]->function, "Error_Handler");
+    EXPECT_EQ(halts[0]->time, halts[1]->time);
+    EXPECT_EQ(halts[0]->pc, halts[1]->pc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ImageHaltWithSkipping,
+                         testing::Values(HaltCase{"PllNeverLocks", {.pll_never_locks = true}},
+                                         HaltCase{"Pllsai1NeverLocks",
+                                                  {.pllsai1_never_locks = true}}),
+                         support::RowName());
 
 } // namespace

@@ -245,12 +245,14 @@ class IdleSkipping : public testing::TestWithParam<SkippingCase> {};
 
 // Skipping the rounds of a waiting loop, and running its rounds and short handlers outside the
 // engine, must not move any event: the same program gives the same PA8 edges and bytes, to the
-// nanosecond, the same cycle count and the same memory with and without it, also with a handler
-// that changes what the wait reads on some ticks only and an interrupt that arrives mid-wait.
+// nanosecond, the same cycle count and the same memory with and without it, and the same halt at
+// its end, also with a handler that changes what the wait reads on some ticks only and an
+// interrupt that arrives mid-wait.
 TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     support::Recording runs[2];
     emu::RunResult midway[2] = {};
     std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
+    emu::RunResult ended[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program(GetParam().program));
         board.chip().set_idle_skipping(skip == 1);
@@ -259,9 +261,9 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
         midway[skip] = board.chip().run_until(100 * MS); // before the end, a time both reach
         sram[skip].resize(emu::SRAM_SIZE);
         board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
-        const emu::RunResult result = board.run(1000 * MS);
-        ASSERT_TRUE(result.halt.has_value());
-        EXPECT_EQ(result.halt->function, "finish");
+        ended[skip] = board.run(1000 * MS);
+        ASSERT_TRUE(ended[skip].halt.has_value());
+        EXPECT_EQ(ended[skip].halt->function, "finish");
         runs[skip] = recorder;
     }
     ASSERT_EQ(runs[0].levels.size(), GetParam().levels);
@@ -272,6 +274,8 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     EXPECT_EQ(midway[0].cycles, midway[1].cycles);
     EXPECT_EQ(sram[0], sram[1]);
     EXPECT_GT(midway[1].skipped_cycles * 10, midway[1].cycles * 9);
+    EXPECT_EQ(ended[0].halt->time, ended[1].halt->time);
+    EXPECT_EQ(ended[0].cycles, ended[1].cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, IdleSkipping,

@@ -23,11 +23,17 @@ bool IdleSkipper::round_was_idle() {
 
 void IdleSkipper::skip_rounds(Cycles target) {
     LoopProbe& probe = cpu_.probe();
-    if (!enabled_ || suspended_) {
+    if (suspended_) {
         probe.busy(cpu_.cycles());
         return;
     }
     const Cycles rounds = (target - cpu_.cycles()) / period_;
+    if (!enabled_) {
+        // The rounds run, unseen by the probe, so that what it finds after them (a loop that
+        // nothing can end, a halt) it finds at the cycle it would have after a skip.
+        probe.look_away_until(cpu_.cycles() + rounds * period_);
+        return;
+    }
     cpu_.skip(rounds * period_);
     skipped_ += rounds * period_;
     probe.reset();

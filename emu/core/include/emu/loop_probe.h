@@ -28,6 +28,12 @@ class LoopProbe {
     void busy(Cycles cycles);
     // Back to watching (after a skip, an exception or an event).
     void reset();
+    // Back to watching from cycle `end` on, the jumps up to it unseen: the rounds of a wait that
+    // run although they could be skipped leave the probe as a skip over them would.
+    void look_away_until(Cycles end) {
+        reset();
+        away_until_ = end;
+    }
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] uint32_t head() const { return candidate_; }
@@ -51,6 +57,7 @@ class LoopProbe {
     int rounds_ = 0;
     Cycles start_ = 0;
     Cycles busy_until_ = 0;
+    Cycles away_until_ = 0;
 };
 
 } // namespace emu
