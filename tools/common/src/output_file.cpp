@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -55,6 +56,20 @@ int open_direct(const std::filesystem::path& target) {
         cannot_write(target, errno);
     }
     return fd;
+}
+
+// Puts `written` in the place of `target`. An existing target is exchanged with the new file and
+// then removed: renaming over it would make the file system write the new file's data out
+// first (ext4 does so for a file renamed over another), which takes longer than the run.
+std::error_code replace(const std::filesystem::path& written, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        std::error_code ignored;
+        std::filesystem::remove(written, ignored); // the earlier result, under the other name now
+        return {};
+    }
+    std::error_code error;
+    std::filesystem::rename(written, target, error); // no target, or no exchange here
+    return error;
 }
 
 } // namespace
@@ -142,9 +157,7 @@ void OutputFile::finish() {
 
 void OutputFile::put_in_place() {
     if (!direct_) {
-        std::error_code error;
-        std::filesystem::rename(written_, target_, error);
-        if (error) {
+        if (const std::error_code error = replace(written_, target_)) {
             cannot_write(target_, error.value());
         }
     }
