@@ -5,7 +5,10 @@
 // failed write is kept with its reason.
 #pragma once
 
+#include "tools/write_behind.h"
+
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
@@ -34,24 +37,27 @@ class OutputFile {
     void put_in_place();
 
   private:
-    // Buffered writes to a descriptor that remember the first error.
+    // Buffered writes to a descriptor, made behind the run: one space is written out while the
+    // other fills.
     class Buffer final : public std::streambuf {
       public:
         explicit Buffer(int fd);
-        [[nodiscard]] int error() const { return error_; }
+        // Waits until every byte handed over is written; the reason of the first failed write,
+        // or 0.
+        int wait() { return writer_.wait(); }
 
       protected:
         int_type overflow(int_type ch) override;
-        std::streamsize xsputn(const char* data, std::streamsize size) override;
         int sync() override;
 
       private:
-        bool write_all(const char* data, std::size_t size);
-        bool drain();
+        static constexpr std::size_t SPACE = std::size_t{1} << 20U;
 
-        int fd_;
-        int error_ = 0;
-        std::array<char, 1U << 16U> space_{};
+        void hand_over();
+
+        std::array<std::array<char, SPACE>, 2> spaces_{};
+        std::size_t filling_ = 0;
+        WriteBehind writer_; // ended before the spaces go
     };
 
     std::filesystem::path target_;
