@@ -229,6 +229,9 @@ void VcdWriter::write_before(Picoseconds horizon) {
             staged_mask = 0;
             staged_tick = tick;
         }
+        if (staged_mask == 0) {
+            change = write_alone(change, last, horizon, staged_tick, out);
+        }
         staged_.at(change->signal) = change->value;
         staged_mask |= 1U << change->signal;
     }
@@ -246,6 +249,23 @@ void VcdWriter::write_before(Picoseconds horizon) {
     }
 }
 
+// Writes the changes from `change` on that are alone at their ticks, the common case, without
+// staging them, `tick` being the first one's; the first change not written, which is staged at
+// `tick` then: one that shares its tick with the next, or the last before `horizon`.
+const VcdWriter::Change* VcdWriter::write_alone(const Change* change, const Change* last,
+                                                Picoseconds horizon, Ticks& tick, char*& out) {
+    for (const Change* next = change + 1; next != last && next->time < horizon; ++next) {
+        const Ticks next_tick = std::max(to_ticks(next->time), tick);
+        if (next_tick == tick) {
+            break;
+        }
+        out = write_change(out, tick, change->signal, change->value);
+        change = next;
+        tick = next_tick;
+    }
+    return change;
+}
+
 void VcdWriter::write_timestamp() {
     text_.end_piece(put_timestamp(text_.begin_piece()));
 }
@@ -253,14 +273,15 @@ void VcdWriter::write_timestamp() {
 // The signals of `mask` at `tick`, in signal order.
 char* VcdWriter::write_staged(char* out, Ticks tick, uint32_t mask) {
     for (; mask != 0; mask &= mask - 1U) {
-        out = write_change(out, tick, static_cast<Signal>(std::countr_zero(mask)));
+        const auto signal = static_cast<Signal>(std::countr_zero(mask));
+        out = write_change(out, tick, signal, staged_.at(signal));
     }
     return out;
 }
 
-// The staged value of `signal` at `tick`, unless it is the value written last.
-char* VcdWriter::write_change(char* out, Ticks tick, Signal signal) {
-    const float value = staged_.at(signal);
+// The value of `signal` at `tick`, unless it is the value written last. It and the two below
+// are inline: they run once per line of the trace.
+inline char* VcdWriter::write_change(char* out, Ticks tick, Signal signal, float value) {
     if (value == current_.at(signal)) {
         return out;
     }
@@ -275,14 +296,14 @@ char* VcdWriter::write_change(char* out, Ticks tick, Signal signal) {
 
 // A timestamp line and a value line are written at `out` in a piece of the buffer; the end of
 // what was written.
-char* VcdWriter::put_timestamp(char* out) const {
+inline char* VcdWriter::put_timestamp(char* out) const {
     *out = '#';
     out = written_tick_.write(out + 1);
     *out = '\n';
     return out + 1;
 }
 
-char* VcdWriter::put_value(char* out, Signal signal, float value) {
+inline char* VcdWriter::put_value(char* out, Signal signal, float value) {
     if (signal < WIRE_COUNT) {
         out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
         out[1] = identifier(signal);

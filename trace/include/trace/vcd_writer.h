@@ -61,7 +61,9 @@ class VcdWriter final : public Sink {
     void write_before(Picoseconds horizon);
     void write_timestamp();
     char* write_staged(char* out, Ticks tick, uint32_t mask);
-    char* write_change(char* out, Ticks tick, Signal signal);
+    const Change* write_alone(const Change* change, const Change* last, Picoseconds horizon,
+                              Ticks& tick, char*& out);
+    char* write_change(char* out, Ticks tick, Signal signal, float value);
     char* put_timestamp(char* out) const;
     static char* put_value(char* out, Signal signal, float value);
 
