@@ -8,13 +8,19 @@
 
 namespace tools {
 
-// The thread starts with every signal blocked, and the caller's mask is put back.
+// The thread starts with every signal blocked, and the caller's mask is put back, also when
+// the thread cannot be started.
 WriteBehind::WriteBehind(int fd) : fd_(fd) {
     sigset_t all{};
     sigset_t before{};
     sigfillset(&all);
     (void)pthread_sigmask(SIG_BLOCK, &all, &before);
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (...) {
+        (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        throw;
+    }
     (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
