@@ -1,8 +1,11 @@
 #include <trace/vcd_writer.h>
 
+#include "support/row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -176,6 +179,61 @@ TEST_F(VcdWriterTest, TraceCoversAFrameThatOutlastsTheEnd) {
     changes(finish(1 * MS + 500 * US), &trailing);
     EXPECT_EQ(trailing, 20417) << "one frame after its start bit";
 }
+
+// Changes that round to one tick, whether one call or several bring them: one timestamp, the
+// last value of each signal, the signals in declaration order, and nothing for a signal that
+// ends the tick where it began.
+struct SharedTick {
+    const char* name;
+    std::function<void(VcdWriter&)> calls;
+    std::vector<Value> expected;
+};
+
+void PrintTo(const SharedTick& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class VcdWriterSharedTick : public testing::TestWithParam<SharedTick> {};
+
+TEST_P(VcdWriterSharedTick, IsWrittenOnceWithTheLastValues) {
+    std::ostringstream out;
+    VcdWriter writer(out);
+    GetParam().calls(writer);
+    writer.end(1 * MS);
+    EXPECT_EQ(changes(out.str()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VcdWriterSharedTick,
+    testing::Values(SharedTick{"LaterCallOnTheSameTickComesFirstBySignal",
+                               [](VcdWriter& w) {
+                                   w.pa8(100 * US, true);
+                                   w.tx(100 * US + 30, 0xFF, BIT_9600);
+                               },
+                               {{1000, TX, "0"}, {1000, PA8, "1"}, {2042, TX, "1"}}},
+                    SharedTick{"LaterCallOnTheSameTickOverridesTheValue",
+                               [](VcdWriter& w) {
+                                   w.pa8(100 * US, true);
+                                   w.pa8(100 * US + 40, false);
+                                   w.pa8(200 * US, true);
+                               },
+                               {{1000, PA8, "0"}, {2000, PA8, "1"}}},
+                    SharedTick{"BackToItsLevelWithinTheTickLeavesNoLine",
+                               [](VcdWriter& w) {
+                                   w.pa8(100 * US, true);
+                                   w.pa8(200 * US, false);
+                                   w.pa8(200 * US + 20, true);
+                                   w.pa8(300 * US, false);
+                               },
+                               {{1000, PA8, "1"}, {3000, PA8, "0"}}},
+                    SharedTick{"FrameWithinOneTickEndsWhereItBegan",
+                               [](VcdWriter& w) {
+                                   w.pa8(100 * US, true);
+                                   w.tx(150 * US, 0x00, 1'000);
+                                   w.pa8(200 * US, false);
+                               },
+                               {{1000, PA8, "1"}, {2000, PA8, "0"}}}),
+    support::RowName());
 
 } // namespace
 } // namespace trace

@@ -1,7 +1,6 @@
 #include <trace/decimal_counter.h>
 
 #include <charconv>
-#include <cstring>
 
 namespace trace {
 
@@ -15,15 +14,8 @@ void DecimalCounter::split(uint64_t value) {
     low_ = static_cast<uint32_t>(value % LOW_SPAN);
 }
 
-// The leading digits are copied whole, a fixed-size copy, and the last four from the table.
-char* DecimalCounter::write(char* out) const {
-    if (high_size_ == 0) {
-        return std::to_chars(out, out + MOST_WRITTEN, low_).ptr;
-    }
-    std::memcpy(out, high_.data(), high_.size());
-    char* low = out + high_size_;
-    std::memcpy(low, four_digits(low_), GROUP_DIGITS);
-    return low + GROUP_DIGITS;
+char* DecimalCounter::write_short(char* out) const {
+    return std::to_chars(out, out + MOST_WRITTEN, low_).ptr;
 }
 
 } // namespace trace

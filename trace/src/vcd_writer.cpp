@@ -65,7 +65,7 @@ void VcdWriter::write_header() {
     }
     text_.put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
     for (std::size_t s = 0; s < Count; ++s) {
-        write_value(static_cast<Signal>(s), current_.at(s));
+        text_.end_piece(put_value(text_.begin_piece(), static_cast<Signal>(s), current_.at(s)));
     }
     text_.put("$end\n");
 }
@@ -131,7 +131,8 @@ void VcdWriter::variables(Nanoseconds time, const Variables& vars) {
 
 void VcdWriter::end(Nanoseconds time) {
     write_before(std::numeric_limits<Picoseconds>::max());
-    emit_staged();
+    text_.end_piece(write_staged(text_.begin_piece(), staged_tick_, staged_mask_));
+    staged_mask_ = 0;
     const auto written = static_cast<Ticks>(written_tick_.value());
     const Ticks last = std::max({to_ticks(to_ps(time)), to_ticks(busy_until_), written + 1});
     written_tick_.set(static_cast<uint64_t>(last));
@@ -213,35 +214,31 @@ void VcdWriter::flush_before(Nanoseconds time) {
     write_before(now - max_scl_period_);
 }
 
-// The queue, the staged tick and the mask are read into locals: the text written on the way
-// could otherwise be taken to change them. A tick with one change staged, the common case, is
-// written at once.
+// The queue's end, the staged tick and the mask are kept in locals, and the text in a local
+// pointer: the text written on the way could otherwise be taken to change them.
 void VcdWriter::write_before(Picoseconds horizon) {
-    const std::span<const Change> changes(pending_);
-    std::size_t head = pending_head_;
+    const Change* change = pending_.data() + pending_head_;
+    const Change* const last = pending_.data() + pending_.size();
     Ticks staged_tick = staged_tick_;
     uint32_t staged_mask = staged_mask_;
-    for (; head < changes.size() && changes[head].time < horizon; ++head) {
-        const Change& change = changes[head];
-        const Ticks tick = std::max(to_ticks(change.time), staged_tick);
+    char* out = text_.begin_piece();
+    for (; change != last && change->time < horizon; ++change) {
+        const Ticks tick = std::max(to_ticks(change->time), staged_tick);
         if (tick != staged_tick) {
-            if (staged_mask != 0 && (staged_mask & (staged_mask - 1U)) == 0) { // one signal
-                write_change(static_cast<uint64_t>(staged_tick),
-                             static_cast<Signal>(std::countr_zero(staged_mask)));
-            } else if (staged_mask != 0) {
-                staged_tick_ = staged_tick;
-                staged_mask_ = staged_mask;
-                emit_staged();
-            }
+            out = write_staged(out, staged_tick, staged_mask);
             staged_mask = 0;
             staged_tick = tick;
         }
-        staged_.at(change.signal) = change.value;
-        staged_mask |= 1U << change.signal;
+        if (staged_mask == 0) {
+            change = write_alone(change, last, horizon, staged_tick, out);
+        }
+        staged_.at(change->signal) = change->value;
+        staged_mask |= 1U << change->signal;
     }
+    text_.end_piece(out);
     staged_tick_ = staged_tick;
     staged_mask_ = staged_mask;
-    pending_head_ = head;
+    pending_head_ = static_cast<std::size_t>(change - pending_.data());
     if (pending_head_ == pending_.size()) {
         pending_.clear();
         pending_head_ = 0;
@@ -252,64 +249,73 @@ void VcdWriter::write_before(Picoseconds horizon) {
     }
 }
 
+// Writes the changes from `change` on that are alone at their ticks, the common case, without
+// staging them, `tick` being the first one's; the first change not written, which is staged at
+// `tick` then: one that shares its tick with the next, or the last before `horizon`.
+const VcdWriter::Change* VcdWriter::write_alone(const Change* change, const Change* last,
+                                                Picoseconds horizon, Ticks& tick, char*& out) {
+    for (const Change* next = change + 1; next != last && next->time < horizon; ++next) {
+        const Ticks next_tick = std::max(to_ticks(next->time), tick);
+        if (next_tick == tick) {
+            break;
+        }
+        out = write_change(out, tick, change->signal, change->value);
+        change = next;
+        tick = next_tick;
+    }
+    return change;
+}
+
 void VcdWriter::write_timestamp() {
     text_.end_piece(put_timestamp(text_.begin_piece()));
 }
 
-void VcdWriter::emit_staged() {
-    const auto tick = static_cast<uint64_t>(staged_tick_);
-    for (uint32_t mask = staged_mask_; mask != 0; mask &= mask - 1U) {
-        write_change(tick, static_cast<Signal>(std::countr_zero(mask)));
+// The signals of `mask` at `tick`, in signal order.
+char* VcdWriter::write_staged(char* out, Ticks tick, uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1U) {
+        const auto signal = static_cast<Signal>(std::countr_zero(mask));
+        out = write_change(out, tick, signal, staged_.at(signal));
     }
-    staged_mask_ = 0;
+    return out;
 }
 
-// The staged value of `signal` at `tick`, unless it is the value written last.
-void VcdWriter::write_change(uint64_t tick, Signal signal) {
-    const float value = staged_.at(signal);
+// The value of `signal` at `tick`, unless it is the value written last. It and the two below
+// are inline: they run once per line of the trace.
+inline char* VcdWriter::write_change(char* out, Ticks tick, Signal signal, float value) {
     if (value == current_.at(signal)) {
-        return;
+        return out;
     }
     current_.at(signal) = value;
-    char* out = text_.begin_piece();
-    if (tick != written_tick_.value()) {
-        written_tick_.set(tick);
+    out = text_.next_piece(out);
+    if (static_cast<uint64_t>(tick) != written_tick_.value()) {
+        written_tick_.set(static_cast<uint64_t>(tick));
         out = put_timestamp(out);
     }
-    if (signal < WIRE_COUNT) {
-        text_.end_piece(put_wire(out, signal, value));
-    } else {
-        text_.end_piece(out);
-        write_value(signal, value);
-    }
+    return put_value(out, signal, value);
 }
 
-// A timestamp line and a wire's value line are written at `out` in a piece of the buffer; the
-// end of what was written.
-char* VcdWriter::put_timestamp(char* out) const {
+// A timestamp line and a value line are written at `out` in a piece of the buffer; the end of
+// what was written.
+inline char* VcdWriter::put_timestamp(char* out) const {
     *out = '#';
     out = written_tick_.write(out + 1);
     *out = '\n';
     return out + 1;
 }
 
-char* VcdWriter::put_wire(char* out, Signal signal, float value) {
-    out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+inline char* VcdWriter::put_value(char* out, Signal signal, float value) {
+    if (signal < WIRE_COUNT) {
+        out[0] = std::isnan(value) ? 'z' : (value != 0.0F ? '1' : '0');
+        out[1] = identifier(signal);
+        out[2] = '\n';
+        return out + 3;
+    }
+    *out = 'r';
+    out = std::to_chars(out + 1, out + TextBuffer::PIECE - 3, value).ptr;
+    out[0] = ' ';
     out[1] = identifier(signal);
     out[2] = '\n';
     return out + 3;
-}
-
-void VcdWriter::write_value(Signal signal, float value) {
-    if (signal < WIRE_COUNT) {
-        text_.end_piece(put_wire(text_.begin_piece(), signal, value));
-        return;
-    }
-    text_.put('r');
-    text_.put_number(value);
-    text_.put(' ');
-    text_.put(identifier(signal));
-    text_.put('\n');
 }
 
 } // namespace trace

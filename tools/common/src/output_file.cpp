@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -57,52 +58,40 @@ int open_direct(const std::filesystem::path& target) {
     return fd;
 }
 
+// Puts `written` in the place of `target`. An existing target is exchanged with the new file and
+// then removed: renaming over it would make the file system write the new file's data out
+// first (ext4 does so for a file renamed over another), which takes longer than the run.
+std::error_code replace(const std::filesystem::path& written, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        std::error_code ignored;
+        std::filesystem::remove(written, ignored); // the earlier result, under the other name now
+        return {};
+    }
+    std::error_code error;
+    std::filesystem::rename(written, target, error); // no target, or no exchange here
+    return error;
+}
+
 } // namespace
 
 bool is_standard_output(const std::filesystem::path& target) {
     return target == "-";
 }
 
-OutputFile::Buffer::Buffer(int fd) : fd_(fd) {
-    setp(space_.data(), space_.data() + space_.size());
+OutputFile::Buffer::Buffer(int fd) : writer_(fd) {
+    setp(spaces_[0].data(), spaces_[0].data() + SPACE);
 }
 
-bool OutputFile::Buffer::write_all(const char* data, std::size_t size) {
-    const char* next = data;
-    const char* const end = data + size;
-    while (next < end && error_ == 0) {
-        const ssize_t done = ::write(fd_, next, static_cast<size_t>(end - next));
-        if (done >= 0) {
-            next += done;
-        } else if (errno != EINTR) {
-            error_ = errno;
-        }
-    }
-    return error_ == 0;
-}
-
-bool OutputFile::Buffer::drain() {
-    const bool written = write_all(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(space_.data(), space_.data() + space_.size());
-    return written;
-}
-
-// A piece of half the buffer or more goes to the file directly, after what is buffered, instead
-// of being copied through the buffer.
-std::streamsize OutputFile::Buffer::xsputn(const char* data, std::streamsize size) {
-    if (size < static_cast<std::streamsize>(space_.size() / 2)) {
-        return std::streambuf::xsputn(data, size);
-    }
-    if (!drain() || !write_all(data, static_cast<std::size_t>(size))) {
-        return 0;
-    }
-    return size;
+// The space filled goes to the writer, and the other, written out by now, fills next.
+void OutputFile::Buffer::hand_over() {
+    writer_.write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    filling_ = 1 - filling_;
+    char* const space = spaces_.at(filling_).data();
+    setp(space, space + SPACE);
 }
 
 OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type ch) {
-    if (!drain()) {
-        return traits_type::eof();
-    }
+    hand_over();
     if (!traits_type::eq_int_type(ch, traits_type::eof())) {
         sputc(traits_type::to_char_type(ch));
     }
@@ -110,7 +99,8 @@ OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type ch) {
 }
 
 int OutputFile::Buffer::sync() {
-    return drain() ? 0 : -1;
+    hand_over();
+    return writer_.wait() == 0 ? 0 : -1;
 }
 
 OutputFile::OutputFile(std::filesystem::path target)
@@ -119,6 +109,7 @@ OutputFile::OutputFile(std::filesystem::path target)
       out_(&buffer_) {}
 
 OutputFile::~OutputFile() {
+    (void)buffer_.wait(); // the writer is done with the descriptor
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -130,8 +121,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::finish() {
     out_.flush();
-    if (buffer_.error() != 0) {
-        cannot_write(target_, buffer_.error());
+    if (const int error = buffer_.wait(); error != 0) {
+        cannot_write(target_, error);
     }
     const int fd = fd_;
     fd_ = -1;
@@ -142,9 +133,7 @@ void OutputFile::finish() {
 
 void OutputFile::put_in_place() {
     if (!direct_) {
-        std::error_code error;
-        std::filesystem::rename(written_, target_, error);
-        if (error) {
+        if (const std::error_code error = replace(written_, target_)) {
             cannot_write(target_, error.value());
         }
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <trace/decimal.h>
 
@@ -26,13 +27,23 @@ class DecimalCounter {
         }
         value_ = value;
     }
-    // Writes the number at `out`, without leading zeros; the end of its text.
-    char* write(char* out) const;
+    // Writes the number at `out`, without leading zeros; the end of its text. The leading digits
+    // are copied whole, a fixed-size copy, and the last four from the table.
+    char* write(char* out) const {
+        if (high_size_ == 0) {
+            return write_short(out);
+        }
+        std::memcpy(out, high_.data(), high_.size());
+        char* low = out + high_size_;
+        std::memcpy(low, four_digits(low_), GROUP_DIGITS);
+        return low + GROUP_DIGITS;
+    }
 
   private:
     static constexpr uint32_t LOW_SPAN = GROUP_SPAN; // the last four digits, kept as a number
 
     void split(uint64_t value);
+    char* write_short(char* out) const; // a value below LOW_SPAN
 
     std::array<char, 24> high_{}; // the digits of value_ / LOW_SPAN (none for 0), then padding
     std::size_t high_size_ = 0;

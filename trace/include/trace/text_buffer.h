@@ -44,6 +44,16 @@ class TextBuffer {
         return &data_[used_];
     }
     void end_piece(const char* end) { used_ = static_cast<std::size_t>(end - data_.data()); }
+    // Where a writer of many pieces in a row goes on after the piece ending at `end`: there, when
+    // another piece fits, or at the start once what is gathered is handed to the stream.
+    char* next_piece(char* end) {
+        if (end <= data_.data() + CAPACITY) {
+            return end;
+        }
+        end_piece(end);
+        flush();
+        return data_.data();
+    }
     // An unsigned number in decimal.
     void put_decimal(uint64_t value) {
         make_room(MOST_DECIMAL_DIGITS);

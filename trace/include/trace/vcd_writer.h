@@ -60,11 +60,12 @@ class VcdWriter final : public Sink {
     void flush_before(Nanoseconds time);
     void write_before(Picoseconds horizon);
     void write_timestamp();
+    char* write_staged(char* out, Ticks tick, uint32_t mask);
+    const Change* write_alone(const Change* change, const Change* last, Picoseconds horizon,
+                              Ticks& tick, char*& out);
+    char* write_change(char* out, Ticks tick, Signal signal, float value);
     char* put_timestamp(char* out) const;
-    static char* put_wire(char* out, Signal signal, float value);
-    void emit_staged();
-    void write_change(uint64_t tick, Signal signal);
-    void write_value(Signal signal, float value);
+    static char* put_value(char* out, Signal signal, float value);
 
     std::ostream& out_;
     TextBuffer text_;

@@ -1,11 +1,14 @@
-// A file a run writes. It is written to a temporary file beside the target and renamed over the
-// target only once every byte is written, so that a run that fails leaves an earlier result
-// whole and two runs never mix. A target that exists and is not a regular file (a terminal,
-// /dev/null, a FIFO) is written directly, and so is `-`, standard output. The first failed write
-// is kept with its reason.
+// A file a run writes. It is written to a temporary file beside the target and put in the
+// target's place, in one step, only once every byte is written, so that a run that fails leaves an
+// earlier result whole and two runs never mix. A target that exists and is not a regular file (a
+// terminal, /dev/null, a FIFO) is written directly, and so is `-`, standard output. The first
+// failed write is kept with its reason.
 #pragma once
 
+#include "tools/write_behind.h"
+
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
@@ -34,24 +37,27 @@ class OutputFile {
     void put_in_place();
 
   private:
-    // Buffered writes to a descriptor that remember the first error.
+    // Buffered writes to a descriptor, made behind the run: one space is written out while the
+    // other fills.
     class Buffer final : public std::streambuf {
       public:
         explicit Buffer(int fd);
-        [[nodiscard]] int error() const { return error_; }
+        // Waits until every byte handed over is written; the reason of the first failed write,
+        // or 0.
+        int wait() { return writer_.wait(); }
 
       protected:
         int_type overflow(int_type ch) override;
-        std::streamsize xsputn(const char* data, std::streamsize size) override;
         int sync() override;
 
       private:
-        bool write_all(const char* data, std::size_t size);
-        bool drain();
+        static constexpr std::size_t SPACE = std::size_t{1} << 20U;
 
-        int fd_;
-        int error_ = 0;
-        std::array<char, 1U << 16U> space_{};
+        void hand_over();
+
+        std::array<std::array<char, SPACE>, 2> spaces_{};
+        std::size_t filling_ = 0;
+        WriteBehind writer_; // ended before the spaces go
     };
 
     std::filesystem::path target_;
