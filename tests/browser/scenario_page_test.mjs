@@ -1,6 +1,7 @@
-// A scenario's run served whole (--serve --realtime 0) in Debian's Chromium: the tool runs a
-// short scenario with a turn about z as fast as it goes, and a page opened at once and one opened
-// after the run's end each show the finished run: its byte count, the last command (MOV_FB_PLUS,
+// A scenario's run served whole (--serve --realtime 0) in Debian's Chromium or Firefox: the tool
+// runs a short scenario with a turn about z as fast as it goes, and a page opened at once at
+// 1280x720 and one opened after the run's end on a phone's narrow window (nothing reaching past
+// it) each show the finished run: its byte count, the last command (MOV_FB_PLUS,
 // which the turn leaves in force), the last byte in the serial pane, the run's end, and no
 // controls to steer it with. The event stream, read beside the pages, holds the log's PA8 edges
 // and bytes at their times, then the end; the tool ends on SIGTERM with 143.
@@ -64,10 +65,17 @@ try {
   await expectFinishedRun(early, rows);
   await early.screenshot({ path: join(shots, `${name}-scenario.png`) });
 
+  // The later page on a phone's narrow window: the same run, nothing wider than the window.
   const later = await browser.newPage();
   later.on('pageerror', (error) => errors.push(error.message));
+  await later.setViewport({ width: 390, height: 844 });
   await later.goto(url);
   await expectFinishedRun(later, rows);
+  const overflowing = await later.evaluate(() => [...document.querySelectorAll('body *')]
+    .filter((element) => element.getBoundingClientRect().right > window.innerWidth + 1)
+    .map((element) => element.id || element.className || element.tagName));
+  assert.deepEqual(overflowing, [], 'what reaches past a narrow window');
+  await later.screenshot({ path: join(shots, `${name}-scenario-narrow.png`), fullPage: true });
 
   const events = await eventsToTheEnd(url);
   const logged = rows.filter((row) => row.signal === 'tx' || row.signal === 'pa8');
