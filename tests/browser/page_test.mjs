@@ -74,21 +74,28 @@ async function expectRunShown(page, run, path) {
   shown.forEach((b, n) => assert.ok(Math.abs(b.t - run.bytes[n].t) <= 600, `the time of byte ${n} of ${path}`));
 }
 
+// The commands a turn about z passes through, in order.
+const ABOUT_Z = ['MOV_FB_MINUS', 'MOV_NEUTRAL', 'MOV_FB_PLUS'];
+
 // Drags across the unit by `step` pixels at a time until the command shown is `command`, taking
-// hold again at the middle whenever the pointer nears an edge.
+// hold again at the middle whenever the pointer nears an edge. A busy machine shows the command
+// late, so a drag may go past it: the next one then goes the other way.
 async function dragUntil(page, step, command) {
   const box = await (await page.$('#device')).boundingBox();
   const y = box.y + box.height / 2;
   for (let n = 0; n < 20 && (await text(page, '#command-name')) !== command; n += 1) {
+    const shown = ABOUT_Z.indexOf(await text(page, '#command-name'));
+    const way = shown >= 0 && Math.sign(shown - ABOUT_Z.indexOf(command)) === Math.sign(step) ? -step : step;
     let x = box.x + box.width / 2;
     await page.mouse.move(x, y);
     await page.mouse.down();
     for (let moves = 0; moves < 20 && (await text(page, '#command-name')) !== command; moves += 1) {
-      x += step;
+      x += way;
       await page.mouse.move(x, y);
       await sleep(20);
     }
     await page.mouse.up();
+    await sleep(200); // what the run does with the drag reaches the page
   }
   assert.equal(await text(page, '#command-name'), command);
 }
