@@ -147,11 +147,6 @@ void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario)
         ->default_str("0")
         ->type_name("[PORT]")
         ->excludes(motion);
-    app.parse_complete_callback([&options] {
-        if (auto error = live_conflict(options); !error.empty()) {
-            throw CLI::ValidationError(error);
-        }
-    });
 }
 
 // Refuses two live lines on one fixed port: the second would fail to bind once the run began.
@@ -178,6 +173,14 @@ void check_ports(const RunOptions& options, std::optional<uint16_t> gdb_port) {
             }
         }
     }
+}
+
+// What the options given refuse together, once all are parsed.
+void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
+    if (auto error = live_conflict(options); !error.empty()) {
+        throw CLI::ValidationError(error);
+    }
+    check_ports(options, gdb_port);
 }
 
 // An existing file, or `-` for standard input.
@@ -220,7 +223,7 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
     add_live_options(app, options, scenario);
-    app.callback([&options] { check_ports(options, std::nullopt); });
+    app.parse_complete_callback([&options] { check_together(options, std::nullopt); });
 }
 
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options) {
@@ -238,7 +241,9 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->default_str("0")
         ->type_name("[PORT]")
         ->excludes("--serve");
-    app.callback([&options, &board_options] { check_ports(options, board_options.gdb_port); });
+    // In place of add_run_options' check: the same, with the debugger's port.
+    app.parse_complete_callback(
+        [&options, &board_options] { check_together(options, board_options.gdb_port); });
 }
 
 std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
