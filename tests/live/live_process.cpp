@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
@@ -24,7 +26,7 @@ const std::vector<Tool>& tools() {
     return both;
 }
 
-int connect_to(uint16_t port, int receive_buffer) {
+int try_connect(uint16_t port, int receive_buffer) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (receive_buffer > 0) {
         EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer), 0);
@@ -34,7 +36,18 @@ int connect_to(uint16_t port, int receive_buffer) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        (void)close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int connect_to(uint16_t port, int receive_buffer) {
+    const int fd = try_connect(port, receive_buffer);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
     return fd;
 }
 

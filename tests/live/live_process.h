@@ -26,6 +26,8 @@ const std::vector<Tool>& tools();
 // A TCP connection to 127.0.0.1:`port`, with a receive buffer of `receive_buffer` bytes when
 // given (a slow reader's).
 int connect_to(uint16_t port, int receive_buffer = 0);
+// The same, where refusing is an answer: -1 with errno when the connection is refused.
+int try_connect(uint16_t port, int receive_buffer = 0);
 
 // The tx bytes of an event log, in order, from `from` on.
 std::vector<uint8_t> tx_bytes(const std::string& log, int64_t from = 0);

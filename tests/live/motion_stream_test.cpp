@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -202,22 +201,17 @@ TEST_P(ASecondProducer, IsRefusedWhileTheFirstStreams) {
     const int first = connect_to(port);
     ASSERT_GE(first, 0);
     write_all(first, ROWS);
-    const int second = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET,
-                        .sin_port = htons(port),
-                        .sin_addr = {htonl(INADDR_LOOPBACK)},
-                        .sin_zero = {}};
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-    if (connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const int second = try_connect(port);
+    if (second >= 0) {
         write_all(second, ROWS);
         pollfd answer{.fd = second, .events = POLLIN, .revents = 0};
         EXPECT_EQ(poll(&answer, 1, 10'000), 1) << "the second producer was left waiting";
         char byte = 0;
         EXPECT_LE(recv(second, &byte, 1, MSG_DONTWAIT), 0);
+        (void)close(second);
     } else {
         EXPECT_TRUE(errno == ECONNREFUSED || errno == ECONNRESET) << std::strerror(errno);
     }
-    (void)close(second);
     (void)close(first);
     EXPECT_EQ(process.wait(), 0) << process.err();
 }
