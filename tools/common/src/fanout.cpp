@@ -2,12 +2,10 @@
 
 namespace tools {
 
-// The I2C events, the most frequent, skip a fan-out within: they go to its sinks directly.
+// The I2C events, the most frequent, go only to the sinks that look at them.
 void Fanout::add(trace::Sink& sink) {
     sinks_.push_back(&sink);
-    if (const auto* inner = dynamic_cast<const Fanout*>(&sink)) {
-        i2c_sinks_.insert(i2c_sinks_.end(), inner->i2c_sinks_.begin(), inner->i2c_sinks_.end());
-    } else if (sink.wants_i2c()) {
+    if (sink.wants_i2c()) {
         i2c_sinks_.push_back(&sink);
     }
 }

@@ -9,7 +9,7 @@ namespace tools {
 
 class Fanout final : public trace::Sink {
   public:
-    // A fan-out added takes no more sinks afterwards.
+    // A sink is asked here whether it wants the I2C events: a fan-out added takes no more sinks.
     void add(trace::Sink& sink);
 
     void pa8(trace::Nanoseconds time, bool level) override;
