@@ -1,6 +1,7 @@
-// Skipping the rounds of the image's waiting loops must not move any event: bring-up, the sensor
-// set-up and the calibration samples over I2C come out the same to the nanosecond, and the
-// skipping does most of the work.
+// Skipping the rounds of the image's waiting loops, and doing its delays many ticks at once, must
+// not move any event: bring-up, the sensor set-up and the calibration samples over I2C come out
+// the same to the nanosecond, with the same memory at the end, and the skipping does most of the
+// work.
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "emu/board.h"
@@ -19,6 +20,7 @@ constexpr trace::Nanoseconds RUN_LENGTH = 1'000'000'000;
 TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     support::Recorder runs[2];
     emu::RunResult results[2] = {};
+    std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
         devices::Mpu6050 sensor{devices::MotionScenario{}};
@@ -26,8 +28,12 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
         board.add_sink(runs[skip]);
         board.chip().set_idle_skipping(skip == 1);
         results[skip] = board.run(RUN_LENGTH);
+        sram[skip].resize(emu::SRAM_SIZE);
+        board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
+        EXPECT_EQ(board.chip().ticks_folded() > 0, skip == 1);
     }
     EXPECT_GT(runs[0].bus.size(), 100U);
+    EXPECT_TRUE(sram[0] == sram[1]);
     EXPECT_EQ(runs[0].levels, runs[1].levels);
     EXPECT_EQ(runs[0].bytes, runs[1].bytes);
     EXPECT_EQ(runs[0].bus, runs[1].bus);

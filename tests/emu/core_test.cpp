@@ -239,31 +239,57 @@ struct SkippingCase {
     const char* program;
     size_t levels; // PA8 drives
     size_t bytes;  // sent on USART2
+    bool folds;    // its delays are done many ticks at once
 };
 
 class IdleSkipping : public testing::TestWithParam<SkippingCase> {};
 
-// Skipping the rounds of a waiting loop, and running its rounds and short handlers outside the
-// engine, must not move any event: the same program gives the same PA8 edges and bytes, to the
-// nanosecond, the same cycle count and the same memory with and without it, and the same halt at
-// its end, also with a handler that changes what the wait reads on some ticks only and an
+// What a run has come to: all of SRAM (the stack holds the exception frames), the core's
+// registers and its cycle count.
+struct Snapshot {
+    std::vector<uint8_t> sram;
+    std::vector<uint32_t> registers;
+    emu::Cycles cycles = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const emu::Chip& chip, emu::Cycles cycles) {
+    Snapshot s{std::vector<uint8_t>(emu::SRAM_SIZE), {}, cycles};
+    chip.read_memory(emu::SRAM_BASE, s.sram.data(), s.sram.size());
+    for (int id = UC_ARM_REG_R0; id <= UC_ARM_REG_R12; ++id) {
+        s.registers.push_back(chip.core_register(id));
+    }
+    for (const int id : {UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_XPSR}) {
+        s.registers.push_back(chip.core_register(id));
+    }
+    return s;
+}
+
+// Skipping the rounds of a waiting loop, doing whole delays at once, and running rounds and short
+// handlers outside the engine must not move any event: the same program gives the same PA8
+// edges and bytes, to the nanosecond, the same halt at its end, and the same memory, registers
+// and cycle count at every stop on the way (each a little over 7 ms after the last, off the
+// tick), also with a handler that changes what the wait reads on some ticks only and with an
 // interrupt that arrives mid-wait.
 TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
+    constexpr trace::Nanoseconds STOP_EVERY = 7'300'000;
     support::Recording runs[2];
+    std::vector<Snapshot> stops[2];
     emu::RunResult midway[2] = {};
-    std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
     emu::RunResult ended[2] = {};
     for (int skip = 0; skip < 2; ++skip) {
         emu::Board board(program(GetParam().program));
         board.chip().set_idle_skipping(skip == 1);
         support::Recorder recorder;
         board.add_sink(recorder);
-        midway[skip] = board.chip().run_until(100 * MS); // before the end, a time both reach
-        sram[skip].resize(emu::SRAM_SIZE);
-        board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
+        for (trace::Nanoseconds t = STOP_EVERY; t < 100 * MS; t += STOP_EVERY) {
+            midway[skip] = board.chip().run_until(t);
+            stops[skip].push_back(snapshot(board.chip(), midway[skip].cycles));
+        }
         ended[skip] = board.run(1000 * MS);
         ASSERT_TRUE(ended[skip].halt.has_value());
         EXPECT_EQ(ended[skip].halt->function, "finish");
+        EXPECT_EQ(board.chip().ticks_folded() > 0, skip == 1 && GetParam().folds);
         runs[skip] = recorder;
     }
     ASSERT_EQ(runs[0].levels.size(), GetParam().levels);
@@ -271,17 +297,20 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     EXPECT_EQ(runs[0].levels, runs[1].levels);
     EXPECT_EQ(runs[0].bytes, runs[1].bytes);
     ASSERT_FALSE(midway[0].halt.has_value());
-    EXPECT_EQ(midway[0].cycles, midway[1].cycles);
-    EXPECT_EQ(sram[0], sram[1]);
+    for (size_t i = 0; i < stops[0].size(); ++i) {
+        EXPECT_TRUE(stops[0][i] == stops[1][i]) << "at stop " << i;
+    }
     EXPECT_GT(midway[1].skipped_cycles * 10, midway[1].cycles * 9);
     EXPECT_EQ(ended[0].halt->time, ended[1].halt->time);
     EXPECT_EQ(ended[0].cycles, ended[1].cycles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, IdleSkipping,
-                         testing::Values(SkippingCase{"DelayAndSleepOnTheTick", "idle", 42, 0},
-                                         SkippingCase{"TickHandlerAndUartInterruptMidWait",
-                                                      "tick_waits", 41, 40}),
-                         support::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Programs, IdleSkipping,
+    testing::Values(SkippingCase{"DelayAndSleepOnTheTick", "idle", 42, 0, true},
+                    SkippingCase{"TickHandlerAndUartInterruptMidWait", "tick_waits", 41, 40, false},
+                    SkippingCase{"LongDelaysAndUartInterruptMidDelay", "delay_waits", 21, 20, true},
+                    SkippingCase{"WaitsOfEveryFormOnTheTick", "wait_forms", 17, 0, true}),
+    support::RowName());
 
 } // namespace

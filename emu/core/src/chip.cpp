@@ -283,6 +283,9 @@ void Chip::on_loop_head() {
         stop_for_good(cpu_.probe().head());
         return;
     }
+    if (fold_ticks()) {
+        return;
+    }
     idle_.skip_rounds(deadline(run_end_));
 }
 

@@ -75,8 +75,7 @@ void Cpu::interpret(bool on) {
 }
 
 std::optional<StopInfo> Cpu::interpret_run() {
-    if (!interpreting_ || !debug_.breakpoints.empty() || !debug_.watches.empty() ||
-        !hold_registers()) {
+    if (!interpreting_ || debugging() || !hold_registers()) {
         return std::nullopt;
     }
     const SubsetAccess memory(*this);

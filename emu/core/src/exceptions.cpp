@@ -1,5 +1,6 @@
 #include "emu/exceptions.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -13,8 +14,6 @@ constexpr uint32_t XPSR_ALIGNED = 1U << 9;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr uint32_t XPSR_IPSR = 0x1FFU;
 constexpr uint32_t XPSR_FLAGS = 0xF80F0000U; // N Z C V Q and GE
-constexpr uint32_t BASIC_FRAME = 8;
-constexpr uint32_t FP_FRAME = 26;
 constexpr uint32_t EXC_RETURN_BASE = 0xFFFFFFE1U;
 constexpr uint32_t EXC_RETURN_BASIC = 1U << 4;
 constexpr uint32_t EXC_RETURN_THREAD = 1U << 3;
@@ -40,46 +39,48 @@ int ExceptionUnit::current() const {
     return static_cast<int>(cpu_.reg(UC_ARM_REG_XPSR) & XPSR_IPSR);
 }
 
+Frame ExceptionUnit::frame_for(const CoreRegisters& regs, uint32_t return_address) {
+    const bool handler = (regs.xpsr & XPSR_IPSR) != 0;
+    const bool on_psp = !handler && (regs.control & CONTROL_SPSEL) != 0;
+    const bool fp = (regs.control & CONTROL_FPCA) != 0;
+    Frame frame;
+    frame.words = fp ? Frame::FP_WORDS : Frame::BASIC_WORDS;
+    const bool realign = (regs.sp & 4U) != 0;
+    frame.address = (regs.sp - frame.words * 4U) & ~7U;
+    frame.exc_return = EXC_RETURN_BASE | (fp ? 0U : EXC_RETURN_BASIC) |
+                       (handler ? 0U : EXC_RETURN_THREAD) | (on_psp ? EXC_RETURN_PSP : 0U);
+    std::array<uint32_t, Frame::FP_WORDS>& f = frame.values;
+    f = {regs.r[0], regs.r[1], regs.r[2], regs.r[3], regs.r[12], regs.lr};
+    f[6] = return_address & ~1U;
+    f[7] = (regs.xpsr & ~XPSR_ALIGNED) | (realign ? XPSR_ALIGNED : 0U);
+    if (fp) {
+        std::copy_n(regs.s.begin(), 16, f.begin() + 8);
+        f[24] = regs.fpscr;
+    }
+    return frame;
+}
+
 bool ExceptionUnit::enter(int number, uint32_t return_address) {
-    const uint32_t control = cpu_.reg(UC_ARM_REG_CONTROL);
-    const uint32_t xpsr = cpu_.reg(UC_ARM_REG_XPSR);
+    const CoreRegisters regs = cpu_.registers();
+    const uint32_t control = regs.control;
+    const uint32_t xpsr = regs.xpsr;
     const bool handler = (xpsr & XPSR_IPSR) != 0;
     const bool on_psp = !handler && (control & CONTROL_SPSEL) != 0;
-    const bool fp = (control & CONTROL_FPCA) != 0;
-    const uint32_t words = fp ? FP_FRAME : BASIC_FRAME;
-
-    const uint32_t sp = cpu_.reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP);
-    const bool realign = (sp & 4U) != 0;
-    const uint32_t frame = (sp - words * 4U) & ~7U;
-
-    std::array<uint32_t, FP_FRAME> f{};
-    for (size_t i = 0; i < 6; ++i) {
-        f.at(i) = cpu_.reg(CALLER_SAVED[i]);
-    }
-    f[6] = return_address & ~1U;
-    f[7] = (xpsr & ~XPSR_ALIGNED) | (realign ? XPSR_ALIGNED : 0U);
-    if (fp) {
-        for (size_t i = 0; i < 16; ++i) {
-            f.at(8 + i) = cpu_.reg(UC_ARM_REG_S0 + static_cast<int>(i));
-        }
-        f[24] = cpu_.reg(UC_ARM_REG_FPSCR);
-    }
+    const Frame frame = frame_for(regs, return_address);
     uint32_t vector = 0;
-    if (!cpu_.write_memory(frame, f.data(), size_t{words} * 4U) ||
+    if (!cpu_.write_memory(frame.address, frame.values.data(), size_t{frame.words} * 4U) ||
         !cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,
                           sizeof vector) ||
         (vector & 1U) == 0) {
         return false;
     }
 
-    cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, frame);
+    cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, frame.address);
     cpu_.set_reg(UC_ARM_REG_CONTROL, control & ~(CONTROL_FPCA | CONTROL_SPSEL));
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
     cpu_.refresh_mode();
-    const uint32_t exc_return = EXC_RETURN_BASE | (fp ? 0U : EXC_RETURN_BASIC) |
-                                (handler ? 0U : EXC_RETURN_THREAD) | (on_psp ? EXC_RETURN_PSP : 0U);
-    cpu_.set_reg(UC_ARM_REG_LR, exc_return);
+    cpu_.set_reg(UC_ARM_REG_LR, frame.exc_return);
     cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
 
     nvic_.set_pending(number, false);
@@ -96,9 +97,9 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     const bool to_thread = (exc_return & EXC_RETURN_THREAD) != 0;
     const bool on_psp = (exc_return & EXC_RETURN_PSP) != 0;
     const bool fp = (exc_return & EXC_RETURN_BASIC) == 0;
-    const uint32_t words = fp ? FP_FRAME : BASIC_FRAME;
+    const uint32_t words = fp ? Frame::FP_WORDS : Frame::BASIC_WORDS;
     const uint32_t frame = cpu_.reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP);
-    std::array<uint32_t, FP_FRAME> f{};
+    std::array<uint32_t, Frame::FP_WORDS> f{};
     if (!cpu_.read_memory(frame, f.data(), size_t{words} * 4U)) {
         return false;
     }

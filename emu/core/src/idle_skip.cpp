@@ -40,6 +40,14 @@ void IdleSkipper::skip_rounds(Cycles target) {
     cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
 }
 
+void IdleSkipper::folded(Cycles cycles, uint64_t ticks) {
+    cpu_.skip(cycles);
+    skipped_ += cycles;
+    ticks_folded_ += ticks;
+    cpu_.probe().reset();
+    cpu_.interpret(true);
+}
+
 void IdleSkipper::sleep_until(Cycles target) {
     skipped_ += target - cpu_.cycles();
     cpu_.skip(target - cpu_.cycles());

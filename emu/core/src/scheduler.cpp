@@ -37,6 +37,15 @@ std::optional<Picoseconds> Scheduler::next() const {
     return queue_.begin()->first.first;
 }
 
+std::optional<Picoseconds> Scheduler::next_except(Id id) const {
+    for (const auto& [key, entry] : queue_) {
+        if (key.second != id) {
+            return key.first;
+        }
+    }
+    return std::nullopt;
+}
+
 int Scheduler::run_until(Picoseconds now) {
     int count = 0;
     while (!queue_.empty() && queue_.begin()->first.first <= now) {

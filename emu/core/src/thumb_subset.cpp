@@ -1,4 +1,5 @@
 #include "emu/thumb_subset.h"
+#include "emu/thumb_flags.h"
 
 namespace emu {
 
@@ -6,11 +7,14 @@ namespace {
 
 constexpr uint32_t IT_BITS = 0x0600FC00U;
 constexpr uint32_t IPSR_BITS = 0x1FFU;
-constexpr uint32_t FLAG_N = 1U << 31;
-constexpr uint32_t FLAG_Z = 1U << 30;
-constexpr uint32_t FLAG_C = 1U << 29;
-constexpr uint32_t FLAG_V = 1U << 28;
-constexpr uint32_t FLAGS = FLAG_N | FLAG_Z | FLAG_C | FLAG_V;
+using thumb::add_with_carry;
+using thumb::condition_holds;
+using thumb::FLAG_C;
+using thumb::FLAG_N;
+using thumb::FLAG_V;
+using thumb::FLAG_Z;
+using thumb::FLAGS;
+using thumb::Sum;
 // A branch to this range in handler mode is an exception return.
 constexpr uint32_t EXC_RETURN_RANGE = 0xFF000000U;
 constexpr unsigned SP = 13;
@@ -36,58 +40,9 @@ uint32_t sign_extend(uint32_t value, unsigned width) {
     return (value ^ sign) - sign;
 }
 
-struct Sum {
-    uint32_t result;
-    uint32_t flags;
-};
-
-Sum add_with_carry(uint32_t x, uint32_t y, bool carry) {
-    const uint64_t unsigned_sum = uint64_t{x} + y + (carry ? 1U : 0U);
-    const int64_t signed_sum =
-        int64_t{static_cast<int32_t>(x)} + static_cast<int32_t>(y) + (carry ? 1 : 0);
-    const auto result = static_cast<uint32_t>(unsigned_sum);
-    uint32_t flags = result & FLAG_N;
-    flags |= result == 0 ? FLAG_Z : 0U;
-    flags |= unsigned_sum != result ? FLAG_C : 0U;
-    flags |= signed_sum != static_cast<int32_t>(result) ? FLAG_V : 0U;
-    return {result, flags};
-}
-
 // N and Z from a result; C and V as they were.
 uint32_t logic_flags(uint32_t result, uint32_t xpsr) {
     return (result & FLAG_N) | (result == 0 ? FLAG_Z : 0U) | (xpsr & (FLAG_C | FLAG_V));
-}
-
-bool condition_holds(uint32_t cond, uint32_t xpsr) {
-    const bool n = (xpsr & FLAG_N) != 0;
-    const bool z = (xpsr & FLAG_Z) != 0;
-    const bool c = (xpsr & FLAG_C) != 0;
-    const bool v = (xpsr & FLAG_V) != 0;
-    bool holds = false;
-    switch (cond >> 1U) {
-    case 0:
-        holds = z;
-        break;
-    case 1:
-        holds = c;
-        break;
-    case 2:
-        holds = n;
-        break;
-    case 3:
-        holds = v;
-        break;
-    case 4:
-        holds = c && !z;
-        break;
-    case 5:
-        holds = n == v;
-        break;
-    default:
-        holds = !z && n == v;
-        break;
-    }
-    return (cond & 1U) != 0 ? !holds : holds;
 }
 
 SubsetEffect writing(const CoreRegisters& r, unsigned reg, uint32_t value) {

@@ -103,6 +103,23 @@ void SysTick::on_wrap() {
     schedule_wrap();
 }
 
+std::optional<Cycles> SysTick::next_wrap_cycle() const {
+    if (wrap_event_ == 0) {
+        return std::nullopt;
+    }
+    return wrap_tick_ * divider();
+}
+
+void SysTick::skip_wraps(Cycles count) {
+    if (count == 0 || wrap_event_ == 0) {
+        return;
+    }
+    csr_ |= CSR_COUNTFLAG.mask();
+    base_tick_ = wrap_tick_ + (count - 1U) * (Cycles{rvr_} + 1U);
+    base_value_ = 0;
+    schedule_wrap();
+}
+
 void SysTick::core_clock_changed() {
     schedule_wrap();
 }

@@ -5,6 +5,7 @@
 
 #include "devices/i2c_target.h"
 #include "elf/image.h"
+#include "emu/affine_trace.h"
 #include "emu/bus.h"
 #include "emu/chip_models.h"
 #include "emu/context.h"
@@ -127,6 +128,8 @@ class Chip {
     [[nodiscard]] std::vector<std::string> warnings() const { return warnings_.list(); }
     [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
+    // How many SysTick ticks of delays were done at once so far.
+    [[nodiscard]] uint64_t ticks_folded() const { return idle_.ticks_folded(); }
     // How many times the core's engine was started so far.
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
@@ -181,6 +184,14 @@ class Chip {
     void take_exceptions();
     void raise_fault(int kind, uint32_t status, uint32_t return_address);
     void on_loop_head();
+    // Ticks of a delay at once (chip_fold.cpp).
+    struct TickTraces {
+        Trace handler;
+        Trace round;
+    };
+    bool fold_ticks();
+    [[nodiscard]] bool may_fold(const CoreRegisters& regs) const;
+    [[nodiscard]] std::optional<TickTraces> trace_tick_wait(const CoreRegisters& regs) const;
     void sleep(Picoseconds end);
     [[nodiscard]] bool wake_possible() const;
     [[nodiscard]] bool masked_pending() const;

@@ -148,6 +148,10 @@ class Cpu {
     bool remove_breakpoint(uint32_t address);
     void add_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
     bool remove_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
+    // True while a breakpoint or a watchpoint is set.
+    [[nodiscard]] bool debugging() const {
+        return !debug_.breakpoints.empty() || !debug_.watches.empty();
+    }
     // True while a watchpoint stops at reads.
     [[nodiscard]] bool watches_reads() const;
     [[nodiscard]] std::optional<uint32_t> breakpoint_hit() const { return debug_.break_hit; }

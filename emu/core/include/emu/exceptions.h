@@ -8,6 +8,7 @@
 #include "emu/nvic.h"
 #include "emu/scs.h"
 
+#include <array>
 #include <cstdint>
 
 namespace emu {
@@ -19,8 +20,23 @@ enum class FaultEntry {
     LockupOnEntry, // the frame or the vector could not be used
 };
 
+// The frame an exception entry stacks: where, how many words, what they hold, and the EXC_RETURN
+// that pops it.
+struct Frame {
+    static constexpr uint32_t BASIC_WORDS = 8;
+    static constexpr uint32_t FP_WORDS = 26;
+    uint32_t address = 0;
+    uint32_t words = BASIC_WORDS;
+    uint32_t exc_return = 0;
+    std::array<uint32_t, FP_WORDS> values{};
+};
+
 class ExceptionUnit {
   public:
+    // The frame of an exception taken with the core in `regs` (SP the one in use), returning to
+    // `return_address`.
+    [[nodiscard]] static Frame frame_for(const CoreRegisters& regs, uint32_t return_address);
+
     ExceptionUnit(Cpu& cpu, Nvic& nvic, Scs& scs) : cpu_(cpu), nvic_(nvic), scs_(scs) {}
 
     [[nodiscard]] Masks masks() const;

@@ -29,8 +29,16 @@ class IdleSkipper {
     // The core sleeps until cycle `target`.
     void sleep_until(Cycles target);
 
-    // Cycles skipped so far, in loops and asleep.
+    // Whether waiting loops may be skipped now.
+    [[nodiscard]] bool skipping() const { return enabled_ && !suspended_; }
+    // The length of the round last found idle.
+    [[nodiscard]] Cycles period() const { return period_; }
+    // The caller did `ticks` ticks of a wait at once, `cycles` in all; back to watching.
+    void folded(Cycles cycles, uint64_t ticks);
+
+    // Cycles skipped so far, in loops and asleep, and ticks done at once.
     [[nodiscard]] Cycles skipped() const { return skipped_; }
+    [[nodiscard]] uint64_t ticks_folded() const { return ticks_folded_; }
 
   private:
     Cpu& cpu_;
@@ -40,6 +48,7 @@ class IdleSkipper {
     CoreRegisters snapshot_;
     Cycles period_ = 0;
     Cycles skipped_ = 0;
+    uint64_t ticks_folded_ = 0;
 };
 
 } // namespace emu

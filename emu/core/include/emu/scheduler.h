@@ -24,6 +24,8 @@ class Scheduler {
     // Drops every event, at a reset of the models that scheduled them.
     void clear();
     [[nodiscard]] std::optional<Picoseconds> next() const;
+    // The earliest event other than `id`.
+    [[nodiscard]] std::optional<Picoseconds> next_except(Id id) const;
     [[nodiscard]] bool has_waking_event() const { return waking_ > 0; }
     // Runs every event due at or before `now`, including those that due events schedule;
     // returns how many ran.

@@ -20,6 +20,7 @@ class Scs {
     void attach(Bus& bus);
 
     [[nodiscard]] SysTick& systick() { return systick_; }
+    [[nodiscard]] const SysTick& systick() const { return systick_; }
     [[nodiscard]] NvicRegisters& nvic() { return nvic_; }
     [[nodiscard]] Scb& scb() { return scb_; }
 

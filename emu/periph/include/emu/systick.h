@@ -5,6 +5,8 @@
 #include "emu/context.h"
 #include "emu/register_block.h"
 
+#include <optional>
+
 namespace emu {
 
 inline constexpr uint32_t SYSTICK_BASE = 0xE000E010U;
@@ -24,6 +26,15 @@ class SysTick final : public RegisterBlock<SysTick> {
     [[nodiscard]] uint32_t reload() const { return rvr_; }
     // Counting with its interrupt on.
     [[nodiscard]] bool interrupting() const;
+
+    // The cycle of the next count to 0 (its event), and the cycles between two of them; none
+    // while it does not count.
+    [[nodiscard]] std::optional<Cycles> next_wrap_cycle() const;
+    [[nodiscard]] Scheduler::Id wrap_event() const { return wrap_event_; }
+    [[nodiscard]] Cycles wrap_period() const { return (Cycles{rvr_} + 1U) * divider(); }
+    // The next `count` counts to 0 happen at once, as they would with their exceptions taken
+    // elsewhere: the counter and COUNTFLAG as after the last of them.
+    void skip_wraps(Cycles count);
 
   private:
     [[nodiscard]] uint32_t read_cvr(uint32_t index) const;

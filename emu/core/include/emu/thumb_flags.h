@@ -1,0 +1,66 @@
+// The condition flags of the Thumb instruction set: the sum that sets them for adds, subtracts
+// and compares, and the conditions of a conditional branch read from them.
+#pragma once
+
+#include <cstdint>
+
+namespace emu::thumb {
+
+inline constexpr uint32_t FLAG_N = 1U << 31;
+inline constexpr uint32_t FLAG_Z = 1U << 30;
+inline constexpr uint32_t FLAG_C = 1U << 29;
+inline constexpr uint32_t FLAG_V = 1U << 28;
+inline constexpr uint32_t FLAGS = FLAG_N | FLAG_Z | FLAG_C | FLAG_V;
+
+struct Sum {
+    uint32_t result;
+    uint32_t flags; // N Z C V in bits 31-28
+};
+
+// x + y + carry; a subtract is x + ~y + 1.
+constexpr Sum add_with_carry(uint32_t x, uint32_t y, bool carry) {
+    const uint64_t unsigned_sum = uint64_t{x} + y + (carry ? 1U : 0U);
+    const int64_t signed_sum =
+        int64_t{static_cast<int32_t>(x)} + static_cast<int32_t>(y) + (carry ? 1 : 0);
+    const auto result = static_cast<uint32_t>(unsigned_sum);
+    uint32_t flags = result & FLAG_N;
+    flags |= result == 0 ? FLAG_Z : 0U;
+    flags |= unsigned_sum != result ? FLAG_C : 0U;
+    flags |= signed_sum != static_cast<int32_t>(result) ? FLAG_V : 0U;
+    return {result, flags};
+}
+
+// Whether condition `cond` (0-13, EQ to LE) holds for the flags in `xpsr`.
+constexpr bool condition_holds(uint32_t cond, uint32_t xpsr) {
+    const bool n = (xpsr & FLAG_N) != 0;
+    const bool z = (xpsr & FLAG_Z) != 0;
+    const bool c = (xpsr & FLAG_C) != 0;
+    const bool v = (xpsr & FLAG_V) != 0;
+    bool holds = false;
+    switch (cond >> 1U) {
+    case 0:
+        holds = z;
+        break;
+    case 1:
+        holds = c;
+        break;
+    case 2:
+        holds = n;
+        break;
+    case 3:
+        holds = v;
+        break;
+    case 4:
+        holds = c && !z;
+        break;
+    case 5:
+        holds = n == v;
+        break;
+    default:
+        holds = !z && n == v;
+        break;
+    }
+    return (cond & 1U) != 0 ? !holds : holds;
+}
+
+} // namespace emu::thumb

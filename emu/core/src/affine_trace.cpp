@@ -1,0 +1,359 @@
+#include "emu/affine_trace.h"
+
+#include "emu/cpu.h"
+#include "emu/thumb_flags.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace emu {
+
+namespace {
+
+using Kind = Affine::Kind;
+
+constexpr unsigned SP = 13;
+constexpr unsigned LR = 14;
+constexpr uint16_t NOP = 0xBF00;
+constexpr uint16_t BX_LR = 0x4770;
+constexpr uint32_t EXC_RETURN_RANGE = 0xFF000000U;
+constexpr Affine UNKNOWN{};
+
+uint32_t bits(uint32_t insn, unsigned low, unsigned count) {
+    return (insn >> low) & ((1U << count) - 1U);
+}
+
+uint32_t sign_extend(uint32_t value, unsigned width) {
+    const uint32_t sign = 1U << (width - 1U);
+    return (value ^ sign) - sign;
+}
+
+constexpr uint16_t bit(unsigned n) {
+    return static_cast<uint16_t>(1U << n);
+}
+
+// SRAM2 at its alias is the same word as at its own address.
+uint32_t canonical(uint32_t address) {
+    if (address >= SRAM2_ALIAS && address - SRAM2_ALIAS < SRAM2_SIZE) {
+        return SRAM_BASE + (SRAM_SIZE - SRAM2_SIZE) + (address - SRAM2_ALIAS);
+    }
+    return address;
+}
+
+bool in_sram(uint32_t address) {
+    return address >= SRAM_BASE && address - SRAM_BASE < SRAM_SIZE;
+}
+
+struct Result {
+    Affine value;
+    AffineFlags flags;
+};
+
+// a + b + carry, over affine values.
+Result affine_sum(Affine a, Affine b, bool carry) {
+    if (a.kind == Kind::Known && b.kind == Kind::OfX) {
+        std::swap(a, b);
+    }
+    if (a.kind == Kind::Known && b.kind == Kind::Known) {
+        const thumb::Sum s = thumb::add_with_carry(a.k, b.k, carry);
+        return {Affine::known(s.result), {.kind = Kind::Known, .nzcv = s.flags}};
+    }
+    if (a.kind == Kind::OfX && b.kind == Kind::Known) {
+        return {{Kind::OfX, a.k + b.k + (carry ? 1U : 0U)},
+                {.kind = Kind::OfX, .k = a.k, .addend = b.k, .carry = carry}};
+    }
+    return {UNKNOWN, {}};
+}
+
+// a - b: also known when both depend on x (the flags do not).
+Result affine_difference(Affine a, Affine b) {
+    if (a.kind == Kind::OfX && b.kind == Kind::OfX) {
+        return {Affine::known(a.k - b.k), {}};
+    }
+    if (b.kind != Kind::Known) {
+        return {UNKNOWN, {}};
+    }
+    return affine_sum(a, Affine::known(~b.k), true);
+}
+
+Result arithmetic(Affine a, Affine b, bool subtract) {
+    return subtract ? affine_difference(a, b) : affine_sum(a, b, false);
+}
+
+class Tracer {
+  public:
+    Tracer(const TraceRules& rules, const WordReader& read) : rules_(rules), read_(read) {
+        trace_.word = rules.word;
+        trace_.value = rules.x;
+    }
+
+    std::optional<Trace> run(const AffineState& start) {
+        state_ = start;
+        while (trace_.steps.size() < rules_.max_steps) {
+            trace_.steps.push_back(state_);
+            const std::optional<bool> ended = step();
+            if (!ended) {
+                return std::nullopt;
+            }
+            if (*ended || (!rules_.handler && state_.pc == rules_.head)) {
+                trace_.steps.push_back(state_);
+                return std::move(trace_);
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    Affine get(unsigned n) {
+        if ((state_.written & bit(n)) == 0) {
+            trace_.read_first |= bit(n);
+        }
+        return state_.r.at(n);
+    }
+    void put(unsigned n, Affine value) {
+        state_.r.at(n) = value;
+        state_.written |= bit(n);
+    }
+    AffineFlags get_flags() {
+        if ((state_.written & bit(FLAGS_BIT)) == 0) {
+            trace_.read_first |= bit(FLAGS_BIT);
+        }
+        return state_.flags;
+    }
+    void put_flags(const AffineFlags& flags) {
+        state_.flags = flags;
+        state_.written |= bit(FLAGS_BIT);
+    }
+
+    bool fetch(uint32_t address, uint32_t& halfword) const {
+        uint32_t word = 0;
+        if (!read_(address & ~3U, word)) {
+            return false;
+        }
+        halfword = (address & 2U) != 0 ? word >> 16U : word & 0xFFFFU;
+        return true;
+    }
+
+    // One instruction: true when it ended the trace, nullopt when the trace cannot go on.
+    std::optional<bool> step() {
+        uint32_t insn = 0;
+        if (!fetch(state_.pc, insn)) {
+            return std::nullopt;
+        }
+        const uint32_t pc = state_.pc;
+        state_.pc = pc + 2U;
+        if (insn == NOP) {
+            return false;
+        }
+        if (insn == BX_LR) {
+            return branch_exchange();
+        }
+        if ((insn & 0xF800U) == 0xF000U) {
+            return branch_with_link(pc, insn) ? std::optional<bool>(false) : std::nullopt;
+        }
+        return simple(pc, insn) ? std::optional<bool>(false) : std::nullopt;
+    }
+
+    bool simple(uint32_t pc, uint32_t insn) {
+        switch (insn >> 11U) {
+        case 0x03: // ADDS, SUBS (register, 3-bit immediate)
+            return add_subtract_3(insn);
+        case 0x04: // MOVS
+            return move_immediate(insn);
+        case 0x05: // CMP
+            put_flags(
+                affine_difference(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8))).flags);
+            return true;
+        case 0x06: // ADDS
+        case 0x07: // SUBS
+            return set(bits(insn, 8, 3),
+                       arithmetic(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8)),
+                                  (insn >> 11U) == 0x07));
+        case 0x09: // LDR (literal)
+            return load_to(bits(insn, 8, 3),
+                           Affine::known(((pc + 4U) & ~3U) + bits(insn, 0, 8) * 4U));
+        case 0x0C: // STR (immediate)
+            return store(address(bits(insn, 3, 3), bits(insn, 6, 5) * 4U), get(bits(insn, 0, 3)));
+        case 0x0D: // LDR (immediate)
+            return load_to(bits(insn, 0, 3), address(bits(insn, 3, 3), bits(insn, 6, 5) * 4U));
+        case 0x13: // LDR (SP plus immediate)
+            return load_to(bits(insn, 8, 3), address(SP, bits(insn, 0, 8) * 4U));
+        case 0x1C: // B
+            state_.pc = pc + 4U + sign_extend(bits(insn, 0, 11) << 1U, 12);
+            return true;
+        default:
+            break;
+        }
+        if ((insn & 0xFFC0U) == 0x4280U) { // CMP (registers)
+            put_flags(affine_difference(get(bits(insn, 0, 3)), get(bits(insn, 3, 3))).flags);
+            return true;
+        }
+        if ((insn & 0xFF00U) == 0x4600U) { // MOV (registers, any but PC; SP not written)
+            const uint32_t d = (bits(insn, 7, 1) << 3U) | bits(insn, 0, 3);
+            const uint32_t m = bits(insn, 3, 4);
+            if (d >= SP || m > LR) {
+                return false;
+            }
+            put(d, get(m));
+            return true;
+        }
+        if ((insn & 0xF000U) == 0xD000U && bits(insn, 8, 4) < 14U) {
+            return branch_if(bits(insn, 8, 4), pc + 4U + sign_extend(bits(insn, 0, 8) << 1U, 9));
+        }
+        return false;
+    }
+
+    bool set(unsigned rd, const Result& result) {
+        put(rd, result.value);
+        put_flags(result.flags);
+        return true;
+    }
+
+    bool add_subtract_3(uint32_t insn) {
+        const uint32_t field = bits(insn, 6, 3);
+        const Affine operand = bits(insn, 10, 1) != 0 ? Affine::known(field) : get(field);
+        return set(bits(insn, 0, 3),
+                   arithmetic(get(bits(insn, 3, 3)), operand, bits(insn, 9, 1) != 0));
+    }
+
+    // N and Z from the value; C and V stay, so the flags are known only if they were.
+    bool move_immediate(uint32_t insn) {
+        const uint32_t value = bits(insn, 0, 8);
+        const AffineFlags before = get_flags();
+        AffineFlags after;
+        if (before.kind == Kind::Known) {
+            after = {.kind = Kind::Known,
+                     .nzcv = (value == 0 ? thumb::FLAG_Z : 0U) |
+                             (before.nzcv & (thumb::FLAG_C | thumb::FLAG_V))};
+        }
+        put(bits(insn, 8, 3), Affine::known(value));
+        put_flags(after);
+        return true;
+    }
+
+    Affine address(unsigned base, uint32_t offset) {
+        const Affine b = get(base);
+        return b.kind == Kind::Known ? Affine::known(b.k + offset) : UNKNOWN;
+    }
+
+    bool load_to(unsigned rt, Affine where) {
+        const std::optional<Affine> value = load(where);
+        if (value) {
+            put(rt, *value);
+        }
+        return value.has_value();
+    }
+
+    std::optional<Affine> load(Affine where) {
+        if (where.kind != Kind::Known) {
+            return std::nullopt;
+        }
+        const uint32_t a = canonical(where.k);
+        if ((a & 3U) != 0 || (a >= rules_.hidden_from && a < rules_.hidden_to)) {
+            return std::nullopt;
+        }
+        if (a == trace_.word && trace_.word != 0) {
+            if (trace_.stored) {
+                return trace_.stored;
+            }
+            ++trace_.word_loads;
+            return Affine{Kind::OfX, 0};
+        }
+        uint32_t value = 0;
+        if (!read_(a, value)) {
+            return std::nullopt;
+        }
+        if (trace_.word == 0 && in_sram(a)) {
+            trace_.word = a;
+            trace_.value = value;
+            ++trace_.word_loads;
+            return Affine{Kind::OfX, 0};
+        }
+        return Affine::known(value);
+    }
+
+    bool store(Affine where, Affine value) {
+        if (!rules_.handler || where.kind != Kind::Known || value.kind == Kind::Unknown) {
+            return false;
+        }
+        const uint32_t a = canonical(where.k);
+        if (a != trace_.word || trace_.word == 0) {
+            return false;
+        }
+        trace_.stored = value;
+        return true;
+    }
+
+    bool branch_if(uint32_t cond, uint32_t target) {
+        const AffineFlags flags = get_flags();
+        if (flags.kind == Kind::Unknown) {
+            return false;
+        }
+        const bool taken = thumb::condition_holds(cond, flags.at(trace_.value));
+        if (flags.kind == Kind::OfX) {
+            trace_.guards.push_back({flags, cond, taken});
+        }
+        if (taken) {
+            state_.pc = target;
+        }
+        return true;
+    }
+
+    // BL: the two halves of a 32-bit instruction.
+    bool branch_with_link(uint32_t pc, uint32_t first) {
+        uint32_t second = 0;
+        if (!fetch(pc + 2U, second) || (second & 0xD000U) != 0xD000U) {
+            return false;
+        }
+        const uint32_t s = bits(first, 10, 1);
+        const uint32_t i1 = 1U ^ (bits(second, 13, 1) ^ s);
+        const uint32_t i2 = 1U ^ (bits(second, 11, 1) ^ s);
+        const uint32_t offset = (s << 24U) | (i1 << 23U) | (i2 << 22U) |
+                                (bits(first, 0, 10) << 12U) | (bits(second, 0, 11) << 1U);
+        put(LR, Affine::known((pc + 4U) | 1U));
+        state_.pc = pc + 4U + sign_extend(offset, 25);
+        return true;
+    }
+
+    // BX LR: a return from a call, or the handler's exception return that ends its trace.
+    std::optional<bool> branch_exchange() {
+        const Affine lr = get(LR);
+        if (lr.kind != Kind::Known) {
+            return std::nullopt;
+        }
+        if (rules_.handler && lr.k == rules_.exc_return) {
+            return true;
+        }
+        if ((lr.k & 1U) == 0 || lr.k >= EXC_RETURN_RANGE) {
+            return std::nullopt;
+        }
+        state_.pc = lr.k & ~1U;
+        return false;
+    }
+
+    const TraceRules& rules_;
+    const WordReader& read_;
+    AffineState state_;
+    Trace trace_;
+};
+
+} // namespace
+
+uint32_t AffineFlags::at(uint32_t x) const {
+    return kind == Kind::OfX ? thumb::add_with_carry(x + k, addend, carry).flags : nzcv;
+}
+
+bool Guard::holds(uint32_t x) const {
+    return thumb::condition_holds(cond, flags.at(x)) == taken;
+}
+
+bool Trace::holds(uint32_t x) const {
+    return std::ranges::all_of(guards, [x](const Guard& guard) { return guard.holds(x); });
+}
+
+std::optional<Trace> trace_affine(const AffineState& start, const TraceRules& rules,
+                                  const WordReader& read) {
+    return Tracer(rules, read).run(start);
+}
+
+} // namespace emu
