@@ -1,7 +1,7 @@
 #include "emu/affine_trace.h"
 
 #include "emu/cpu.h"
-#include "emu/thumb_flags.h"
+#include "emu/thumb_bits.h"
 
 #include <algorithm>
 #include <utility>
@@ -302,16 +302,12 @@ class Tracer {
     // BL: the two halves of a 32-bit instruction.
     bool branch_with_link(uint32_t pc, uint32_t first) {
         uint32_t second = 0;
-        if (!fetch(pc + 2U, second) || (second & 0xD000U) != 0xD000U) {
+        uint32_t offset = 0;
+        if (!fetch(pc + 2U, second) || !thumb::branch_with_link(first, second, offset)) {
             return false;
         }
-        const uint32_t s = bits(first, 10, 1);
-        const uint32_t i1 = 1U ^ (bits(second, 13, 1) ^ s);
-        const uint32_t i2 = 1U ^ (bits(second, 11, 1) ^ s);
-        const uint32_t offset = (s << 24U) | (i1 << 23U) | (i2 << 22U) |
-                                (bits(first, 0, 10) << 12U) | (bits(second, 0, 11) << 1U);
         put(LR, Affine::known((pc + 4U) | 1U));
-        state_.pc = pc + 4U + sign_extend(offset, 25);
+        state_.pc = pc + 4U + offset;
         return true;
     }
 

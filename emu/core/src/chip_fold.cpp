@@ -7,7 +7,7 @@
 // stack, the registers and the cycle count come out as taking each tick would have left them.
 #include "emu/affine_trace.h"
 #include "emu/chip.h"
-#include "emu/thumb_flags.h"
+#include "emu/thumb_bits.h"
 
 namespace emu {
 

@@ -6,6 +6,7 @@
 #include "emu/thumb_subset.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace emu {
@@ -67,6 +68,32 @@ class Cpu::SubsetAccess final : public SubsetMemory {
     const Cpu& cpu_;
 };
 
+namespace {
+
+// PUSH and POP: the words in ascending register order, below SP or from it (both checked when
+// the instruction was evaluated); a popped PC is the effect's next_pc already.
+template <typename Store>
+void transfer_multiple(const SubsetEffect& e, CoreRegisters& regs, const SubsetMemory& memory,
+                       Store store) {
+    const auto bytes = 4U * static_cast<uint32_t>(std::popcount(e.list));
+    uint32_t address = e.pops ? regs.sp : regs.sp - bytes;
+    for (unsigned n = 0; n < 16; ++n) {
+        if ((e.list & (1U << n)) == 0) {
+            continue;
+        }
+        uint32_t& slot = n < regs.r.size() ? regs.r.at(n) : regs.lr;
+        if (!e.pops) {
+            store(address, slot);
+        } else if (n != 15) {
+            (void)memory.load(address, 4, slot);
+        }
+        address += 4U;
+    }
+    regs.sp = e.pops ? regs.sp + bytes : regs.sp - bytes;
+}
+
+} // namespace
+
 void Cpu::interpret(bool on) {
     interpreting_ = on;
     if (!on) {
@@ -94,7 +121,7 @@ std::optional<StopInfo> Cpu::interpret_run() {
         ++s.cycles;
         s.last_pc = pc;
         const bool jumped = pc != s.next_sequential;
-        s.next_sequential = pc + 2U;
+        s.next_sequential = pc + (effect ? effect->length : 2U);
         if (jumped && s.probe.on_jump(pc, s.cycles - 1)) {
             --s.cycles;
             return StopInfo{Stop::LoopHead};
@@ -116,6 +143,10 @@ std::optional<StopInfo> Cpu::interpret_run() {
             effect->value = bus_.read(effect->address, effect->size);
         } else if (effect->stores) {
             interpreted_store(effect->address, effect->size, effect->data);
+        } else if (effect->list != 0) {
+            transfer_multiple(*effect, regs, memory, [this](uint32_t address, uint32_t word) {
+                interpreted_store(address, 4, word);
+            });
         }
         apply(*effect, regs);
         if (effect->kind == SubsetEffect::Kind::ExceptionReturn) {

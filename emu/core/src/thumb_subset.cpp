@@ -1,5 +1,7 @@
 #include "emu/thumb_subset.h"
-#include "emu/thumb_flags.h"
+#include "emu/thumb_bits.h"
+
+#include <bit>
 
 namespace emu {
 
@@ -63,6 +65,14 @@ SubsetEffect comparing(const CoreRegisters& r, uint32_t flags) {
     SubsetEffect e;
     e.next_pc = r.pc + 2U;
     return with_flags(e, flags);
+}
+
+// The result of a 32-bit data-processing instruction: written to `rd` unless it compares, with
+// the flags if it sets them.
+SubsetEffect add_or_subtract_flags(const CoreRegisters& r, unsigned rd, Sum sum, bool sets,
+                                   bool compare) {
+    SubsetEffect e = compare ? SubsetEffect{} : writing(r, rd, sum.result);
+    return sets ? with_flags(e, sum.flags) : e;
 }
 
 SubsetEffect add_or_subtract(const CoreRegisters& r, unsigned rd, uint32_t x, uint32_t y,
@@ -276,6 +286,167 @@ Effect hint(const CoreRegisters& r, uint16_t insn) {
     return e;
 }
 
+// ThumbExpandImm_C: the value of a 12-bit modified immediate, and the carry it leaves in
+// `carry` (as it was unless the value is rotated).
+uint32_t expand_immediate(uint32_t imm12, bool& carry) {
+    const uint32_t imm8 = imm12 & 0xFFU;
+    if ((imm12 >> 10U) == 0) {
+        switch ((imm12 >> 8U) & 3U) {
+        case 0:
+            return imm8;
+        case 1:
+            return imm8 * 0x00010001U;
+        case 2:
+            return imm8 * 0x01000100U;
+        default:
+            return imm8 * 0x01010101U;
+        }
+    }
+    const uint32_t unrotated = 0x80U | (imm12 & 0x7FU);
+    const uint32_t rotation = imm12 >> 7U; // 8 to 31
+    const uint32_t value = (unrotated >> rotation) | (unrotated << (32U - rotation));
+    carry = (value & FLAG_N) != 0;
+    return value;
+}
+
+SubsetEffect wide(SubsetEffect e, const CoreRegisters& r) {
+    e.next_pc = r.pc + 4U;
+    e.length = 4;
+    return e;
+}
+
+// AND, BIC, ORR, ORN, EOR, ADD, ADC, SBC, SUB and RSB with a modified immediate, their compares
+// TST, TEQ, CMN and CMP, and MOV and MVN; none with SP or PC as an operand.
+Effect modified_immediate(const CoreRegisters& r, uint32_t first, uint32_t second) {
+    const uint32_t op = bits(static_cast<uint16_t>(first), 5, 4);
+    const bool sets = (first & 0x10U) != 0;
+    const unsigned rn = first & 0xFU;
+    const unsigned rd = (second >> 8U) & 0xFU;
+    const bool compare = rd == PC && sets && (op == 0 || op == 4 || op == 8 || op == 13);
+    const bool move = rn == PC && (op == 2 || op == 3);
+    if ((rd >= SP && !compare) || (rn >= SP && !move)) {
+        return std::nullopt;
+    }
+    bool carry = (r.xpsr & FLAG_C) != 0;
+    const uint32_t imm12 = ((first & 0x400U) << 1U) | ((second & 0x7000U) >> 4U) | (second & 0xFFU);
+    const uint32_t imm = expand_immediate(imm12, carry);
+    const uint32_t a = move ? 0U : r.r.at(rn);
+    const bool c_in = (r.xpsr & FLAG_C) != 0;
+    std::optional<Sum> sum;
+    switch (op) {
+    case 0:
+        sum = Sum{a & imm, 0};
+        break;
+    case 1:
+        sum = Sum{a & ~imm, 0};
+        break;
+    case 2:
+        sum = Sum{a | imm, 0};
+        break;
+    case 3:
+        sum = Sum{a | ~imm, 0};
+        break;
+    case 4:
+        sum = Sum{a ^ imm, 0};
+        break;
+    case 8:
+        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, imm, false), sets, compare), r);
+    case 10:
+        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, imm, c_in), sets, compare), r);
+    case 11:
+        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, ~imm, c_in), sets, compare), r);
+    case 13:
+        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, ~imm, true), sets, compare), r);
+    case 14:
+        return wide(add_or_subtract_flags(r, rd, add_with_carry(~a, imm, true), sets, compare), r);
+    default:
+        return std::nullopt;
+    }
+    // A logical operation: N and Z from the result, C from the immediate, V as it was.
+    const uint32_t flags = (sum->result & FLAG_N) | (sum->result == 0 ? FLAG_Z : 0U) |
+                           (carry ? FLAG_C : 0U) | (r.xpsr & FLAG_V);
+    return wide(add_or_subtract_flags(r, rd, Sum{sum->result, flags}, sets, compare), r);
+}
+
+// PUSH and POP (T1) on a word-aligned SP in SRAM; a POP of PC to a Thumb address, or of an
+// EXC_RETURN value in handler mode.
+Effect push_or_pop(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
+    const bool pops = bits(insn, 11, 1) != 0;
+    const auto list =
+        static_cast<uint16_t>(bits(insn, 0, 8) | (bits(insn, 8, 1) << (pops ? 15U : 14U)));
+    const auto count = static_cast<uint32_t>(std::popcount(list));
+    const uint32_t base = pops ? r.sp : r.sp - 4U * count;
+    if (count == 0 || (r.sp & 3U) != 0 || !m.storable(base, 4U * count)) {
+        return std::nullopt;
+    }
+    SubsetEffect e;
+    e.next_pc = r.pc + 2U;
+    e.list = list;
+    e.pops = pops;
+    if (pops && (list & 0x8000U) != 0) {
+        uint32_t target = 0;
+        if (!m.load(base + 4U * (count - 1U), 4, target)) {
+            return std::nullopt;
+        }
+        e.next_pc = target & ~1U;
+        if ((target & EXC_RETURN_RANGE) == EXC_RETURN_RANGE) {
+            if ((r.xpsr & IPSR_BITS) == 0) {
+                return std::nullopt;
+            }
+            e.kind = SubsetEffect::Kind::ExceptionReturn;
+            e.value = target | 1U;
+        } else if ((target & 1U) == 0) {
+            return std::nullopt; // clears EPSR.T: a fault the engine takes
+        }
+    }
+    return e;
+}
+
+// LDR, LDRB, LDRH, LDRSB, LDRSH, STR, STRB and STRH (T2, T3) at a register plus a 12-bit
+// immediate; the sign-extending loads from memory only, none of PC, SP or from PC.
+Effect load_store_wide(const CoreRegisters& r, const SubsetMemory& m, uint32_t first,
+                       uint32_t second) {
+    const unsigned rn = first & 0xFU;
+    const unsigned rt = second >> 12U;
+    const uint32_t op = (first >> 4U) & 0x1FU; // S, size, load
+    const bool signs = (first & 0x0100U) != 0;
+    const unsigned size = 1U << ((op >> 1U) & 3U);
+    const bool loads = (op & 1U) != 0;
+    if (rn == PC || rt >= SP || size == 8 || (signs && (!loads || size == 4))) {
+        return std::nullopt;
+    }
+    const uint32_t address = reg_value(r, rn) + (second & 0xFFFU);
+    if (!loads) {
+        Effect e = store(r, m, rt, address, size);
+        return e ? wide(*e, r) : e;
+    }
+    Effect e = load(r, m, rt, address, size);
+    if (!e || (signs && e->device)) {
+        return std::nullopt;
+    }
+    if (signs) {
+        e->value = sign_extend(e->value, 8U * size);
+    }
+    return wide(*e, r);
+}
+
+// The 32-bit instructions of the subset.
+Effect decode_wide(const CoreRegisters& r, const SubsetMemory& m, uint32_t first, uint32_t second) {
+    if (uint32_t offset = 0; thumb::branch_with_link(first, second, offset)) {
+        SubsetEffect e = writing(r, 14, (r.pc + 4U) | 1U);
+        e.next_pc = r.pc + 4U + offset;
+        e.length = 4;
+        return e;
+    }
+    if ((first & 0xFA00U) == 0xF000U && (second & 0x8000U) == 0) {
+        return modified_immediate(r, first, second);
+    }
+    if ((first & 0xFE80U) == 0xF880U) {
+        return load_store_wide(r, m, first, second);
+    }
+    return std::nullopt;
+}
+
 Effect decode(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
     const uint32_t top = bits(insn, 11, 5);
     if ((insn & 0xF500U) == 0xB100U) {
@@ -310,7 +481,11 @@ Effect decode(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
         const unsigned rt = bits(insn, 8, 3);
         return top == 0x13 ? load(r, m, rt, address, 4) : store(r, m, rt, address, 4);
     }
+    case 0x16:
     case 0x17:
+        if ((insn & 0xF600U) == 0xB400U) {
+            return push_or_pop(r, m, insn);
+        }
         return bits(insn, 8, 3) == 7 ? hint(r, insn) : std::nullopt;
     case 0x1A:
     case 0x1B:
@@ -329,8 +504,15 @@ std::optional<SubsetEffect> evaluate(const CoreRegisters& regs, const SubsetMemo
         return std::nullopt;
     }
     uint32_t insn = 0;
-    return memory.load(regs.pc, 2, insn) ? decode(regs, memory, static_cast<uint16_t>(insn))
-                                         : std::nullopt;
+    if (!memory.load(regs.pc, 2, insn)) {
+        return std::nullopt;
+    }
+    if ((insn >> 11U) >= 0x1DU) {
+        uint32_t second = 0;
+        return memory.load(regs.pc + 2U, 2, second) ? decode_wide(regs, memory, insn, second)
+                                                    : std::nullopt;
+    }
+    return decode(regs, memory, static_cast<uint16_t>(insn));
 }
 
 void apply(const SubsetEffect& effect, CoreRegisters& regs) {

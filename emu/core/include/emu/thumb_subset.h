@@ -1,9 +1,11 @@
-// A small part of the Thumb instruction set, executed without the engine: the 16-bit
-// instructions that waiting loops and short interrupt handlers are made of (loads and stores at
-// an immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the
-// low registers, branches, CBZ, CBNZ, BX, NOP and WFI). An instruction is evaluated into its effect
-// before anything changes, so that one outside the subset (another encoding, an IT block, an access
-// off its size or outside flash and SRAM) is left to the engine untouched.
+// A small part of the Thumb instruction set, executed without the engine: the instructions that
+// waiting loops and short interrupt handlers are made of (the 16-bit loads and stores at an
+// immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the low
+// registers, branches, CBZ, CBNZ, BX, PUSH, POP, NOP and WFI; and the 32-bit data processing with
+// a modified immediate, the loads and stores at a 12-bit immediate offset, and BL). An instruction
+// is evaluated into its effect before anything changes, so that one outside the subset (another
+// encoding, an IT block, an access off its size or outside flash and SRAM) is left to the engine
+// untouched.
 #pragma once
 
 #include "emu/cpu.h"
@@ -47,6 +49,11 @@ struct SubsetEffect {
     bool sets_flags = false;
     uint32_t flags = 0; // N Z C V in bits 31-28
     uint32_t next_pc = 0;
+    unsigned length = 2; // of the instruction, in bytes
+    // PUSH and POP: the registers (bit n: r<n>, 14: LR, 15: PC) stored below SP, or loaded from
+    // it, in ascending order, SP moving past them; a POP of PC branches to next_pc.
+    uint16_t list = 0;
+    bool pops = false;
     bool stores = false;
     bool device = false; // the load or store is of a peripheral register (the load's value is 0)
     uint32_t address = 0;

@@ -1,5 +1,5 @@
-// The condition flags of the Thumb instruction set: the sum that sets them for adds, subtracts
-// and compares, and the conditions of a conditional branch read from them.
+// What the decoders of Thumb code share: the condition flags (the sum that sets them for adds,
+// subtracts and compares, and the conditions read from them) and the offset of a BL.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,21 @@ constexpr bool condition_holds(uint32_t cond, uint32_t xpsr) {
         break;
     }
     return (cond & 1U) != 0 ? !holds : holds;
+}
+
+// BL (T1): true for the two halfwords of one, with the offset from its PC + 4.
+constexpr bool branch_with_link(uint32_t first, uint32_t second, uint32_t& offset) {
+    if ((first & 0xF800U) != 0xF000U || (second & 0xD000U) != 0xD000U) {
+        return false;
+    }
+    const uint32_t s = (first >> 10U) & 1U;
+    const uint32_t i1 = 1U ^ (((second >> 13U) & 1U) ^ s);
+    const uint32_t i2 = 1U ^ (((second >> 11U) & 1U) ^ s);
+    const uint32_t field = (s << 24U) | (i1 << 23U) | (i2 << 22U) | ((first & 0x3FFU) << 12U) |
+                           ((second & 0x7FFU) << 1U);
+    constexpr uint32_t SIGN = 1U << 24U;
+    offset = (field ^ SIGN) - SIGN;
+    return true;
 }
 
 } // namespace emu::thumb
