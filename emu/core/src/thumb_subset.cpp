@@ -368,19 +368,39 @@ Effect modified_immediate(const CoreRegisters& r, uint32_t first, uint32_t secon
     return wide(add_or_subtract_flags(r, rd, Sum{sum->result, flags}, sets, compare), r);
 }
 
-// PUSH and POP (T1) on a word-aligned SP in SRAM; a POP of PC to a Thumb address, or of an
+// SXTH, SXTB, UXTH and UXTB.
+Effect extend(const CoreRegisters& r, uint16_t insn) {
+    const uint32_t m = r.r.at(bits(insn, 3, 3));
+    uint32_t value = 0;
+    switch (bits(insn, 6, 2)) {
+    case 0:
+        value = sign_extend(m & 0xFFFFU, 16);
+        break;
+    case 1:
+        value = sign_extend(m & 0xFFU, 8);
+        break;
+    case 2:
+        value = m & 0xFFFFU;
+        break;
+    default:
+        value = m & 0xFFU;
+        break;
+    }
+    return writing(r, bits(insn, 0, 3), value);
+}
+
+// PUSH and POP of `list` on a word-aligned SP in SRAM; a POP of PC to a Thumb address, or of an
 // EXC_RETURN value in handler mode.
-Effect push_or_pop(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
-    const bool pops = bits(insn, 11, 1) != 0;
-    const auto list =
-        static_cast<uint16_t>(bits(insn, 0, 8) | (bits(insn, 8, 1) << (pops ? 15U : 14U)));
+Effect transfer_on_sp(const CoreRegisters& r, const SubsetMemory& m, bool pops, uint16_t list,
+                      unsigned length) {
     const auto count = static_cast<uint32_t>(std::popcount(list));
     const uint32_t base = pops ? r.sp : r.sp - 4U * count;
     if (count == 0 || (r.sp & 3U) != 0 || !m.storable(base, 4U * count)) {
         return std::nullopt;
     }
     SubsetEffect e;
-    e.next_pc = r.pc + 2U;
+    e.next_pc = r.pc + length;
+    e.length = length;
     e.list = list;
     e.pops = pops;
     if (pops && (list & 0x8000U) != 0) {
@@ -400,6 +420,48 @@ Effect push_or_pop(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn)
         }
     }
     return e;
+}
+
+// PUSH and POP (T1).
+Effect push_or_pop(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
+    const bool pops = bits(insn, 11, 1) != 0;
+    const auto list =
+        static_cast<uint16_t>(bits(insn, 0, 8) | (bits(insn, 8, 1) << (pops ? 15U : 14U)));
+    return transfer_on_sp(r, m, pops, list, 2);
+}
+
+// PUSH.W and POP.W: STMDB and LDMIA on SP with write-back, of two registers or more (one is
+// another encoding), never SP, nor PC in a PUSH, nor LR and PC in one POP.
+Effect wide_push_or_pop(const CoreRegisters& r, const SubsetMemory& m, uint32_t first,
+                        uint32_t second) {
+    const bool pops = first == 0xE8BDU;
+    const auto list = static_cast<uint16_t>(second);
+    const bool bad = (list & (1U << SP)) != 0 || std::popcount(list) < 2 ||
+                     (pops ? (list & 0xC000U) == 0xC000U : (list & 0x8000U) != 0);
+    return bad ? std::nullopt : transfer_on_sp(r, m, pops, list, 4);
+}
+
+// STR, STRB and STRH (T4) with a pre- or post-indexed 8-bit offset and write-back to the base
+// register (not SP or PC, nor the register stored).
+Effect store_indexed(const CoreRegisters& r, const SubsetMemory& m, uint32_t first,
+                     uint32_t second) {
+    const unsigned rn = first & 0xFU;
+    const unsigned rt = second >> 12U;
+    const unsigned size = 1U << ((first >> 5U) & 3U);
+    const bool index = (second & 0x400U) != 0;
+    const bool add = (second & 0x200U) != 0;
+    if (rn >= SP || rt >= SP || rt == rn || size == 8 || (second & 0x100U) == 0) {
+        return std::nullopt;
+    }
+    const uint32_t base = r.r.at(rn);
+    const uint32_t moved = add ? base + (second & 0xFFU) : base - (second & 0xFFU);
+    Effect e = store(r, m, rt, index ? moved : base, size);
+    if (!e) {
+        return e;
+    }
+    e->reg = static_cast<int>(rn);
+    e->value = moved;
+    return wide(*e, r);
 }
 
 // LDR, LDRB, LDRH, LDRSB, LDRSH, STR, STRB and STRH (T2, T3) at a register plus a 12-bit
@@ -444,6 +506,12 @@ Effect decode_wide(const CoreRegisters& r, const SubsetMemory& m, uint32_t first
     if ((first & 0xFE80U) == 0xF880U) {
         return load_store_wide(r, m, first, second);
     }
+    if ((first & 0xFF90U) == 0xF800U && (second & 0x0800U) != 0) {
+        return store_indexed(r, m, first, second);
+    }
+    if (first == 0xE92DU || first == 0xE8BDU) {
+        return wide_push_or_pop(r, m, first, second);
+    }
     return std::nullopt;
 }
 
@@ -485,6 +553,13 @@ Effect decode(const CoreRegisters& r, const SubsetMemory& m, uint16_t insn) {
     case 0x17:
         if ((insn & 0xF600U) == 0xB400U) {
             return push_or_pop(r, m, insn);
+        }
+        if ((insn & 0xFF00U) == 0xB000U) { // ADD and SUB SP, SP, #imm7
+            const uint32_t offset = bits(insn, 0, 7) * 4U;
+            return writing(r, SP, bits(insn, 7, 1) != 0 ? r.sp - offset : r.sp + offset);
+        }
+        if ((insn & 0xFF00U) == 0xB200U) {
+            return extend(r, insn);
         }
         return bits(insn, 8, 3) == 7 ? hint(r, insn) : std::nullopt;
     case 0x1A:
