@@ -89,14 +89,15 @@ class Tracer {
 
     std::optional<Trace> run(const AffineState& start) {
         state_ = start;
-        while (trace_.steps.size() < rules_.max_steps) {
-            trace_.steps.push_back(state_);
+        while (trace_.length < rules_.max_steps) {
+            ++trace_.length;
             const std::optional<bool> ended = step();
             if (!ended) {
                 return std::nullopt;
             }
+            trace_.moves_sp = trace_.moves_sp || !(state_.r.at(SP) == start.r.at(SP));
             if (*ended || (!rules_.handler && state_.pc == rules_.head)) {
-                trace_.steps.push_back(state_);
+                trace_.end = state_;
                 return std::move(trace_);
             }
         }

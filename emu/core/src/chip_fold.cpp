@@ -41,12 +41,10 @@ AffineState known_state(const CoreRegisters& regs) {
 // A round that repeats whatever x is: every register it reads before writing (and SP) as it was
 // at the head throughout, nothing unknown; the others may end depending on x.
 bool round_repeats(const Trace& round, const AffineState& head) {
-    for (const AffineState& step : round.steps) {
-        if (!(step.r.at(SP) == head.r.at(SP))) {
-            return false;
-        }
+    if (round.moves_sp) {
+        return false;
     }
-    const AffineState& end = round.end();
+    const AffineState& end = round.end;
     for (unsigned n = 0; n < CORE_REGISTERS; ++n) {
         const bool live = bit_set(round.read_first, n);
         if (end.r.at(n).kind == Affine::Kind::Unknown || (live && !(end.r.at(n) == head.r.at(n)))) {
@@ -60,7 +58,7 @@ bool round_repeats(const Trace& round, const AffineState& head) {
 // The registers at the head after a round that read x: those it writes as it leaves them, the
 // others as they were.
 CoreRegisters head_after(const Trace& round, uint32_t x, const CoreRegisters& head) {
-    const AffineState& end = round.end();
+    const AffineState& end = round.end;
     const auto value = [&](unsigned n, uint32_t before) {
         return bit_set(end.written, n) ? end.r.at(n).at(x) : before;
     };
@@ -96,29 +94,31 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
     const WordReader read = [this](uint32_t address, uint32_t& word) {
         return cpu_.read_memory(address, &word, sizeof word);
     };
+    // The round first: most waits poll a peripheral, which ends its trace at once. The word it
+    // reads is the first of SRAM.
+    const TraceRules round_rules{.hidden_from = frame.address,
+                                 .hidden_to = regs.sp,
+                                 .head = regs.pc,
+                                 .max_steps = static_cast<unsigned>(idle_.period())};
+    std::optional<Trace> round = trace_affine(known_state(regs), round_rules, read);
+    if (!round || round->length != idle_.period() || round->word_loads != 1 ||
+        !round_repeats(*round, known_state(regs))) {
+        return std::nullopt;
+    }
     // The tick may come anywhere in the round: the handler may rely on no register but SP and LR.
     AffineState entry;
     entry.r.at(SP) = Affine::known(frame.address);
     entry.r.at(SP + 1) = Affine::known(frame.exc_return);
     entry.pc = vector & ~1U;
-    const TraceRules handler_rules{.hidden_from = frame.address,
+    const TraceRules handler_rules{.word = round->word,
+                                   .x = round->value,
+                                   .hidden_from = frame.address,
                                    .hidden_to = regs.sp,
                                    .exc_return = frame.exc_return,
                                    .handler = true};
     std::optional<Trace> handler = trace_affine(entry, handler_rules, read);
-    if (!handler || handler->word == 0 || handler->word_loads != 1 || !handler->stored ||
+    if (!handler || handler->word_loads != 1 || !handler->stored ||
         handler->stored->kind != Affine::Kind::OfX) {
-        return std::nullopt;
-    }
-    const TraceRules round_rules{.word = handler->word,
-                                 .x = handler->value,
-                                 .hidden_from = frame.address,
-                                 .hidden_to = regs.sp,
-                                 .head = regs.pc,
-                                 .max_steps = static_cast<unsigned>(idle_.period())};
-    std::optional<Trace> round = trace_affine(known_state(regs), round_rules, read);
-    if (!round || round->length() != idle_.period() || round->word_loads != 1 ||
-        !round_repeats(*round, known_state(regs))) {
         return std::nullopt;
     }
     return TickTraces{std::move(*handler), std::move(*round)};
@@ -136,8 +136,8 @@ bool Chip::fold_ticks() {
     const Trace& handler = traces->handler;
     const Trace& round = traces->round;
     SysTick& tick = models_->scs.systick();
-    const Cycles round_cycles = round.length();
-    const Cycles handler_cycles = handler.length();
+    const Cycles round_cycles = round.length;
+    const Cycles handler_cycles = handler.length;
     const Cycles tick_period = tick.wrap_period();
     if (tick_period < handler_cycles + ROUNDS_BETWEEN_TICKS * round_cycles) {
         return false;

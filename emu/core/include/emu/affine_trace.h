@@ -61,7 +61,7 @@ inline constexpr unsigned TRACE_MOST_STEPS = 64;
 
 // What a trace may do and where it ends.
 struct TraceRules {
-    // The address of x, or 0 to take the first SRAM word the trace loads.
+    // The address of x, or 0 to take the first word of SRAM the trace loads.
     uint32_t word = 0;
     // The value of x now: the trace follows the path it takes for it.
     uint32_t x = 0;
@@ -77,7 +77,9 @@ struct TraceRules {
 };
 
 struct Trace {
-    std::vector<AffineState> steps; // the state before each instruction, then the state at the end
+    AffineState end;       // the state it ends in
+    unsigned length = 0;   // instructions
+    bool moves_sp = false; // SP is not what it was before some instruction
     std::vector<Guard> guards;
     uint32_t word = 0;            // the address of x (0 when the trace read none)
     uint32_t value = 0;           // its value then
@@ -85,8 +87,6 @@ struct Trace {
     std::optional<Affine> stored; // what the trace left in x
     uint16_t read_first = 0;      // bit n: r<n> (15: the flags) read before the trace wrote it
 
-    [[nodiscard]] unsigned length() const { return static_cast<unsigned>(steps.size()) - 1U; }
-    [[nodiscard]] const AffineState& end() const { return steps.back(); }
     [[nodiscard]] bool holds(uint32_t x) const;
 };
 
