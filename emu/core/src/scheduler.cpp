@@ -1,11 +1,15 @@
 #include "emu/scheduler.h"
 
+#include <algorithm>
+
 namespace emu {
 
 Scheduler::Id Scheduler::at(Picoseconds time, Action action, bool wakes) {
     const Id id = next_id_++;
-    queue_.emplace(std::pair{time, id}, Entry{std::move(action), wakes});
-    times_.emplace(id, time);
+    // After every event due at the same time: those were scheduled first.
+    const auto place = std::upper_bound(queue_.begin(), queue_.end(), time,
+                                        [](Picoseconds t, const Entry& e) { return t < e.time; });
+    queue_.insert(place, Entry{time, id, std::move(action), wakes});
     waking_ += wakes ? 1 : 0;
     if (listener_) {
         listener_();
@@ -14,19 +18,17 @@ Scheduler::Id Scheduler::at(Picoseconds time, Action action, bool wakes) {
 }
 
 void Scheduler::cancel(Id id) {
-    const auto t = times_.find(id);
-    if (t == times_.end()) {
+    const auto it =
+        std::find_if(queue_.begin(), queue_.end(), [id](const Entry& e) { return e.id == id; });
+    if (it == queue_.end()) {
         return;
     }
-    const auto q = queue_.find({t->second, id});
-    waking_ -= q->second.wakes ? 1 : 0;
-    queue_.erase(q);
-    times_.erase(t);
+    waking_ -= it->wakes ? 1 : 0;
+    queue_.erase(it);
 }
 
 void Scheduler::clear() {
     queue_.clear();
-    times_.clear();
     waking_ = 0;
 }
 
@@ -34,13 +36,13 @@ std::optional<Picoseconds> Scheduler::next() const {
     if (queue_.empty()) {
         return std::nullopt;
     }
-    return queue_.begin()->first.first;
+    return queue_.front().time;
 }
 
 std::optional<Picoseconds> Scheduler::next_except(Id id) const {
-    for (const auto& [key, entry] : queue_) {
-        if (key.second != id) {
-            return key.first;
+    for (const Entry& e : queue_) {
+        if (e.id != id) {
+            return e.time;
         }
     }
     return std::nullopt;
@@ -48,14 +50,11 @@ std::optional<Picoseconds> Scheduler::next_except(Id id) const {
 
 int Scheduler::run_until(Picoseconds now) {
     int count = 0;
-    while (!queue_.empty() && queue_.begin()->first.first <= now) {
-        const auto first = queue_.begin();
-        const Picoseconds time = first->first.first;
-        times_.erase(first->first.second);
-        waking_ -= first->second.wakes ? 1 : 0;
-        const Action action = std::move(first->second.action);
-        queue_.erase(first);
-        action(time);
+    while (!queue_.empty() && queue_.front().time <= now) {
+        Entry first = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        waking_ -= first.wakes ? 1 : 0;
+        first.action(first.time);
         ++count;
     }
     return count;

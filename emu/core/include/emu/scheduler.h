@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace emu {
 
@@ -35,12 +35,14 @@ class Scheduler {
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
   private:
+    // Few events are ever due at once: a vector in time order (then by id) beats a tree.
     struct Entry {
+        Picoseconds time;
+        Id id;
         Action action;
         bool wakes;
     };
-    std::map<std::pair<Picoseconds, Id>, Entry> queue_;
-    std::map<Id, Picoseconds> times_;
+    std::vector<Entry> queue_;
     Id next_id_ = 1;
     int waking_ = 0;
     std::function<void()> listener_;

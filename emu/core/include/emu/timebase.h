@@ -19,7 +19,9 @@ class Timebase {
 
     [[nodiscard]] uint32_t core_hz() const { return hz_; }
     [[nodiscard]] Picoseconds ps_at(Cycles cycles) const {
-        return epoch_ps_ + mul_div(cycles - epoch_cycles_, PS_PER_SECOND, hz_);
+        const Cycles since = cycles - epoch_cycles_;
+        return epoch_ps_ +
+               (ps_per_cycle_ != 0 ? since * ps_per_cycle_ : mul_div(since, PS_PER_SECOND, hz_));
     }
     // The first cycle at or after time `ps` (never before the clock's last change).
     [[nodiscard]] Cycles cycle_at(Picoseconds ps) const {
@@ -27,8 +29,8 @@ class Timebase {
             return epoch_cycles_;
         }
         const Picoseconds span = ps - epoch_ps_;
-        Cycles c = mul_div(span, hz_, PS_PER_SECOND);
-        if (mul_div(c, PS_PER_SECOND, hz_) < span) {
+        Cycles c = ps_per_cycle_ != 0 ? span / ps_per_cycle_ : mul_div(span, hz_, PS_PER_SECOND);
+        if ((ps_per_cycle_ != 0 ? c * ps_per_cycle_ : mul_div(c, PS_PER_SECOND, hz_)) < span) {
             ++c;
         }
         return epoch_cycles_ + c;
@@ -38,6 +40,7 @@ class Timebase {
         epoch_ps_ = ps_at(now);
         epoch_cycles_ = now;
         hz_ = hz;
+        ps_per_cycle_ = whole_ps_per_cycle(hz);
     }
 
   private:
@@ -46,7 +49,14 @@ class Timebase {
         return static_cast<uint64_t>(static_cast<Wide>(a) * b / c);
     }
 
+    // A clock that divides a second into whole picoseconds (4, 16, 80 MHz) needs no wide division:
+    // the same numbers come from a multiply.
+    static constexpr Picoseconds whole_ps_per_cycle(uint32_t hz) {
+        return hz != 0 && PS_PER_SECOND % hz == 0 ? PS_PER_SECOND / hz : 0;
+    }
+
     uint32_t hz_;
+    Picoseconds ps_per_cycle_ = whole_ps_per_cycle(hz_);
     Picoseconds epoch_ps_ = 0;
     Cycles epoch_cycles_ = 0;
 };
