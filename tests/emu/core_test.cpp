@@ -224,6 +224,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, HaltNames,
                                          DemangleCase{"NotAName", "_Z", "_Z"}),
                          support::RowName());
 
+// Code the core ran from SRAM and a store then rewrote must run as rewritten, also when the store
+// is made outside the engine (after a skipped wait) and the engine holds the old translation.
+TEST(SramCode, RunsAsRewrittenAfterAWait) {
+    for (const bool skip : {false, true}) {
+        emu::Chip chip(program("sram_code"));
+        chip.set_idle_skipping(skip);
+        const emu::RunResult result = chip.run_until(100 * MS);
+        ASSERT_TRUE(result.halt.has_value());
+        EXPECT_EQ(result.halt->function, "finish");
+        EXPECT_EQ(chip.global<uint32_t>("result_before"), 1U);
+        EXPECT_EQ(chip.global<uint32_t>("result_after"), 2U) << "skipping " << skip;
+    }
+}
+
 // An exception that is pending but masked must not make the core run one instruction per engine
 // start: the core runs on in whole chunks and stops only where the mask may drop.
 TEST(MaskedPending, EngineStartsStayFewPerMillisecond) {

@@ -14,6 +14,8 @@ constexpr uint32_t PERIPHERAL_SIZE = 0x20000000U;
 constexpr uint32_t PPB_BASE = 0xE0000000U;
 constexpr uint32_t PPB_SIZE = 0x00100000U;
 
+// Flash lies below this, at its own address and at 0; SRAM and its alias above.
+constexpr uint32_t CODE_OUTSIDE_FLASH = 0x10000000U;
 constexpr uint16_t WFI = 0xBF30;
 constexpr uint16_t WFE = 0xBF20;
 constexpr uint16_t YIELD = 0xBF10;
@@ -283,6 +285,7 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     }
     const auto pc = static_cast<uint32_t>(address);
     s.last_pc = pc;
+    s.ran_outside_flash = s.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
     const bool jumped = pc != s.next_sequential;
     s.next_sequential = pc + size;
     if (jumped && s.probe.on_jump(pc, s.cycles - 1)) {
@@ -532,6 +535,7 @@ void Cpu::hook_accesses(bool checking) {
 
 uc_err Cpu::start(uint32_t pc) {
     ++starts_;
+    hook_.ran_outside_flash = hook_.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
     return uc_emu_start(uc_, pc | 1U, 0, 0, 0);
 }
 

@@ -159,14 +159,16 @@ std::optional<StopInfo> Cpu::interpret_run() {
 }
 
 // As the write hook sees a store: a change while the probe checks a round is noted. The engine
-// may hold code translated from those bytes.
+// may hold code translated from those bytes, if it ever ran code from SRAM.
 void Cpu::interpreted_store(uint32_t address, unsigned size, uint32_t data) {
     auto* p = const_cast<uint8_t*>(host_address(address, size));
     if (hook_.probe.state() == LoopProbe::State::Probing && std::memcmp(p, &data, size) != 0) {
         hook_.memory_changed = true;
     }
     std::memcpy(p, &data, size);
-    uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + size);
+    if (hook_.ran_outside_flash) {
+        uc_ctl_remove_cache(uc_, uint64_t{address}, uint64_t{address} + size);
+    }
 }
 
 bool Cpu::hold_registers() {

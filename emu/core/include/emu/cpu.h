@@ -203,6 +203,8 @@ class Cpu {
         uint32_t next_sequential = 0;
         uint32_t last_pc = 0;
         bool memory_changed = false;
+        // The engine ran code outside flash (from SRAM): it may hold code translated from there.
+        bool ran_outside_flash = false;
         LoopProbe probe;
         Cpu* cpu = nullptr;
 
