@@ -29,7 +29,9 @@ constexpr uint32_t PPB_SIZE = 0x00100000U;
 // Flash and SRAM as the interpreter sees them: stores go to SRAM only.
 class Cpu::SubsetAccess final : public SubsetMemory {
   public:
-    explicit SubsetAccess(const Cpu& cpu) : cpu_(cpu) {}
+    explicit SubsetAccess(const Cpu& cpu) : cpu_(cpu) {
+        set_code(FLASH_BASE, cpu.flash_.data(), FLASH_SIZE);
+    }
     SubsetAccess(const SubsetAccess&) = delete;
     SubsetAccess& operator=(const SubsetAccess&) = delete;
     SubsetAccess(SubsetAccess&&) = delete;
@@ -111,7 +113,7 @@ std::optional<StopInfo> Cpu::interpret_run() {
     HookState& s = hook_;
     for (;;) {
         auto effect = evaluate(regs, memory);
-        if (uint32_t insn = 0; !effect && !memory.load(regs.pc, 2, insn)) {
+        if (uint32_t insn = 0; !effect && !memory.fetch(regs.pc, insn)) {
             interpreting_ = false; // a fetch the engine faults on, before its hook
             return std::nullopt;
         }

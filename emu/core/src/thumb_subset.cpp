@@ -579,13 +579,13 @@ std::optional<SubsetEffect> evaluate(const CoreRegisters& regs, const SubsetMemo
         return std::nullopt;
     }
     uint32_t insn = 0;
-    if (!memory.load(regs.pc, 2, insn)) {
+    if (!memory.fetch(regs.pc, insn)) {
         return std::nullopt;
     }
     if ((insn >> 11U) >= 0x1DU) {
         uint32_t second = 0;
-        return memory.load(regs.pc + 2U, 2, second) ? decode_wide(regs, memory, insn, second)
-                                                    : std::nullopt;
+        return memory.fetch(regs.pc + 2U, second) ? decode_wide(regs, memory, insn, second)
+                                                  : std::nullopt;
     }
     return decode(regs, memory, static_cast<uint16_t>(insn));
 }

@@ -40,7 +40,7 @@ class LoopProbe {
     [[nodiscard]] Cycles start() const { return start_; }
 
   private:
-    static constexpr int ROUNDS_BEFORE_PROBE = 3;
+    static constexpr int ROUNDS_BEFORE_PROBE = 2;
     static constexpr Cycles MAX_ROUND = 4096; // the longest round looked for
     static constexpr Cycles SLACK = 16;
     // How long a new candidate waits for its second round: a jump target that only looked like

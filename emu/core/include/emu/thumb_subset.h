@@ -32,8 +32,30 @@ class SubsetMemory {
     // True for a peripheral register: its accesses are the caller's, made as they execute.
     [[nodiscard]] virtual bool device(uint32_t address) const = 0;
 
+    // The instruction halfword at `address`: straight from the code bytes where they hold it (the
+    // one access every instruction makes), through load() elsewhere.
+    [[nodiscard]] bool fetch(uint32_t address, uint32_t& halfword) const {
+        const uint32_t offset = address - code_address_;
+        if (offset < code_size_ && code_size_ - offset >= 2) {
+            halfword = uint32_t{code_[offset]} | (uint32_t{code_[offset + 1]} << 8U);
+            return true;
+        }
+        return load(address, 2, halfword);
+    }
+
   protected:
     ~SubsetMemory() = default;
+    // The bytes of code at `address` (flash), read by fetch() without a call.
+    void set_code(uint32_t address, const uint8_t* bytes, uint32_t size) {
+        code_address_ = address;
+        code_ = bytes;
+        code_size_ = size;
+    }
+
+  private:
+    uint32_t code_address_ = 0;
+    const uint8_t* code_ = nullptr;
+    uint32_t code_size_ = 0;
 };
 
 // What one instruction does.
