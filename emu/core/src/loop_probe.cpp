@@ -4,10 +4,7 @@
 
 namespace emu {
 
-bool LoopProbe::on_jump(uint32_t address, Cycles cycles) {
-    if (cycles <= away_until_) {
-        return false;
-    }
+bool LoopProbe::seen_jump(uint32_t address, Cycles cycles) {
     // A loop is left when a round takes far longer than the last one did.
     const bool live = cycles - candidate_seen_ <= std::min(2U * round_ + SLACK, MAX_ROUND);
     if (state_ == State::Probing) {

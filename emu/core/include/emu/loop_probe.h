@@ -15,8 +15,11 @@ class LoopProbe {
   public:
     enum class State { Watching, Probing };
 
-    // A jump arrived at `address` after `cycles` cycles.
-    bool on_jump(uint32_t address, Cycles cycles);
+    // A jump arrived at `address` after `cycles` cycles. (The look-away is checked inline: with
+    // skipping off it covers most of the jumps of every instruction hook.)
+    bool on_jump(uint32_t address, Cycles cycles) {
+        return cycles > away_until_ && seen_jump(address, cycles);
+    }
 
     // The board starts checking a round at the loop head.
     void begin(Cycles cycles) {
@@ -40,6 +43,8 @@ class LoopProbe {
     [[nodiscard]] Cycles start() const { return start_; }
 
   private:
+    bool seen_jump(uint32_t address, Cycles cycles);
+
     static constexpr int ROUNDS_BEFORE_PROBE = 2;
     static constexpr Cycles MAX_ROUND = 4096; // the longest round looked for
     static constexpr Cycles SLACK = 16;
