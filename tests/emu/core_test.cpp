@@ -319,6 +319,24 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     EXPECT_EQ(ended[0].cycles, ended[1].cycles);
 }
 
+// A wait that no tick ends is done in bounded pieces of ticks at once (the run never blocks on
+// one), and leaves the state a run without skipping leaves.
+TEST(IdleSkipping, EndlessWaitOnTheTickIsDoneInPieces) {
+    Snapshot after[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        emu::Chip chip(program("endless_wait"));
+        chip.set_idle_skipping(skip == 1);
+        const emu::RunResult result = chip.run_until(7'000 * MS);
+        ASSERT_FALSE(result.halt.has_value());
+        after[skip] = snapshot(chip, result.cycles);
+        if (skip == 1) {
+            EXPECT_GT(chip.ticks_folded(), 65'536U); // of 70,000
+            EXPECT_GE(chip.folds(), 2U);
+        }
+    }
+    EXPECT_TRUE(after[0] == after[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, IdleSkipping,
     testing::Values(SkippingCase{"DelayAndSleepOnTheTick", "idle", 42, 0, true},

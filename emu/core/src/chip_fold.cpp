@@ -21,6 +21,9 @@ constexpr unsigned CORE_REGISTERS = 15; // r0-r12, SP, LR
 // Between two ticks the loop runs a few rounds of its own, so that the round before a tick has
 // read the word as the tick before it left it.
 constexpr Cycles ROUNDS_BETWEEN_TICKS = 3;
+// The most ticks done at once, so that a wait that no tick ends (or only the wrap of its count)
+// costs a bounded time before the run looks at the world again.
+constexpr Cycles MOST_TICKS = Cycles{1} << 16U;
 
 bool bit_set(uint16_t mask, unsigned n) {
     return (mask & (1U << n)) != 0;
@@ -151,7 +154,7 @@ bool Chip::fold_ticks() {
     const uint32_t step = handler.stored->k;
     uint32_t x = handler.value;
     Cycles count = 0;
-    while (first + (count + 1U) * tick_period <= limit && handler.holds(x) &&
+    while (count < MOST_TICKS && first + (count + 1U) * tick_period <= limit && handler.holds(x) &&
            round.holds(x + step)) {
         x += step;
         ++count;

@@ -44,6 +44,7 @@ void IdleSkipper::folded(Cycles cycles, uint64_t ticks) {
     cpu_.skip(cycles);
     skipped_ += cycles;
     ticks_folded_ += ticks;
+    ++folds_;
     cpu_.probe().reset();
     cpu_.interpret(true);
 }

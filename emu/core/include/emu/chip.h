@@ -128,8 +128,9 @@ class Chip {
     [[nodiscard]] std::vector<std::string> warnings() const { return warnings_.list(); }
     [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
-    // How many SysTick ticks of delays were done at once so far.
+    // How many SysTick ticks of delays were done at once so far, and in how many pieces.
     [[nodiscard]] uint64_t ticks_folded() const { return idle_.ticks_folded(); }
+    [[nodiscard]] uint64_t folds() const { return idle_.folds(); }
     // How many times the core's engine was started so far.
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {

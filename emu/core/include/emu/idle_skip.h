@@ -36,9 +36,10 @@ class IdleSkipper {
     // The caller did `ticks` ticks of a wait at once, `cycles` in all; back to watching.
     void folded(Cycles cycles, uint64_t ticks);
 
-    // Cycles skipped so far, in loops and asleep, and ticks done at once.
+    // Cycles skipped so far, in loops and asleep; ticks done at once, and in how many pieces.
     [[nodiscard]] Cycles skipped() const { return skipped_; }
     [[nodiscard]] uint64_t ticks_folded() const { return ticks_folded_; }
+    [[nodiscard]] uint64_t folds() const { return folds_; }
 
   private:
     Cpu& cpu_;
@@ -49,6 +50,7 @@ class IdleSkipper {
     Cycles period_ = 0;
     Cycles skipped_ = 0;
     uint64_t ticks_folded_ = 0;
+    uint64_t folds_ = 0;
 };
 
 } // namespace emu
