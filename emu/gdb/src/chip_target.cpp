@@ -11,8 +11,9 @@
 namespace emu::gdb {
 namespace {
 
-// How much emulated time runs between two looks for the debugger's halt request.
-constexpr trace::Nanoseconds SLICE = 10'000'000;
+// How much emulated time runs between two looks for the debugger's halt request: a slice ends
+// the delays done many ticks at once, and at the slowest (skipping off) it takes some 25 ms.
+constexpr trace::Nanoseconds SLICE = 100'000'000;
 constexpr uint32_t CFSR = 0xE000ED28U;
 constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 constexpr int FPU_WORDS_PER_D = 2;
