@@ -49,31 +49,34 @@ struct Result {
     AffineFlags flags;
 };
 
-// a + b + carry, over affine values.
-Result affine_sum(Affine a, Affine b, bool carry) {
-    if (a.kind == Kind::Known && b.kind == Kind::OfX) {
-        std::swap(a, b);
-    }
-    if (a.kind == Kind::Known && b.kind == Kind::Known) {
-        const thumb::Sum s = thumb::add_with_carry(a.k, b.k, carry);
-        return {Affine::known(s.result), {.kind = Kind::Known, .nzcv = s.flags}};
-    }
-    if (a.kind == Kind::OfX && b.kind == Kind::Known) {
-        return {{Kind::OfX, a.k + b.k + (carry ? 1U : 0U)},
-                {.kind = Kind::OfX, .k = a.k, .addend = b.k, .carry = carry}};
-    }
-    return {UNKNOWN, {}};
-}
-
-// a - b: also known when both depend on x (the flags do not).
-Result affine_difference(Affine a, Affine b) {
-    if (a.kind == Kind::OfX && b.kind == Kind::OfX) {
-        return {Affine::known(a.k - b.k), {}};
-    }
-    if (b.kind != Kind::Known) {
+// a + (b, inverted for a subtract) + carry over affine values: the flags whenever both operands
+// are known or depend on x; the value where it is known or x plus a constant again.
+Result affine_add(Affine a, Affine b, bool invert, bool carry) {
+    if (a.kind == Kind::Unknown || b.kind == Kind::Unknown) {
         return {UNKNOWN, {}};
     }
-    return affine_sum(a, Affine::known(~b.k), true);
+    const uint32_t c = carry ? 1U : 0U;
+    if (a.kind == Kind::Known && b.kind == Kind::Known) {
+        const thumb::Sum s = thumb::add_with_carry(a.k, invert ? ~b.k : b.k, carry);
+        return {Affine::known(s.result), AffineFlags::known(s.flags)};
+    }
+    const AffineFlags flags{.kind = Kind::OfX, .a = a, .b = b, .invert = invert, .carry = carry};
+    if (!invert && (a.kind == Kind::Known) != (b.kind == Kind::Known)) {
+        return {{Kind::OfX, a.k + b.k + c}, flags};
+    }
+    if (invert && a.kind == Kind::OfX) { // x + k minus a constant, or minus x + k'
+        const Kind kind = b.kind == Kind::OfX ? Kind::Known : Kind::OfX;
+        return {{kind, a.k + ~b.k + c}, flags};
+    }
+    return {UNKNOWN, flags}; // x twice, or a constant minus x: only the flags
+}
+
+Result affine_sum(Affine a, Affine b, bool carry) {
+    return affine_add(a, b, false, carry);
+}
+
+Result affine_difference(Affine a, Affine b) {
+    return affine_add(a, b, true, true);
 }
 
 Result arithmetic(Affine a, Affine b, bool subtract) {
@@ -223,9 +226,8 @@ class Tracer {
         const AffineFlags before = get_flags();
         AffineFlags after;
         if (before.kind == Kind::Known) {
-            after = {.kind = Kind::Known,
-                     .nzcv = (value == 0 ? thumb::FLAG_Z : 0U) |
-                             (before.nzcv & (thumb::FLAG_C | thumb::FLAG_V))};
+            after = AffineFlags::known((value == 0 ? thumb::FLAG_Z : 0U) |
+                                       (before.nzcv & (thumb::FLAG_C | thumb::FLAG_V)));
         }
         put(bits(insn, 8, 3), Affine::known(value));
         put_flags(after);
@@ -337,7 +339,11 @@ class Tracer {
 } // namespace
 
 uint32_t AffineFlags::at(uint32_t x) const {
-    return kind == Kind::OfX ? thumb::add_with_carry(x + k, addend, carry).flags : nzcv;
+    if (kind != Kind::OfX) {
+        return nzcv;
+    }
+    const uint32_t second = invert ? ~b.at(x) : b.at(x);
+    return thumb::add_with_carry(a.at(x), second, carry).flags;
 }
 
 bool Guard::holds(uint32_t x) const {

@@ -36,7 +36,7 @@ AffineState known_state(const CoreRegisters& regs) {
     }
     s.r.at(SP) = Affine::known(regs.sp);
     s.r.at(SP + 1) = Affine::known(regs.lr);
-    s.flags = {.kind = Affine::Kind::Known, .nzcv = regs.xpsr & thumb::FLAGS};
+    s.flags = AffineFlags::known(regs.xpsr & thumb::FLAGS);
     s.pc = regs.pc;
     return s;
 }

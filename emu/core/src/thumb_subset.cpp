@@ -162,9 +162,10 @@ Effect data_processing(const CoreRegisters& r, uint16_t insn) {
     }
 }
 
-Effect branch_exchange(const CoreRegisters& r, unsigned rm) {
-    const uint32_t target = reg_value(r, rm);
-    SubsetEffect e;
+// A branch to `target` as BX and a POP of PC make it: an exception return for an EXC_RETURN
+// value in handler mode; left to the engine for one in thread mode, or to an address without its
+// Thumb bit.
+Effect branch_to(const CoreRegisters& r, SubsetEffect e, uint32_t target) {
     e.next_pc = target & ~1U;
     if ((target & EXC_RETURN_RANGE) == EXC_RETURN_RANGE) {
         if ((r.xpsr & IPSR_BITS) == 0) {
@@ -178,6 +179,10 @@ Effect branch_exchange(const CoreRegisters& r, unsigned rm) {
         return std::nullopt; // clears EPSR.T: a fault the engine takes
     }
     return e;
+}
+
+Effect branch_exchange(const CoreRegisters& r, unsigned rm) {
+    return branch_to(r, SubsetEffect{}, reg_value(r, rm));
 }
 
 // ADD and MOV with any register but PC, and BX.
@@ -405,19 +410,7 @@ Effect transfer_on_sp(const CoreRegisters& r, const SubsetMemory& m, bool pops, 
     e.pops = pops;
     if (pops && (list & 0x8000U) != 0) {
         uint32_t target = 0;
-        if (!m.load(base + 4U * (count - 1U), 4, target)) {
-            return std::nullopt;
-        }
-        e.next_pc = target & ~1U;
-        if ((target & EXC_RETURN_RANGE) == EXC_RETURN_RANGE) {
-            if ((r.xpsr & IPSR_BITS) == 0) {
-                return std::nullopt;
-            }
-            e.kind = SubsetEffect::Kind::ExceptionReturn;
-            e.value = target | 1U;
-        } else if ((target & 1U) == 0) {
-            return std::nullopt; // clears EPSR.T: a fault the engine takes
-        }
+        return m.load(base + 4U * (count - 1U), 4, target) ? branch_to(r, e, target) : std::nullopt;
     }
     return e;
 }

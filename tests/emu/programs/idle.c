@@ -28,9 +28,7 @@ static void sleep_ms(uint32_t ms) {
 }
 
 int main(void) {
-    RCC_AHB2ENR |= 1u;
-    GPIOA_BSRR = 1u << 8;
-    GPIOA_MODER = (GPIOA_MODER & ~(3u << 16)) | (1u << 16);
+    pa8_start_high();
     systick_start(3999); /* 1 ms at 4 MHz */
     for (uint32_t n = 0;; ++n) {
         if (n % 4 == 3) {

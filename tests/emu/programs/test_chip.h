@@ -13,9 +13,18 @@
 #define SCB_AIRCR REG(0xE000ED0C)
 #define SCB_SHPR_SYSTICK (*(volatile uint8_t*)0xE000ED23)
 #define SCB_CPACR REG(0xE000ED88)
+#define NVIC_ISER1 REG(0xE000E104)
 #define RCC_AHB2ENR REG(0x4002104C)
+#define RCC_APB1ENR1 REG(0x40021058)
 #define GPIOA_MODER REG(0x48000000)
 #define GPIOA_BSRR REG(0x48000018)
+#define USART2_CR1 REG(0x40004400)
+#define USART2_BRR REG(0x4000440C)
+#define USART2_ISR REG(0x4000441C)
+#define USART2_ICR REG(0x40004420)
+#define USART2_TDR REG(0x40004428)
+#define USART2_IRQ 38u
+#define USART2_TC (1u << 6) /* transmission complete: in ISR, ICR and (its interrupt) CR1 */
 
 void finish(void);
 
@@ -29,4 +38,32 @@ static inline void systick_start(uint32_t reload) {
     SYST_RVR = reload;
     SYST_CVR = 0;
     SYST_CSR = 7;
+}
+
+/* PA8 an output, driven high. */
+static inline void pa8_start_high(void) {
+    RCC_AHB2ENR |= 1u;
+    GPIOA_BSRR = 1u << 8;
+    GPIOA_MODER = (GPIOA_MODER & ~(3u << 16)) | (1u << 16);
+}
+
+/* USART2 transmitting at 9600 baud on the 4 MHz reset clock (a byte takes about a
+   millisecond), with its interrupt enabled in the NVIC. */
+static inline void usart2_start_with_interrupt(void) {
+    RCC_APB1ENR1 |= 1u << 17;
+    USART2_BRR = 417;
+    USART2_CR1 = (1u << 3) | 1u;
+    NVIC_ISER1 = 1u << (USART2_IRQ - 32u);
+}
+
+/* Sends a byte; the transmit-complete interrupt comes once it is out. */
+static inline void usart2_send_with_interrupt(uint32_t byte) {
+    USART2_TDR = byte;
+    USART2_CR1 |= USART2_TC;
+}
+
+/* In the handler: the interrupt turned off and its flag cleared. */
+static inline void usart2_transmit_complete_taken(void) {
+    USART2_CR1 &= ~USART2_TC;
+    USART2_ICR = USART2_TC;
 }

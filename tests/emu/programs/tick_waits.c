@@ -4,15 +4,6 @@
    PA8. */
 #include "test_chip.h"
 
-#define RCC_APB1ENR1 REG(0x40021058)
-#define USART2_CR1 REG(0x40004400)
-#define USART2_BRR REG(0x4000440C)
-#define USART2_ICR REG(0x40004420)
-#define USART2_TDR REG(0x40004428)
-#define NVIC_ISER1 REG(0xE000E104)
-#define USART2_IRQ 38u
-#define CR1_TCIE (1u << 6)
-
 volatile uint32_t ticks;
 volatile uint32_t slow;
 volatile uint32_t sent;
@@ -27,8 +18,7 @@ void SysTick_Handler(void) {
 }
 
 void USART2_IRQHandler(void) {
-    USART2_CR1 &= ~CR1_TCIE;
-    USART2_ICR = 1u << 6;
+    usart2_transmit_complete_taken();
     sent = sent + 1;
 }
 
@@ -39,17 +29,11 @@ static void wait_on(volatile uint32_t* counter, uint32_t count) {
 }
 
 int main(void) {
-    RCC_AHB2ENR |= 1u;
-    GPIOA_BSRR = 1u << 8;
-    GPIOA_MODER = (GPIOA_MODER & ~(3u << 16)) | (1u << 16);
-    RCC_APB1ENR1 |= 1u << 17;
-    USART2_BRR = 417; /* 9600 baud at 4 MHz: a byte takes about a millisecond */
-    USART2_CR1 = (1u << 3) | 1u;
-    NVIC_ISER1 = 1u << (USART2_IRQ - 32u);
+    pa8_start_high();
+    usart2_start_with_interrupt();
     systick_start(3999); /* 1 ms at 4 MHz */
     for (uint32_t n = 0; n < 40; ++n) {
-        USART2_TDR = n;
-        USART2_CR1 |= CR1_TCIE;
+        usart2_send_with_interrupt(n);
         if ((n & 1u) != 0) {
             wait_on(&slow, 2);
         } else {

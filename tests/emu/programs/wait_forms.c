@@ -16,9 +16,7 @@ static void toggle(uint32_t n) {
 }
 
 int main(void) {
-    RCC_AHB2ENR |= 1u;
-    GPIOA_BSRR = 1u << 8;
-    GPIOA_MODER = (GPIOA_MODER & ~(3u << 16)) | (1u << 16);
+    pa8_start_high();
     ticks = 0xFFFFFFF0u; /* the count wraps during the waits */
     systick_start(3999); /* 1 ms at 4 MHz */
     for (uint32_t n = 0; n < 16; ++n) {

@@ -26,14 +26,22 @@ struct Affine {
 };
 
 // N Z C V as the last instruction that set them left them: known, or those of the sum
-// (x + k) + addend + carry (a compare of x + k with c is (x + k) + ~c + 1), or unknown.
+// a + b + carry (b inverted for a subtract or compare) of operands that are known or depend on x,
+// or unknown.
 struct AffineFlags {
     Affine::Kind kind = Affine::Kind::Unknown;
     uint32_t nzcv = 0; // Known
-    uint32_t k = 0;    // OfX
-    uint32_t addend = 0;
+    Affine a;          // OfX
+    Affine b;
+    bool invert = false;
     bool carry = false;
 
+    static AffineFlags known(uint32_t nzcv) {
+        AffineFlags flags;
+        flags.kind = Affine::Kind::Known;
+        flags.nzcv = nzcv;
+        return flags;
+    }
     [[nodiscard]] uint32_t at(uint32_t x) const;
     bool operator==(const AffineFlags&) const = default;
 };
