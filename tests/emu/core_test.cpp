@@ -319,6 +319,27 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     EXPECT_EQ(ended[0].cycles, ended[1].cycles);
 }
 
+// A run that ends on the very cycle of a tick, in the middle of a delay, ends before that tick is
+// taken: the state is the one without skipping, the frame the tick before it stacked included.
+TEST(IdleSkipping, RunEndingOnATickInADelay) {
+    constexpr emu::Cycles TICK = 4000; // 1 ms at 4 MHz
+    constexpr trace::Nanoseconds NS_PER_CYCLE = 250;
+    Snapshot after[2];
+    for (int skip = 0; skip < 2; ++skip) {
+        emu::Chip chip(program("delay_waits"));
+        chip.set_idle_skipping(skip == 1);
+        const emu::RunResult early = chip.run_until(3 * MS);
+        std::array<uint8_t, 4> cvr{};
+        ASSERT_TRUE(chip.debug_read(0xE000E018U, cvr)); // SysTick's counts to its next wrap
+        const emu::Cycles wrap = early.cycles + (emu::Cycles{cvr[0]} | (emu::Cycles{cvr[1]} << 8U) |
+                                                 (emu::Cycles{cvr[2]} << 16U));
+        const emu::RunResult result =
+            chip.run_until(static_cast<trace::Nanoseconds>((wrap + 12 * TICK) * NS_PER_CYCLE));
+        after[skip] = snapshot(chip, result.cycles);
+    }
+    EXPECT_TRUE(after[0] == after[1]);
+}
+
 // A wait that no tick ends is done in bounded pieces of ticks at once (the run never blocks on
 // one), and leaves the state a run without skipping leaves.
 TEST(IdleSkipping, EndlessWaitOnTheTickIsDoneInPieces) {

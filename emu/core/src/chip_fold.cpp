@@ -146,7 +146,8 @@ bool Chip::fold_ticks() {
         return false;
     }
     // Up to the tick that ends the wait, and never past another event or the end of the run:
-    // each tick done at once leaves the next one before the limit.
+    // each tick done at once leaves the next one strictly before the limit, so that it is taken
+    // (and stacks its frame where the ticks done at once would have) before anything looks.
     const std::optional<Picoseconds> other = scheduler_.next_except(tick.wrap_event());
     const Cycles limit = timebase_.cycle_at(other ? std::min(*other, run_end_) : run_end_);
     const Cycles t0 = cpu_.cycles();
@@ -154,7 +155,7 @@ bool Chip::fold_ticks() {
     const uint32_t step = handler.stored->k;
     uint32_t x = handler.value;
     Cycles count = 0;
-    while (count < MOST_TICKS && first + (count + 1U) * tick_period <= limit && handler.holds(x) &&
+    while (count < MOST_TICKS && first + (count + 1U) * tick_period < limit && handler.holds(x) &&
            round.holds(x + step)) {
         x += step;
         ++count;
