@@ -278,12 +278,24 @@ void Cpu::stop_from_hook(Stop reason, uint32_t value) {
 
 void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     auto& s = *static_cast<HookState*>(user);
-    ++s.cycles;
-    if (s.resuming) { // checked below already: it now runs with its accesses hooked
-        s.resuming = false;
+    const Cycles cycles = ++s.cycles;
+    const auto pc = static_cast<uint32_t>(address);
+    const bool jumped = pc != s.next_sequential;
+    // The common case first: no jump, nothing watched, no stop, no word access to check.
+    if (!jumped && !s.any_check() && cycles <= s.deadline &&
+        (s.checking || !s.word_access_here(pc))) [[likely]] {
+        s.last_pc = pc;
+        s.next_sequential = pc + size;
         return;
     }
-    const auto pc = static_cast<uint32_t>(address);
+    on_code_checked(uc, s, pc, size);
+}
+
+void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size) {
+    if (s.checks.resuming) { // checked below already: it now runs with its accesses hooked
+        s.checks.resuming = false;
+        return;
+    }
     s.last_pc = pc;
     s.ran_outside_flash = s.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
     const bool jumped = pc != s.next_sequential;
@@ -294,19 +306,19 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
         uc_emu_stop(uc);
         return;
     }
-    if (s.watch_masks) {
+    if (s.checks.watch_masks) {
         s.watch_hit(pc);
     }
-    if (s.watch_divides && s.divides_by_zero(pc)) {
+    if (s.checks.watch_divides && s.divides_by_zero(pc)) {
         s.stopped_by_hook = true;
         s.reason = Stop::DivideByZero;
         s.value = pc;
         uc_emu_stop(uc);
         return;
     }
-    if (s.cycles > s.deadline || s.stop) {
+    if (s.cycles > s.deadline || s.checks.stop) {
         s.stopped_by_hook = true;
-        s.reason = s.stop ? Stop::Requested : Stop::Deadline;
+        s.reason = s.checks.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
         return;
     }
@@ -320,7 +332,7 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
 void Cpu::HookState::watch_hit(uint32_t pc) {
     if (unmasked) {
         unmasked = false;
-        stop = true; // the previous instruction may have let a pending exception in
+        checks.stop = true; // the previous instruction may have let a pending exception in
         return;
     }
     uint16_t first = 0;
@@ -541,7 +553,7 @@ uc_err Cpu::start(uint32_t pc) {
 
 StopInfo Cpu::run(Cycles deadline) {
     hook_.deadline = deadline;
-    hook_.stop = false;
+    hook_.checks.stop = false;
     hook_.unmasked = false;
     hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
     if (const auto stop = interpret_run()) {
@@ -563,7 +575,7 @@ StopInfo Cpu::run_engine() {
     while (hook_.recheck) {
         hook_.recheck = false;
         hook_.stopped_by_hook = false;
-        hook_.resuming = true;
+        hook_.checks.resuming = true;
         --hook_.cycles; // counted again as it runs
         hook_accesses(true);
         err = start(reg(UC_ARM_REG_PC));

@@ -50,7 +50,7 @@ bool Cpu::on_watched(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, 
     auto* w = static_cast<Watch*>(user);
     if (overlaps(address, size, w->address, w->length) && !w->cpu->debug_.watch_hit) {
         w->cpu->debug_.watch_hit = WatchHit{w->kind, w->address};
-        w->cpu->hook_.stop = true; // after this instruction, before the next
+        w->cpu->hook_.checks.stop = true; // after this instruction, before the next
     }
     return true;
 }

@@ -128,9 +128,9 @@ std::optional<StopInfo> Cpu::interpret_run() {
             --s.cycles;
             return StopInfo{Stop::LoopHead};
         }
-        if (s.cycles > s.deadline || s.stop) {
+        if (s.cycles > s.deadline || s.checks.stop) {
             --s.cycles;
-            return StopInfo{s.stop ? Stop::Requested : Stop::Deadline};
+            return StopInfo{s.checks.stop ? Stop::Requested : Stop::Deadline};
         }
         if (!effect) {
             // The engine executes it, its hook counting it again; the probe has seen the jump.

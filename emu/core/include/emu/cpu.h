@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,15 +110,15 @@ class Cpu {
     // Runs from PC until `deadline` cycles or another stop.
     StopInfo run(Cycles deadline);
     // Asks the running core to stop before its next instruction.
-    void request_stop() { hook_.stop = true; }
+    void request_stop() { hook_.checks.stop = true; }
     // Lowers the deadline of the current run.
     void set_deadline(Cycles deadline) { hook_.deadline = deadline; }
     [[nodiscard]] Cycles deadline() const { return hook_.deadline; }
     // While on, the core stops after each instruction that can lower the execution priority
     // (for an exception that is pending but masked).
-    void watch_masks(bool on) { hook_.watch_masks = on; }
+    void watch_masks(bool on) { hook_.checks.watch_masks = on; }
     // While on, an SDIV or UDIV by zero stops the core before it executes (Stop::DivideByZero).
-    void watch_divides(bool on) { hook_.watch_divides = on; }
+    void watch_divides(bool on) { hook_.checks.watch_divides = on; }
     // LDM, STM, PUSH, POP, LDRD, STRD, the exclusives and the FP loads and stores fault on an
     // address off a word (Stop::Unaligned) before they change anything; while this is on
     // (CCR.UNALIGN_TRP) so does every other access off its own size.
@@ -188,14 +189,23 @@ class Cpu {
     struct HookState {
         Cycles cycles = 0;
         Cycles deadline = 0;
-        bool stop = false;
-        bool watch_masks = false;
-        bool watch_divides = false;
+        // What sends an instruction on past the hook's common case, read together as one word.
+        struct Checks {
+            bool stop = false;
+            bool watch_masks = false;
+            bool watch_divides = false;
+            bool resuming = false; // the instruction at last_pc passed its checks; it runs next
+        } checks;
+        [[nodiscard]] bool any_check() const {
+            static_assert(sizeof(Checks) == sizeof(uint32_t));
+            uint32_t word = 0;
+            std::memcpy(&word, &checks, sizeof word);
+            return word != 0;
+        }
         bool trap_unaligned = false;
         bool dropping = false; // an access faulted: the peripherals do not see it
         bool checking = false; // the access hooks are in and check every load and store
         bool recheck = false;  // stopped before an access that may fault, to check it
-        bool resuming = false; // the instruction at last_pc passed its checks; it runs next
         bool unmasked = false; // the last instruction may have lowered the execution priority
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
@@ -233,6 +243,8 @@ class Cpu {
         std::array<uint8_t, 8> bytes{};
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    // The hook's checks beyond the common case of the next instruction in line.
+    static void on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size);
     static bool on_read(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
                         void* user);
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
