@@ -3,8 +3,9 @@
 // exception, the handler, the return, and rounds of the loop to find it still waiting. When the
 // handler only adds a constant to that word and the loop's round only reads it, both are traced
 // over the word's value (affine_trace.h), and the ticks before the one that ends the wait (or
-// before the next other event) are done at once: the word, SysTick, the last tick's frame on the
-// stack, the registers and the cycle count come out as taking each tick would have left them.
+// before the next other event) are done at once: the word, SysTick, the registers and the cycle
+// count come out as taking each tick would have left them, and the next tick, taken as always,
+// stacks its frame where theirs would have been.
 #include "emu/affine_trace.h"
 #include "emu/chip.h"
 #include "emu/thumb_bits.h"
