@@ -5,6 +5,10 @@ namespace emu {
 bool IdleSkipper::round_was_idle() {
     LoopProbe& probe = cpu_.probe();
     if (probe.state() == LoopProbe::State::Watching) {
+        if (skipping()) {
+            // The round checked, and what follows it, run best outside the engine.
+            cpu_.interpret(true);
+        }
         snapshot_ = cpu_.registers();
         bus_.clear_side_effect();
         cpu_.clear_memory_changed();
