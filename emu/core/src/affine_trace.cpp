@@ -11,6 +11,8 @@ namespace emu {
 namespace {
 
 using Kind = Affine::Kind;
+using thumb::bits;
+using thumb::sign_extend;
 
 constexpr unsigned SP = 13;
 constexpr unsigned LR = 14;
@@ -19,25 +21,8 @@ constexpr uint16_t BX_LR = 0x4770;
 constexpr uint32_t EXC_RETURN_RANGE = 0xFF000000U;
 constexpr Affine UNKNOWN{};
 
-uint32_t bits(uint32_t insn, unsigned low, unsigned count) {
-    return (insn >> low) & ((1U << count) - 1U);
-}
-
-uint32_t sign_extend(uint32_t value, unsigned width) {
-    const uint32_t sign = 1U << (width - 1U);
-    return (value ^ sign) - sign;
-}
-
 constexpr uint16_t bit(unsigned n) {
     return static_cast<uint16_t>(1U << n);
-}
-
-// SRAM2 at its alias is the same word as at its own address.
-uint32_t canonical(uint32_t address) {
-    if (address >= SRAM2_ALIAS && address - SRAM2_ALIAS < SRAM2_SIZE) {
-        return SRAM_BASE + (SRAM_SIZE - SRAM2_SIZE) + (address - SRAM2_ALIAS);
-    }
-    return address;
 }
 
 bool in_sram(uint32_t address) {
@@ -71,16 +56,9 @@ Result affine_add(Affine a, Affine b, bool invert, bool carry) {
     return {UNKNOWN, flags}; // x twice, or a constant minus x: only the flags
 }
 
-Result affine_sum(Affine a, Affine b, bool carry) {
-    return affine_add(a, b, false, carry);
-}
-
-Result affine_difference(Affine a, Affine b) {
-    return affine_add(a, b, true, true);
-}
-
+// ADDS, or SUBS and CMP (a + ~b + 1).
 Result arithmetic(Affine a, Affine b, bool subtract) {
-    return subtract ? affine_difference(a, b) : affine_sum(a, b, false);
+    return affine_add(a, b, subtract, subtract);
 }
 
 class Tracer {
@@ -166,7 +144,7 @@ class Tracer {
             return move_immediate(insn);
         case 0x05: // CMP
             put_flags(
-                affine_difference(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8))).flags);
+                arithmetic(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8)), true).flags);
             return true;
         case 0x06: // ADDS
         case 0x07: // SUBS
@@ -189,7 +167,7 @@ class Tracer {
             break;
         }
         if ((insn & 0xFFC0U) == 0x4280U) { // CMP (registers)
-            put_flags(affine_difference(get(bits(insn, 0, 3)), get(bits(insn, 3, 3))).flags);
+            put_flags(arithmetic(get(bits(insn, 0, 3)), get(bits(insn, 3, 3)), true).flags);
             return true;
         }
         if ((insn & 0xFF00U) == 0x4600U) { // MOV (registers, any but PC; SP not written)
@@ -251,7 +229,7 @@ class Tracer {
         if (where.kind != Kind::Known) {
             return std::nullopt;
         }
-        const uint32_t a = canonical(where.k);
+        const uint32_t a = unaliased(where.k);
         if ((a & 3U) != 0 || (a >= rules_.hidden_from && a < rules_.hidden_to)) {
             return std::nullopt;
         }
@@ -279,7 +257,7 @@ class Tracer {
         if (!rules_.handler || where.kind != Kind::Known || value.kind == Kind::Unknown) {
             return false;
         }
-        const uint32_t a = canonical(where.k);
+        const uint32_t a = unaliased(where.k);
         if (a != trace_.word || trace_.word == 0) {
             return false;
         }

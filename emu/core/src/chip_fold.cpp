@@ -104,9 +104,10 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
                                  .hidden_to = regs.sp,
                                  .head = regs.pc,
                                  .max_steps = static_cast<unsigned>(idle_.period())};
-    std::optional<Trace> round = trace_affine(known_state(regs), round_rules, read);
+    const AffineState head = known_state(regs);
+    std::optional<Trace> round = trace_affine(head, round_rules, read);
     if (!round || round->length != idle_.period() || round->word_loads != 1 ||
-        !round_repeats(*round, known_state(regs))) {
+        !round_repeats(*round, head)) {
         return std::nullopt;
     }
     // The tick may come anywhere in the round: the handler may rely on no register but SP and LR.

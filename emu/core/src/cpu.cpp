@@ -159,7 +159,7 @@ const uint8_t* Cpu::host_address(uint32_t address, size_t size) const {
         return sram_.data() + (address - SRAM_BASE);
     }
     if (inside(SRAM2_ALIAS, SRAM2_SIZE)) {
-        return sram_.data() + (SRAM_SIZE - SRAM2_SIZE) + (address - SRAM2_ALIAS);
+        return sram_.data() + (unaliased(address) - SRAM_BASE);
     }
     if (inside(FLASH_BASE, FLASH_SIZE)) {
         return flash_.data() + (address - FLASH_BASE);

@@ -64,9 +64,8 @@ bool ExceptionUnit::enter(int number, uint32_t return_address) {
     const CoreRegisters regs = cpu_.registers();
     const uint32_t control = regs.control;
     const uint32_t xpsr = regs.xpsr;
-    const bool handler = (xpsr & XPSR_IPSR) != 0;
-    const bool on_psp = !handler && (control & CONTROL_SPSEL) != 0;
     const Frame frame = frame_for(regs, return_address);
+    const bool on_psp = (frame.exc_return & EXC_RETURN_PSP) != 0;
     uint32_t vector = 0;
     if (!cpu_.write_memory(frame.address, frame.values.data(), size_t{frame.words} * 4U) ||
         !cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,

@@ -38,26 +38,24 @@ void IdleSkipper::skip_rounds(Cycles target) {
         probe.look_away_until(cpu_.cycles() + rounds * period_);
         return;
     }
-    cpu_.skip(rounds * period_);
-    skipped_ += rounds * period_;
-    probe.reset();
-    cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
+    pass(rounds * period_);
 }
 
 void IdleSkipper::folded(Cycles cycles, uint64_t ticks) {
-    cpu_.skip(cycles);
-    skipped_ += cycles;
     ticks_folded_ += ticks;
     ++folds_;
-    cpu_.probe().reset();
-    cpu_.interpret(true);
+    pass(cycles);
 }
 
 void IdleSkipper::sleep_until(Cycles target) {
-    skipped_ += target - cpu_.cycles();
-    cpu_.skip(target - cpu_.cycles());
+    pass(target - cpu_.cycles());
+}
+
+void IdleSkipper::pass(Cycles cycles) {
+    cpu_.skip(cycles);
+    skipped_ += cycles;
     cpu_.probe().reset();
-    cpu_.interpret(true);
+    cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
 }
 
 } // namespace emu

@@ -10,12 +10,14 @@ namespace {
 constexpr uint32_t IT_BITS = 0x0600FC00U;
 constexpr uint32_t IPSR_BITS = 0x1FFU;
 using thumb::add_with_carry;
+using thumb::bits;
 using thumb::condition_holds;
 using thumb::FLAG_C;
 using thumb::FLAG_N;
 using thumb::FLAG_V;
 using thumb::FLAG_Z;
 using thumb::FLAGS;
+using thumb::sign_extend;
 using thumb::Sum;
 // A branch to this range in handler mode is an exception return.
 constexpr uint32_t EXC_RETURN_RANGE = 0xFF000000U;
@@ -31,15 +33,6 @@ uint32_t reg_value(const CoreRegisters& r, unsigned n) {
         return r.r.at(n);
     }
     return n == SP ? r.sp : r.lr;
-}
-
-uint32_t bits(uint16_t insn, unsigned low, unsigned count) {
-    return (uint32_t{insn} >> low) & ((1U << count) - 1U);
-}
-
-uint32_t sign_extend(uint32_t value, unsigned width) {
-    const uint32_t sign = 1U << (width - 1U);
-    return (value ^ sign) - sign;
 }
 
 // N and Z from a result; C and V as they were.
@@ -69,8 +62,7 @@ SubsetEffect comparing(const CoreRegisters& r, uint32_t flags) {
 
 // The result of a 32-bit data-processing instruction: written to `rd` unless it compares, with
 // the flags if it sets them.
-SubsetEffect add_or_subtract_flags(const CoreRegisters& r, unsigned rd, Sum sum, bool sets,
-                                   bool compare) {
+SubsetEffect data_result(const CoreRegisters& r, unsigned rd, Sum sum, bool sets, bool compare) {
     SubsetEffect e = compare ? SubsetEffect{} : writing(r, rd, sum.result);
     return sets ? with_flags(e, sum.flags) : e;
 }
@@ -323,7 +315,7 @@ SubsetEffect wide(SubsetEffect e, const CoreRegisters& r) {
 // AND, BIC, ORR, ORN, EOR, ADD, ADC, SBC, SUB and RSB with a modified immediate, their compares
 // TST, TEQ, CMN and CMP, and MOV and MVN; none with SP or PC as an operand.
 Effect modified_immediate(const CoreRegisters& r, uint32_t first, uint32_t second) {
-    const uint32_t op = bits(static_cast<uint16_t>(first), 5, 4);
+    const uint32_t op = bits(first, 5, 4);
     const bool sets = (first & 0x10U) != 0;
     const unsigned rn = first & 0xFU;
     const unsigned rd = (second >> 8U) & 0xFU;
@@ -332,45 +324,45 @@ Effect modified_immediate(const CoreRegisters& r, uint32_t first, uint32_t secon
     if ((rd >= SP && !compare) || (rn >= SP && !move)) {
         return std::nullopt;
     }
-    bool carry = (r.xpsr & FLAG_C) != 0;
+    const bool c_in = (r.xpsr & FLAG_C) != 0;
+    bool carry = c_in;
     const uint32_t imm12 = ((first & 0x400U) << 1U) | ((second & 0x7000U) >> 4U) | (second & 0xFFU);
     const uint32_t imm = expand_immediate(imm12, carry);
     const uint32_t a = move ? 0U : r.r.at(rn);
-    const bool c_in = (r.xpsr & FLAG_C) != 0;
-    std::optional<Sum> sum;
+    const auto result = [&](Sum sum) { return wide(data_result(r, rd, sum, sets, compare), r); };
+    uint32_t logical = 0;
     switch (op) {
     case 0:
-        sum = Sum{a & imm, 0};
+        logical = a & imm;
         break;
     case 1:
-        sum = Sum{a & ~imm, 0};
+        logical = a & ~imm;
         break;
     case 2:
-        sum = Sum{a | imm, 0};
+        logical = a | imm;
         break;
     case 3:
-        sum = Sum{a | ~imm, 0};
+        logical = a | ~imm;
         break;
     case 4:
-        sum = Sum{a ^ imm, 0};
+        logical = a ^ imm;
         break;
     case 8:
-        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, imm, false), sets, compare), r);
+        return result(add_with_carry(a, imm, false));
     case 10:
-        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, imm, c_in), sets, compare), r);
+        return result(add_with_carry(a, imm, c_in));
     case 11:
-        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, ~imm, c_in), sets, compare), r);
+        return result(add_with_carry(a, ~imm, c_in));
     case 13:
-        return wide(add_or_subtract_flags(r, rd, add_with_carry(a, ~imm, true), sets, compare), r);
+        return result(add_with_carry(a, ~imm, true));
     case 14:
-        return wide(add_or_subtract_flags(r, rd, add_with_carry(~a, imm, true), sets, compare), r);
+        return result(add_with_carry(~a, imm, true));
     default:
         return std::nullopt;
     }
-    // A logical operation: N and Z from the result, C from the immediate, V as it was.
-    const uint32_t flags = (sum->result & FLAG_N) | (sum->result == 0 ? FLAG_Z : 0U) |
-                           (carry ? FLAG_C : 0U) | (r.xpsr & FLAG_V);
-    return wide(add_or_subtract_flags(r, rd, Sum{sum->result, flags}, sets, compare), r);
+    // N and Z from the result, C from the immediate, V as it was.
+    return result({logical, (logical & FLAG_N) | (logical == 0 ? FLAG_Z : 0U) |
+                                (carry ? FLAG_C : 0U) | (r.xpsr & FLAG_V)});
 }
 
 // SXTH, SXTB, UXTH and UXTB.

@@ -181,27 +181,8 @@ Rcc::Table Rcc::registers() {
     return TABLE;
 }
 
-// Asked on every access to a peripheral: the enable registers of the gates are found without a
-// search of the table.
 bool Rcc::enabled(ClockEnable e) const {
-    const uint32_t* reg = nullptr;
-    switch (e.offset) {
-    case RCC_AHB1ENR:
-        reg = &ahb1enr_;
-        break;
-    case RCC_AHB2ENR:
-        reg = &ahb2enr_;
-        break;
-    case RCC_APB1ENR1:
-        reg = &apb1enr1_;
-        break;
-    case RCC_APB2ENR:
-        reg = &apb2enr_;
-        break;
-    default:
-        reg = stored(e.offset);
-        break;
-    }
+    const uint32_t* reg = stored(e.offset);
     return reg != nullptr && bit(e.bit).is_set(*reg);
 }
 

@@ -94,11 +94,17 @@ void SysTick::schedule_wrap() {
 
 void SysTick::on_wrap() {
     wrap_event_ = 0;
-    csr_ |= CSR_COUNTFLAG.mask();
     if (CSR_TICKINT.is_set(csr_)) {
         ctx_.pend(exc::SYSTICK);
     }
-    base_tick_ = wrap_tick_;
+    count_to_zero(1);
+}
+
+// `count` counts to 0, from the one due on: COUNTFLAG set, the counter at 0 since the last of
+// them, and the next one scheduled.
+void SysTick::count_to_zero(Cycles count) {
+    csr_ |= CSR_COUNTFLAG.mask();
+    base_tick_ = wrap_tick_ + (count - 1U) * (Cycles{rvr_} + 1U);
     base_value_ = 0;
     schedule_wrap();
 }
@@ -111,13 +117,9 @@ std::optional<Cycles> SysTick::next_wrap_cycle() const {
 }
 
 void SysTick::skip_wraps(Cycles count) {
-    if (count == 0 || wrap_event_ == 0) {
-        return;
+    if (count != 0 && wrap_event_ != 0) {
+        count_to_zero(count);
     }
-    csr_ |= CSR_COUNTFLAG.mask();
-    base_tick_ = wrap_tick_ + (count - 1U) * (Cycles{rvr_} + 1U);
-    base_value_ = 0;
-    schedule_wrap();
 }
 
 void SysTick::core_clock_changed() {

@@ -42,6 +42,9 @@ class IdleSkipper {
     [[nodiscard]] uint64_t folds() const { return folds_; }
 
   private:
+    // `cycles` pass without the core: counted as skipped, the probe back to watching.
+    void pass(Cycles cycles);
+
     Cpu& cpu_;
     Bus& bus_;
     bool enabled_ = true;

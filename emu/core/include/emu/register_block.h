@@ -7,9 +7,11 @@
 #include "emu/field.h"
 #include "emu/peripheral.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace emu {
 
@@ -138,14 +140,46 @@ template <class Model> class RegisterBlock : public Peripheral {
   private:
     Model& model() { return static_cast<Model&>(*this); }
     [[nodiscard]] const Model& model() const { return static_cast<const Model&>(*this); }
+    // Every bus access looks its register up: through an index of the table by word, built on the
+    // first look-up (a model's table is fixed once it is built), the first register in table
+    // order that covers the word.
     [[nodiscard]] const Register<Model>* find(uint32_t offset) const {
-        for (const Register<Model>& r : model().registers()) {
+        const Table table = model().registers();
+        if (!indexed_) {
+            build_index(table);
+        }
+        const uint32_t word = offset / 4U;
+        if (word >= index_.size() || index_[word] < 0) {
+            return nullptr;
+        }
+        const Register<Model>& r = table[static_cast<size_t>(index_[word])];
+        return r.covers(offset) ? &r : search(table, offset);
+    }
+    static const Register<Model>* search(Table table, uint32_t offset) {
+        for (const Register<Model>& r : table) {
             if (r.covers(offset)) {
                 return &r;
             }
         }
         return nullptr;
     }
+    void build_index(Table table) const {
+        uint32_t words = 0;
+        for (const Register<Model>& r : table) {
+            words = std::max(words, (r.offset + r.count * 4U + 3U) / 4U);
+        }
+        index_.assign(words, -1);
+        for (size_t i = table.size(); i-- > 0;) { // the first in the table wins
+            const Register<Model>& r = table[i];
+            for (uint32_t w = r.offset / 4U; w < (r.offset + r.count * 4U + 3U) / 4U; ++w) {
+                index_[w] = static_cast<int16_t>(i);
+            }
+        }
+        indexed_ = true;
+    }
+
+    mutable std::vector<int16_t> index_;
+    mutable bool indexed_ = false;
 };
 
 } // namespace emu

@@ -1,5 +1,6 @@
-// What the decoders of Thumb code share: the condition flags (the sum that sets them for adds,
-// subtracts and compares, and the conditions read from them) and the offset of a BL.
+// What the decoders of Thumb code share: fields of an encoding, the condition flags (the sum that
+// sets them for adds, subtracts and compares, and the conditions read from them) and the offset of
+// a BL.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,17 @@ inline constexpr uint32_t FLAG_Z = 1U << 30;
 inline constexpr uint32_t FLAG_C = 1U << 29;
 inline constexpr uint32_t FLAG_V = 1U << 28;
 inline constexpr uint32_t FLAGS = FLAG_N | FLAG_Z | FLAG_C | FLAG_V;
+
+// The `count` bits of `insn` from bit `low` up.
+constexpr uint32_t bits(uint32_t insn, unsigned low, unsigned count) {
+    return (insn >> low) & ((1U << count) - 1U);
+}
+
+// `value`, `width` bits wide, sign-extended to 32 bits.
+constexpr uint32_t sign_extend(uint32_t value, unsigned width) {
+    const uint32_t sign = 1U << (width - 1U);
+    return (value ^ sign) - sign;
+}
 
 struct Sum {
     uint32_t result;
@@ -68,13 +80,12 @@ constexpr bool branch_with_link(uint32_t first, uint32_t second, uint32_t& offse
     if ((first & 0xF800U) != 0xF000U || (second & 0xD000U) != 0xD000U) {
         return false;
     }
-    const uint32_t s = (first >> 10U) & 1U;
-    const uint32_t i1 = 1U ^ (((second >> 13U) & 1U) ^ s);
-    const uint32_t i2 = 1U ^ (((second >> 11U) & 1U) ^ s);
-    const uint32_t field = (s << 24U) | (i1 << 23U) | (i2 << 22U) | ((first & 0x3FFU) << 12U) |
-                           ((second & 0x7FFU) << 1U);
-    constexpr uint32_t SIGN = 1U << 24U;
-    offset = (field ^ SIGN) - SIGN;
+    const uint32_t s = bits(first, 10, 1);
+    const uint32_t i1 = 1U ^ (bits(second, 13, 1) ^ s);
+    const uint32_t i2 = 1U ^ (bits(second, 11, 1) ^ s);
+    offset = sign_extend((s << 24U) | (i1 << 23U) | (i2 << 22U) | (bits(first, 0, 10) << 12U) |
+                             (bits(second, 0, 11) << 1U),
+                         25);
     return true;
 }
 

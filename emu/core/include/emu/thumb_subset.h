@@ -1,11 +1,12 @@
 // A small part of the Thumb instruction set, executed without the engine: the instructions that
-// waiting loops and short interrupt handlers are made of (the 16-bit loads and stores at an
-// immediate offset, moves, shifts by an immediate, adds, subtracts, compares and logic on the low
-// registers, branches, CBZ, CBNZ, BX, PUSH, POP, NOP and WFI; and the 32-bit data processing with
-// a modified immediate, the loads and stores at a 12-bit immediate offset, and BL). An instruction
-// is evaluated into its effect before anything changes, so that one outside the subset (another
-// encoding, an IT block, an access off its size or outside flash and SRAM) is left to the engine
-// untouched.
+// waiting loops, short interrupt handlers and the drivers around them are made of (the 16-bit
+// loads and stores at an immediate offset, moves, shifts by an immediate, adds, subtracts,
+// compares and logic on the low registers, extends, ADD and SUB on SP, branches, CBZ, CBNZ, BX,
+// PUSH, POP, NOP and WFI; and the 32-bit data processing with a modified immediate, the loads and
+// stores at a 12-bit immediate offset, stores with write-back, PUSH.W, POP.W and BL). An
+// instruction is evaluated into its effect before anything changes, so that one outside the subset
+// (another encoding, an IT block, an access off its size or outside flash and SRAM) is left to the
+// engine untouched.
 #pragma once
 
 #include "emu/cpu.h"

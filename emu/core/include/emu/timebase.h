@@ -19,9 +19,7 @@ class Timebase {
 
     [[nodiscard]] uint32_t core_hz() const { return hz_; }
     [[nodiscard]] Picoseconds ps_at(Cycles cycles) const {
-        const Cycles since = cycles - epoch_cycles_;
-        return epoch_ps_ +
-               (ps_per_cycle_ != 0 ? since * ps_per_cycle_ : mul_div(since, PS_PER_SECOND, hz_));
+        return epoch_ps_ + ps_of(cycles - epoch_cycles_);
     }
     // The first cycle at or after time `ps` (never before the clock's last change).
     [[nodiscard]] Cycles cycle_at(Picoseconds ps) const {
@@ -30,7 +28,7 @@ class Timebase {
         }
         const Picoseconds span = ps - epoch_ps_;
         Cycles c = ps_per_cycle_ != 0 ? span / ps_per_cycle_ : mul_div(span, hz_, PS_PER_SECOND);
-        if ((ps_per_cycle_ != 0 ? c * ps_per_cycle_ : mul_div(c, PS_PER_SECOND, hz_)) < span) {
+        if (ps_of(c) < span) {
             ++c;
         }
         return epoch_cycles_ + c;
@@ -47,6 +45,11 @@ class Timebase {
     static uint64_t mul_div(uint64_t a, uint64_t b, uint64_t c) {
         __extension__ using Wide = unsigned __int128;
         return static_cast<uint64_t>(static_cast<Wide>(a) * b / c);
+    }
+
+    // The picoseconds of `cycles` cycles at the clock in force, rounded down.
+    [[nodiscard]] Picoseconds ps_of(Cycles cycles) const {
+        return ps_per_cycle_ != 0 ? cycles * ps_per_cycle_ : mul_div(cycles, PS_PER_SECOND, hz_);
     }
 
     // A clock that divides a second into whole picoseconds (4, 16, 80 MHz) needs no wide division:

@@ -50,6 +50,7 @@ class SysTick final : public RegisterBlock<SysTick> {
     void rebase(uint32_t value);
     void schedule_wrap();
     void on_wrap();
+    void count_to_zero(Cycles count);
 
     Context& ctx_;
     uint32_t csr_ = 0;
