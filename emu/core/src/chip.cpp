@@ -7,12 +7,8 @@ namespace emu {
 
 namespace {
 
-constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr uint32_t LR_RESET = 0xFFFFFFFFU;
-// While the FPU is off, the core runs in short slices so that an FP instruction faults close
-// to where it executed.
-constexpr Cycles NOCP_WATCH = 16;
 } // namespace
 
 Chip::Chip(elf::Image image)
@@ -68,7 +64,7 @@ void Chip::reset_core() {
     cpu_.refresh_mode();
     cpu_.set_reg(UC_ARM_REG_PC, vectors[1] & ~1U);
     // Without its Thumb bit the reset vector leaves EPSR.T clear: the first instruction faults.
-    invalid_state_ = (vectors[1] & 1U) == 0;
+    models_->exceptions.set_thumb((vectors[1] & 1U) != 0);
     sleeping_ = false;
     cpu_.probe().reset();
 }
@@ -159,8 +155,7 @@ void Chip::step(Picoseconds end) {
         system_reset();
         return;
     }
-    if (invalid_state_) {
-        invalid_state_ = false;
+    if (!models_->exceptions.thumb()) {
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.reg(UC_ARM_REG_PC));
         return;
     }
@@ -176,16 +171,9 @@ void Chip::step(Picoseconds end) {
     cpu_.watch_masks(masked_pending());
     cpu_.watch_divides(models_->scs.divide_by_zero_traps());
     cpu_.trap_unaligned(models_->scs.unaligned_traps());
-    if (!models_->scs.fpu_enabled()) {
-        limit = std::min(limit, cpu_.cycles() + NOCP_WATCH);
-    }
-    const StopInfo stop = cpu_.run(limit);
-    if ((cpu_.reg(UC_ARM_REG_CONTROL) & CONTROL_FPCA) != 0 && !models_->scs.fpu_enabled()) {
-        // The engine does not enforce CPACR; an FP instruction has set FPCA.
-        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_NOCP, cpu_.last_pc());
-        return;
-    }
-    handle(stop);
+    // The engine does not enforce CPACR, nor does it know of a lazily stacked FP context.
+    cpu_.stop_at_fp(!models_->scs.fpu_enabled() || models_->scs.scb().lazy_fp_pending());
+    handle(cpu_.run(limit));
 }
 
 void Chip::take_exceptions() {
@@ -222,7 +210,7 @@ void Chip::handle(const StopInfo& stop) {
                 stop_for_good(stop.value, "lockup entering SVCall");
             }
         } else {
-            raise_fault(exc::HARD_FAULT, 0, stop.value);
+            raise_fault(exc::SVCALL, 0, stop.value); // escalated: HardFault, HFSR.FORCED
         }
         break;
     case Stop::Breakpoint:
@@ -235,7 +223,14 @@ void Chip::handle(const StopInfo& stop) {
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_UNDEFINSTR, cpu_.last_pc());
         break;
     case Stop::BusFault:
-        raise_fault(exc::BUS_FAULT, fault_status::CFSR_PRECISERR, cpu_.last_pc());
+        raise_fault(exc::BUS_FAULT, fault_status::CFSR_PRECISERR, cpu_.last_pc(), stop.value);
+        break;
+    case Stop::FpInstruction:
+        if (!models_->scs.fpu_enabled()) {
+            raise_fault(exc::USAGE_FAULT, fault_status::CFSR_NOCP, stop.value);
+        } else {
+            models_->exceptions.save_lazy_fp();
+        }
         break;
     case Stop::DivideByZero:
         raise_fault(exc::USAGE_FAULT, fault_status::CFSR_DIVBYZERO, stop.value);
@@ -254,9 +249,10 @@ void Chip::handle(const StopInfo& stop) {
     cpu_.probe().reset();
 }
 
-void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address) {
+void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address,
+                       std::optional<uint32_t> bus_address) {
     cpu_.probe().reset();
-    switch (models_->exceptions.raise_fault(kind, status, return_address)) {
+    switch (models_->exceptions.raise_fault(kind, status, return_address, bus_address)) {
     case FaultEntry::Taken:
         return;
     case FaultEntry::Lockup:

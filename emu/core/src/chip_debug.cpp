@@ -77,7 +77,7 @@ DebugStop Chip::debug_run(Nanoseconds until) {
 // instruction. An exception is due only after the events due now, and not while the reset request
 // or an invalid state is to be taken first (step() takes those).
 bool Chip::exception_due() {
-    if (models_->scs.reset_requested() || invalid_state_) {
+    if (models_->scs.reset_requested() || !models_->exceptions.thumb()) {
         return false;
     }
     scheduler_.run_until(timebase_.ps_at(cpu_.cycles()));

@@ -82,6 +82,18 @@ int core_register_id(int n) {
     return n == 13 ? UC_ARM_REG_SP : UC_ARM_REG_LR;
 }
 
+// A floating-point instruction: coprocessor 10 or 11 (data processing, moves to and from the
+// core registers, VMRS and VMSR, loads and stores), which CPACR gates.
+bool is_fp_instruction(uint16_t first, uint16_t second) {
+    return (first & 0xEC00U) == 0xEC00U && (first & 0x1000U) == 0 && ((second >> 9U) & 7U) == 5U;
+}
+
+// VCVT from fixed point to single precision (op 0, sf 0), which rounds to nearest whatever
+// FPSCR.RMode says.
+bool is_fixed_to_float(uint16_t first, uint16_t second) {
+    return (first & 0xFFBEU) == 0xEEBAU && (second & 0x0F50U) == 0x0A40U;
+}
+
 bool is_udf(uint16_t first, uint16_t second) {
     return (first & 0xFF00U) == 0xDE00U ||
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
@@ -114,6 +126,9 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_invalid), &hook_, 1,
                       0),
           "invalid instruction hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ_UNMAPPED | UC_HOOK_MEM_WRITE_UNMAPPED,
+                      reinterpret_cast<void*>(on_unmapped), &hook_, 1, 0),
+          "unmapped access hook");
 }
 
 Cpu::~Cpu() {
@@ -282,8 +297,7 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     const auto pc = static_cast<uint32_t>(address);
     const bool jumped = pc != s.next_sequential;
     // The common case first: no jump, nothing watched, no stop, no word access to check.
-    if (!jumped && !s.any_check() && cycles <= s.deadline &&
-        (s.checking || !s.word_access_here(pc))) [[likely]] {
+    if (!jumped && !s.any_check() && cycles <= s.deadline && !s.needs_look(pc)) [[likely]] {
         s.last_pc = pc;
         s.next_sequential = pc + size;
         return;
@@ -322,7 +336,24 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         uc_emu_stop(uc);
         return;
     }
-    if (!s.checking && s.word_access_here(pc) && s.may_fault_unaligned(pc, size)) [[unlikely]] {
+    if (!s.needs_look(pc)) {
+        return;
+    }
+    const uint8_t code = s.code_class(pc, size);
+    if ((code & HookState::CODE_FIXED_TO_FLOAT) != 0 && s.rounds_off_nearest()) {
+        s.stopped_by_hook = true;
+        s.round_to_nearest = true;
+        uc_emu_stop(uc);
+        return;
+    }
+    if (s.stop_at_fp && (code & HookState::CODE_FP) != 0) {
+        s.stopped_by_hook = true;
+        s.reason = Stop::FpInstruction;
+        s.value = pc;
+        uc_emu_stop(uc);
+        return;
+    }
+    if (!s.checking && s.may_fault_unaligned(code)) [[unlikely]] {
         s.stopped_by_hook = true;
         s.recheck = true;
         uc_emu_stop(uc);
@@ -351,27 +382,34 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
 // Without the access hooks, an instruction that needs a word-aligned address is stopped before
 // it runs when its base register is off a word; it then runs again with its accesses checked
 // (it may still access nothing, or only bytes).
-bool Cpu::HookState::may_fault_unaligned(uint32_t pc, uint32_t size) {
-    const int n = word_base(pc, size);
+bool Cpu::HookState::rounds_off_nearest() const {
+    constexpr uint32_t RMODE = 3U << 22U;
+    return (cpu->reg(UC_ARM_REG_FPSCR) & RMODE) != 0;
+}
+
+bool Cpu::HookState::may_fault_unaligned(uint8_t code) const {
+    const int n = static_cast<int>(code & CODE_BASE) - 1;
     return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
 }
 
 // Decoded once for each halfword of flash (at its own address or at 0), each time elsewhere.
-int Cpu::HookState::word_base(uint32_t pc, uint32_t size) {
+uint8_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
     const uint32_t offset = pc - (pc & FLASH_BASE);
-    uint8_t* known = offset < FLASH_SIZE ? &word_bases[offset / 2] : nullptr;
-    if (known != nullptr && *known != WORD_BASE_UNKNOWN) {
-        return static_cast<int>(*known) - 1;
+    uint8_t* known = offset < FLASH_SIZE ? &code_classes[offset / 2] : nullptr;
+    if (known != nullptr && *known != CODE_UNKNOWN) {
+        return *known;
     }
     uint16_t at[2] = {0, 0};
     if (!cpu->read_memory(pc, at, std::min<size_t>(size, sizeof at))) {
-        return -1;
+        return 0;
     }
-    const int n = word_access_base(at[0], at[1]);
+    const auto code = static_cast<uint8_t>(
+        (word_access_base(at[0], at[1]) + 1) | (is_fp_instruction(at[0], at[1]) ? CODE_FP : 0) |
+        (is_fixed_to_float(at[0], at[1]) ? CODE_FIXED_TO_FLOAT : 0));
     if (known != nullptr) {
-        *known = static_cast<uint8_t>(n + 1);
+        *known = code;
     }
-    return n;
+    return code;
 }
 
 void Cpu::HookState::forget_code(uint32_t address, size_t size) {
@@ -381,9 +419,9 @@ void Cpu::HookState::forget_code(uint32_t address, size_t size) {
             // From the halfword before: a 32-bit instruction there may end in the bytes written.
             const uint64_t first = std::max<uint64_t>(address, base + 2) - base - 2;
             const uint64_t last = std::min<uint64_t>(end, base + FLASH_SIZE) - base;
-            std::fill(word_bases.begin() + static_cast<std::ptrdiff_t>(first / 2),
-                      word_bases.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2),
-                      WORD_BASE_UNKNOWN);
+            std::fill(code_classes.begin() + static_cast<std::ptrdiff_t>(first / 2),
+                      code_classes.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2),
+                      CODE_UNKNOWN);
         }
     }
 }
@@ -491,6 +529,17 @@ bool Cpu::on_invalid(uc_engine* uc, void* user) {
     return false;
 }
 
+// A load or store outside the memory map: the engine stops with an error; the address is kept
+// for BFAR. An access off its alignment faults as that first, as the core checks alignment
+// before it accesses anything.
+bool Cpu::on_unmapped(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
+                      int64_t /*value*/, void* user) {
+    auto& s = *static_cast<HookState*>(user);
+    s.unmapped_address = static_cast<uint32_t>(address);
+    s.unmapped_unaligned = s.faults_unaligned(s.unmapped_address, size);
+    return false;
+}
+
 uint64_t Cpu::on_mmio_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
     auto* cpu = static_cast<Cpu*>(user);
     if (cpu->hook_.dropping) {
@@ -543,6 +592,7 @@ void Cpu::hook_accesses(bool checking) {
     put(read_hook_, checking, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read));
     put(write_hook_, writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write));
     hook_.checking = checking;
+    hook_.set_class_mask();
 }
 
 uc_err Cpu::start(uint32_t pc) {
@@ -563,21 +613,49 @@ StopInfo Cpu::run(Cycles deadline) {
     return run_engine();
 }
 
+// The engine converts fixed point to float in FPSCR's rounding mode, but the architecture rounds
+// that conversion to nearest: the one instruction runs with RMode at nearest, then RMode is
+// put back. False when it stopped the run (a fault, a stop requested meanwhile).
+bool Cpu::run_rounding_to_nearest() {
+    constexpr uint32_t RMODE = 3U << 22U;
+    hook_.round_to_nearest = false;
+    const uint32_t fpscr = reg(UC_ARM_REG_FPSCR);
+    set_reg(UC_ARM_REG_FPSCR, fpscr & ~RMODE);
+    const Cycles deadline = hook_.deadline;
+    hook_.deadline = hook_.cycles + 1;
+    const uc_err err = start(reg(UC_ARM_REG_PC));
+    hook_.deadline = deadline;
+    set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~RMODE) | (fpscr & RMODE));
+    if (err != UC_ERR_OK || !hook_.stopped_by_hook || hook_.reason != Stop::Deadline) {
+        return false;
+    }
+    hook_.stopped_by_hook = false;
+    hook_.reason = Stop::Unknown;
+    --hook_.cycles; // the next instruction did not run yet
+    hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
+    return true;
+}
+
 // Goes on from PC, where the interpreter left off if it ran first.
 StopInfo Cpu::run_engine() {
     hook_.stopped_by_hook = false;
     hook_.dropping = false;
     hook_.reason = Stop::Unknown;
     hook_.value = 0;
+    hook_.unmapped_unaligned = false;
     hook_accesses(hook_.trap_unaligned);
     const uint32_t pc = reg(UC_ARM_REG_PC);
     uc_err err = start(pc);
-    while (hook_.recheck) {
-        hook_.recheck = false;
+    while (hook_.recheck || hook_.round_to_nearest) {
         hook_.stopped_by_hook = false;
         hook_.checks.resuming = true;
         --hook_.cycles; // counted again as it runs
-        hook_accesses(true);
+        if (hook_.recheck) {
+            hook_.recheck = false;
+            hook_accesses(true);
+        } else if (!run_rounding_to_nearest()) {
+            break;
+        }
         err = start(reg(UC_ARM_REG_PC));
     }
     if (undo_.size != 0) {
@@ -596,7 +674,10 @@ StopInfo Cpu::run_engine() {
     case UC_ERR_EXCEPTION:
         return {hook_.reason, hook_.value};
     default:
-        return {Stop::BusFault, reg(UC_ARM_REG_PC)};
+        if (hook_.unmapped_unaligned) {
+            return {Stop::Unaligned, hook_.last_pc};
+        }
+        return {Stop::BusFault, hook_.unmapped_address};
     }
     if (hook_.reason != Stop::Unknown) {
         return {hook_.reason, hook_.value};

@@ -8,6 +8,7 @@ namespace emu {
 
 namespace {
 
+constexpr uint32_t CONTROL_NPRIV = 1U << 0;
 constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_ALIGNED = 1U << 9;
@@ -39,7 +40,7 @@ int ExceptionUnit::current() const {
     return static_cast<int>(cpu_.reg(UC_ARM_REG_XPSR) & XPSR_IPSR);
 }
 
-Frame ExceptionUnit::frame_for(const CoreRegisters& regs, uint32_t return_address) {
+Frame ExceptionUnit::frame_for(const CoreRegisters& regs, uint32_t return_address, bool thumb) {
     const bool handler = (regs.xpsr & XPSR_IPSR) != 0;
     const bool on_psp = !handler && (regs.control & CONTROL_SPSEL) != 0;
     const bool fp = (regs.control & CONTROL_FPCA) != 0;
@@ -52,7 +53,8 @@ Frame ExceptionUnit::frame_for(const CoreRegisters& regs, uint32_t return_addres
     std::array<uint32_t, Frame::FP_WORDS>& f = frame.values;
     f = {regs.r[0], regs.r[1], regs.r[2], regs.r[3], regs.r[12], regs.lr};
     f[6] = return_address & ~1U;
-    f[7] = (regs.xpsr & ~XPSR_ALIGNED) | (realign ? XPSR_ALIGNED : 0U);
+    f[7] = (regs.xpsr & ~(XPSR_ALIGNED | XPSR_THUMB)) | (realign ? XPSR_ALIGNED : 0U) |
+           (thumb ? XPSR_THUMB : 0U);
     if (fp) {
         std::copy_n(regs.s.begin(), 16, f.begin() + 8);
         f[24] = regs.fpscr;
@@ -60,32 +62,61 @@ Frame ExceptionUnit::frame_for(const CoreRegisters& regs, uint32_t return_addres
     return frame;
 }
 
+// With lazy stacking on, an FP frame gets room for S0-S15 and FPSCR but not their values: FPCCR
+// and FPCAR note where they go, and the first FP instruction of the handler writes them.
+uint32_t ExceptionUnit::lazy_fp_state(const CoreRegisters& regs) const {
+    const bool thread = (regs.xpsr & XPSR_IPSR) == 0;
+    const int priority = nvic_.execution_priority(masks());
+    const auto ready = [&](int fault) {
+        return nvic_.enabled(fault) && nvic_.group_priority(fault) < priority;
+    };
+    return fpccr::LSPACT | (thread && (regs.control & CONTROL_NPRIV) != 0 ? fpccr::USER : 0U) |
+           (thread ? fpccr::THREAD : 0U) | (priority > -1 ? fpccr::HFRDY : 0U) |
+           (ready(exc::MEM_MANAGE) ? fpccr::MMRDY : 0U) |
+           (ready(exc::BUS_FAULT) ? fpccr::BFRDY : 0U);
+}
+
 bool ExceptionUnit::enter(int number, uint32_t return_address) {
     const CoreRegisters regs = cpu_.registers();
     const uint32_t control = regs.control;
     const uint32_t xpsr = regs.xpsr;
-    const Frame frame = frame_for(regs, return_address);
+    const Frame frame = frame_for(regs, return_address, thumb_);
     const bool on_psp = (frame.exc_return & EXC_RETURN_PSP) != 0;
-    uint32_t vector = 0;
-    if (!cpu_.write_memory(frame.address, frame.values.data(), size_t{frame.words} * 4U) ||
-        !cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,
-                          sizeof vector) ||
-        (vector & 1U) == 0) {
+    const bool lazy = frame.words == Frame::FP_WORDS && scs_.scb().lazy_stacking();
+    const uint32_t written = lazy ? Frame::BASIC_WORDS : frame.words;
+    const auto vector = vector_of(number);
+    if (!vector || !cpu_.write_memory(frame.address, frame.values.data(), size_t{written} * 4U)) {
         return false;
     }
-
+    if (lazy) {
+        scs_.scb().reserve_fp_context(frame.address + Frame::BASIC_WORDS * 4U, lazy_fp_state(regs));
+    }
     cpu_.set_reg(on_psp ? UC_ARM_REG_PSP : UC_ARM_REG_MSP, frame.address);
     cpu_.set_reg(UC_ARM_REG_CONTROL, control & ~(CONTROL_FPCA | CONTROL_SPSEL));
+    cpu_.set_reg(UC_ARM_REG_LR, frame.exc_return);
+    activate(number, *vector, xpsr);
+    return true;
+}
+
+std::optional<uint32_t> ExceptionUnit::vector_of(int number) const {
+    uint32_t vector = 0;
+    if (!cpu_.read_memory(scs_.vtor() + static_cast<uint32_t>(number) * 4U, &vector,
+                          sizeof vector)) {
+        return std::nullopt;
+    }
+    return vector;
+}
+
+// The handler's start, after the frame is stacked (or kept, when tail-chained).
+void ExceptionUnit::activate(int number, uint32_t vector, uint32_t xpsr) {
+    thumb_ = (vector & 1U) != 0; // without it the handler's first instruction faults
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
     cpu_.refresh_mode();
-    cpu_.set_reg(UC_ARM_REG_LR, frame.exc_return);
     cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
-
     nvic_.set_pending(number, false);
     nvic_.set_active(number, true);
     nvic_.set_current(number);
-    return true;
 }
 
 bool ExceptionUnit::exit(uint32_t exc_return) {
@@ -111,6 +142,18 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
         nvic_.set_pending(number, true);
     }
+    if (number != exc::NMI) {
+        cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0);
+    }
+    // An exception that may pre-empt the context returned to is taken at once, on the frame
+    // already stacked: nothing is popped or stacked again, and the FP state stays as it is.
+    if (const int next = nvic_.to_take(masks()); next != 0) {
+        if (const auto vector = vector_of(next)) {
+            cpu_.set_reg(UC_ARM_REG_CONTROL, cpu_.reg(UC_ARM_REG_CONTROL) & ~CONTROL_FPCA);
+            activate(next, *vector, cpu_.reg(UC_ARM_REG_XPSR));
+            return true;
+        }
+    }
 
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, stacked_xpsr & ~XPSR_ALIGNED);
     cpu_.refresh_mode();
@@ -122,7 +165,9 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     for (size_t i = 0; i < 6; ++i) {
         cpu_.set_reg(CALLER_SAVED[i], f.at(i));
     }
-    if (fp) {
+    if (fp && scs_.scb().lazy_fp_pending()) {
+        scs_.scb().end_lazy_fp(); // never written: the registers still hold the context
+    } else if (fp) {
         for (size_t i = 0; i < 16; ++i) {
             cpu_.set_reg(UC_ARM_REG_S0 + static_cast<int>(i), f.at(8 + i));
         }
@@ -133,7 +178,17 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     return true;
 }
 
-FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return_address) {
+void ExceptionUnit::save_lazy_fp() {
+    const CoreRegisters regs = cpu_.registers();
+    std::array<uint32_t, 17> context{};
+    std::copy_n(regs.s.begin(), 16, context.begin());
+    context[16] = regs.fpscr;
+    cpu_.write_memory(scs_.scb().fpcar(), context.data(), sizeof context);
+    scs_.scb().end_lazy_fp();
+}
+
+FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return_address,
+                                      std::optional<uint32_t> bus_address) {
     const int priority = nvic_.execution_priority(masks());
     int taken = kind;
     bool forced = false;
@@ -144,7 +199,7 @@ FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return
     if (taken == exc::HARD_FAULT && priority <= -1) {
         return FaultEntry::Lockup;
     }
-    scs_.record_fault(status, forced, std::nullopt);
+    scs_.record_fault(status, forced, bus_address);
     return enter(taken, return_address) ? FaultEntry::Taken : FaultEntry::LockupOnEntry;
 }
 

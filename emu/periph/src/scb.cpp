@@ -161,7 +161,7 @@ Scb::Table Scb::registers() {
         {.offset = 0xF34,
          .name = "FPCCR",
          .reset = FPCCR_ASPEN.mask() | FPCCR_LSPEN.mask(),
-         .writable = FPCCR_ASPEN.mask() | FPCCR_LSPEN.mask(),
+         .writable = FPCCR_ASPEN.mask() | FPCCR_LSPEN.mask() | fpccr::FRAME_STATE,
          .word = &Scb::fpccr_,
          .on_write = &Scb::write_fpccr},
         {.offset = 0xF38,
@@ -180,6 +180,15 @@ Scb::Table Scb::registers() {
 
 bool Scb::fpu_enabled() const {
     return CPACR_CP10_PRIVILEGED.is_set(cpacr_);
+}
+
+bool Scb::lazy_stacking() const {
+    return FPCCR_LSPEN.is_set(fpccr_);
+}
+
+void Scb::reserve_fp_context(uint32_t address, uint32_t state) {
+    fpcar_ = address & FPCAR_ADDRESS.mask();
+    fpccr_ = (fpccr_ & ~fpccr::FRAME_STATE) | (state & fpccr::FRAME_STATE);
 }
 
 uint32_t Scb::read_icsr(uint32_t /*index*/) const {

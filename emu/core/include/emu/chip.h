@@ -183,7 +183,9 @@ class Chip {
     void step(Picoseconds end);
     void handle(const StopInfo& stop);
     void take_exceptions();
-    void raise_fault(int kind, uint32_t status, uint32_t return_address);
+    // `bus_address`: the data address of a precise BusFault (BFAR).
+    void raise_fault(int kind, uint32_t status, uint32_t return_address,
+                     std::optional<uint32_t> bus_address = std::nullopt);
     void on_loop_head();
     // Ticks of a delay at once (chip_fold.cpp).
     struct TickTraces {
@@ -220,7 +222,6 @@ class Chip {
     ResetListener reset_listener_;
     Picoseconds run_end_ = 0;
     bool sleeping_ = false;
-    bool invalid_state_ = false; // EPSR.T clear: the next instruction takes an INVSTATE fault
     std::optional<Halt> halt_;
 };
 

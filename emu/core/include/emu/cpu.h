@@ -57,10 +57,11 @@ enum class Stop {
     Wfi,
     Wfe,
     UndefinedInstruction,
-    BusFault,   // an access outside the memory map
+    BusFault,   // a load or store outside the memory map (value: the address accessed)
     FetchFault, // an instruction fetch from where no code can run
     DivideByZero,
-    Unaligned, // an access off the alignment its instruction needs
+    Unaligned,     // an access off the alignment its instruction needs
+    FpInstruction, // before an FP instruction, while stop_at_fp is on (value: its address)
     Unknown,
 };
 
@@ -131,6 +132,12 @@ class Cpu {
     // address off a word (Stop::Unaligned) before they change anything; while this is on
     // (CCR.UNALIGN_TRP) so does every other access off its own size.
     void trap_unaligned(bool on) { hook_.trap_unaligned = on; }
+    // While on, the core stops before each FP instruction (Stop::FpInstruction): with the FPU
+    // off it faults there, and with an FP context stacked lazily it is saved first.
+    void stop_at_fp(bool on) {
+        hook_.stop_at_fp = on;
+        hook_.set_class_mask();
+    }
     // While on, runs go through the interpreter of a small instruction subset (thumb_subset.h)
     // with the registers held outside the engine, for as long as each instruction is in the
     // subset: a waiting loop and a short handler then cost no start of the engine. The first
@@ -183,6 +190,7 @@ class Cpu {
     // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
     uint8_t* loadable(uint32_t address, size_t size);
     StopInfo run_engine();
+    bool run_rounding_to_nearest();
     // Runs in the interpreter (cpu_interpreter.cpp); nullopt when the engine is to go on.
     std::optional<StopInfo> interpret_run();
     void interpreted_store(uint32_t address, unsigned size, uint32_t data);
@@ -218,6 +226,8 @@ class Cpu {
         bool stopped_by_hook = false;
         Stop reason = Stop::Unknown;
         uint32_t value = 0;
+        uint32_t unmapped_address = 0;   // where the last access outside the memory map went
+        bool unmapped_unaligned = false; // and it was off the alignment it needs
         uint32_t next_sequential = 0;
         uint32_t last_pc = 0;
         bool memory_changed = false;
@@ -229,19 +239,35 @@ class Cpu {
         void watch_hit(uint32_t pc);
         [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
         [[nodiscard]] bool faults_unaligned(uint32_t address, int size) const;
-        // For each halfword of flash: 1 + the base register of a load or store there that needs
-        // a word-aligned address, 0 for none, WORD_BASE_UNKNOWN before it is decoded.
-        static constexpr uint8_t WORD_BASE_UNKNOWN = 0xFF;
-        std::vector<uint8_t> word_bases = std::vector<uint8_t>(FLASH_SIZE / 2, WORD_BASE_UNKNOWN);
+        // For each halfword of flash, what the hook must look at in the instruction there: the
+        // low bits hold 1 + the base register of a load or store that needs a word-aligned
+        // address (0 for none), CODE_FP marks an FP instruction and CODE_FIXED_TO_FLOAT a VCVT
+        // from fixed point, CODE_UNKNOWN is not decoded yet.
+        static constexpr uint8_t CODE_BASE = 0x1F;
+        static constexpr uint8_t CODE_FP = 0x20;
+        static constexpr uint8_t CODE_FIXED_TO_FLOAT = 0x40;
+        static constexpr uint8_t CODE_UNKNOWN = 0xFF;
+        std::vector<uint8_t> code_classes = std::vector<uint8_t>(FLASH_SIZE / 2, CODE_UNKNOWN);
+        // The classes the hook looks for now: word accesses while the access hooks are out, FP
+        // instructions while `stop_at_fp`.
+        uint8_t class_mask = CODE_BASE | CODE_FIXED_TO_FLOAT;
+        bool stop_at_fp = false;
 
-        // False where the instruction at pc is known to need no word-aligned address: the one
-        // look-up that every instruction makes, so it stays inline.
-        [[nodiscard]] bool word_access_here(uint32_t pc) const {
+        // False where the instruction at pc is known to need no look: the one look-up that
+        // every instruction makes, so it stays inline.
+        [[nodiscard]] bool needs_look(uint32_t pc) const {
             const uint32_t offset = pc - (pc & FLASH_BASE);
-            return offset >= FLASH_SIZE || word_bases[offset / 2] != 0;
+            return offset >= FLASH_SIZE || (code_classes[offset / 2] & class_mask) != 0;
         }
-        [[nodiscard]] bool may_fault_unaligned(uint32_t pc, uint32_t size);
-        [[nodiscard]] int word_base(uint32_t pc, uint32_t size);
+        [[nodiscard]] bool may_fault_unaligned(uint8_t code) const;
+        // FPSCR.RMode is other than round to nearest.
+        [[nodiscard]] bool rounds_off_nearest() const;
+        bool round_to_nearest = false; // the next instruction runs with RMode at nearest
+        [[nodiscard]] uint8_t code_class(uint32_t pc, uint32_t size);
+        void set_class_mask() {
+            class_mask = static_cast<uint8_t>((checking ? 0 : CODE_BASE) | CODE_FIXED_TO_FLOAT |
+                                              (stop_at_fp ? CODE_FP : 0));
+        }
         void forget_code(uint32_t address, size_t size);
     };
     // The bytes a faulting store overwrote, put back once the engine has stopped.
@@ -259,6 +285,8 @@ class Cpu {
                          void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
     static bool on_invalid(uc_engine* uc, void* user);
+    static bool on_unmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
+                            int64_t value, void* user);
     static uint64_t on_mmio_read(uc_engine* uc, uint64_t offset, unsigned size, void* user);
     static void on_mmio_write(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value,
                               void* user);

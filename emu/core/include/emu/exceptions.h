@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace emu {
 
@@ -34,29 +35,46 @@ struct Frame {
 class ExceptionUnit {
   public:
     // The frame of an exception taken with the core in `regs` (SP the one in use), returning to
-    // `return_address`.
-    [[nodiscard]] static Frame frame_for(const CoreRegisters& regs, uint32_t return_address);
+    // `return_address`, with EPSR.T as `thumb`.
+    [[nodiscard]] static Frame frame_for(const CoreRegisters& regs, uint32_t return_address,
+                                         bool thumb = true);
 
     ExceptionUnit(Cpu& cpu, Nvic& nvic, Scs& scs) : cpu_(cpu), nvic_(nvic), scs_(scs) {}
 
     [[nodiscard]] Masks masks() const;
     // Enters `number`, stacking a frame that returns to `return_address`. False when the
-    // frame or the vector cannot be used (the core locks up).
+    // frame cannot be stacked or the vector read (the core locks up). A vector without its
+    // Thumb bit clears EPSR.T (thumb()).
     bool enter(int number, uint32_t return_address);
-    // Returns from the active exception through `exc_return`. False, with nothing changed, for
-    // a value that is not an EXC_RETURN, a frame that cannot be read or one of the other mode.
+    // Returns from the active exception through `exc_return`, or tail-chains into a pending
+    // exception that may pre-empt what it returns to. False, with nothing changed, for a value
+    // that is not an EXC_RETURN, a frame that cannot be read or one of the other mode.
     bool exit(uint32_t exc_return);
     // Raises the fault `kind` with `status` for the CFSR, returning to `return_address`. It is
     // taken as itself when its handler is enabled and may pre-empt, otherwise as HardFault
-    // (escalated: HFSR.FORCED).
-    FaultEntry raise_fault(int kind, uint32_t status, uint32_t return_address);
+    // (escalated: HFSR.FORCED). A precise BusFault names the address it accessed (BFAR, with
+    // BFARVALID), also when escalated.
+    FaultEntry raise_fault(int kind, uint32_t status, uint32_t return_address,
+                           std::optional<uint32_t> bus_address = std::nullopt);
     // The exception number in IPSR (0 in thread mode).
     [[nodiscard]] int current() const;
+    // Writes the FP context whose room an exception entry reserved (FPCCR.LSPACT), before the
+    // first FP instruction that follows.
+    void save_lazy_fp();
+    // EPSR.T: clear after a reset or an exception entry through a vector without its Thumb bit,
+    // where the next instruction takes an INVSTATE UsageFault instead of running.
+    [[nodiscard]] bool thumb() const { return thumb_; }
+    void set_thumb(bool on) { thumb_ = on; }
 
   private:
+    [[nodiscard]] uint32_t lazy_fp_state(const CoreRegisters& regs) const;
+    [[nodiscard]] std::optional<uint32_t> vector_of(int number) const;
+    void activate(int number, uint32_t vector, uint32_t xpsr);
+
     Cpu& cpu_;
     Nvic& nvic_;
     Scs& scs_;
+    bool thumb_ = true;
 };
 
 } // namespace emu

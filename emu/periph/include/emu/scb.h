@@ -34,6 +34,18 @@ inline constexpr uint32_t CFSR_DIVBYZERO = 1U << 25;
 inline constexpr uint32_t HFSR_FORCED = 1U << 30;
 } // namespace fault_status
 
+// FPCCR's state of a lazily stacked FP context.
+namespace fpccr {
+inline constexpr uint32_t LSPACT = 1U << 0; // the frame has room for it, not yet written
+inline constexpr uint32_t USER = 1U << 1;   // taken from unprivileged thread code
+inline constexpr uint32_t THREAD = 1U << 3; // taken from thread mode
+inline constexpr uint32_t HFRDY = 1U << 4;  // HardFault could be taken then
+inline constexpr uint32_t MMRDY = 1U << 5;  // MemManage could be taken then
+inline constexpr uint32_t BFRDY = 1U << 6;  // BusFault could be taken then
+inline constexpr uint32_t MONRDY = 1U << 8; // DebugMonitor could be taken then
+inline constexpr uint32_t FRAME_STATE = LSPACT | USER | THREAD | HFRDY | MMRDY | BFRDY | MONRDY;
+} // namespace fpccr
+
 class Scb final : public RegisterBlock<Scb> {
   public:
     explicit Scb(Context& context);
@@ -53,6 +65,16 @@ class Scb final : public RegisterBlock<Scb> {
     // CCR.UNALIGN_TRP: every unaligned access faults, not only those of LDM, STM, LDRD, ...
     [[nodiscard]] bool unaligned_traps() const;
     [[nodiscard]] bool reset_requested() const { return reset_requested_; }
+    // FPCCR.LSPEN: an exception entry reserves room for the FP context instead of stacking it.
+    [[nodiscard]] bool lazy_stacking() const;
+    // FPCCR.LSPACT: an FP context waits to be written at FPCAR.
+    [[nodiscard]] bool lazy_fp_pending() const { return (fpccr_ & fpccr::LSPACT) != 0; }
+    [[nodiscard]] uint32_t fpcar() const { return fpcar_; }
+    // An exception entry reserved room for the FP context at `address` (S0's slot); `state`
+    // holds LSPACT and the flags of the moment it was taken (fpccr::FRAME_STATE).
+    void reserve_fp_context(uint32_t address, uint32_t state);
+    // The reserved FP context was written, or its exception returned: LSPACT is cleared.
+    void end_lazy_fp() { fpccr_ &= ~fpccr::LSPACT; }
 
   private:
     [[nodiscard]] uint32_t read_icsr(uint32_t index) const;
