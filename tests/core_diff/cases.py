@@ -1,0 +1,89 @@
+"""Hand-written programs, each aimed at one rule of the core that the emulator once broke (or
+that a random program reaches too rarely), compared with QEMU as the random ones are."""
+
+from dataclasses import dataclass
+
+from program import (BUS_FAULT, FIRST_IRQ, ICSR, NVIC_ISPR0, PENDSV, PENDSTSET, PENDSVSET,
+                     SVCALL, SYSTICK, USAGE_FAULT, Program)
+
+ALL_FAULTS = 7 << 16  # SHCSR: MemManage, BusFault and UsageFault handlers enabled
+UNALIGN_TRP, DIV_0_TRP = 8, 16
+RMODE_PLUS_INFINITY = 1 << 22
+
+
+@dataclass(frozen=True)
+class Case:
+    name: str
+    program: Program
+
+
+def _fp_thread(*body: str) -> list[str]:
+    """An FP context in thread mode (CONTROL.FPCA set), then `body`."""
+    return ["    vmov.f32 s0, #1.5", "    vmov.f32 s15, #-2.0"] + list(body)
+
+
+CASES: list[Case] = [
+    # A store that pends an exception: taken by the ISB after it
+    Case("pend_in_thread", Program(body=[
+        "    ldr r11, =0xE000ED04", "    mov.w r12, #0x10000000", "    str r12, [r11]",
+        "    isb", "    nop"])),
+    Case("pend_in_handler", Program(body=["    svc #1"], actions={SVCALL: (ICSR, PENDSVSET)},
+                                    system_priorities={SVCALL: 0x80, PENDSV: 0x40})),
+    # A precise BusFault names its address (BFARVALID, BFAR), also when escalated
+    Case("bus_fault_address", Program(
+        shcsr_enables=ALL_FAULTS,
+        body=["    ldr r1, =0x30000010", "    ldr r0, [r1]", "    str r0, [r1, #4]"])),
+    Case("bus_fault_address_escalated", Program(
+        body=["    ldr r1, =0x30000020", "    ldrh r0, [r1, #2]"])),
+    # Alignment is checked before the access: an LDRD off a word outside the map is UNALIGNED
+    Case("unaligned_before_bus_fault", Program(
+        shcsr_enables=ALL_FAULTS,
+        body=["    ldr r3, =0x1FFFFFFA", "    ldrd r0, r1, [r3]", "    ldm r3, {r4, r5}"])),
+    # An SVC that cannot be taken escalates to HardFault with HFSR.FORCED
+    Case("svc_escalated_is_forced", Program(body=["    cpsid i", "    svc #3", "    cpsie i"])),
+    # Lazy FP stacking (FPCCR reset value: ASPEN and LSPEN): room reserved, FPCAR and LSPACT set,
+    # the context written only by the handler's first FP instruction
+    Case("lazy_fp_reserved_not_written", Program(body=_fp_thread("    svc #1"))),
+    Case("lazy_fp_written_by_handler", Program(body=_fp_thread("    svc #1", "    svc #2"),
+                                               fp_in_handler={SVCALL})),
+    Case("lazy_fp_from_handler_flags", Program(
+        shcsr_enables=ALL_FAULTS, system_priorities={SVCALL: 0x80, USAGE_FAULT: 0x20},
+        irq_enables=1, irq_priorities=[0x40] + [0] * 7, fp_in_handler={SVCALL},
+        actions={SVCALL: (NVIC_ISPR0, 1)}, body=_fp_thread("    svc #1"))),
+    # A tail-chain keeps the frame: nothing popped, nothing stacked, FPCCR and FPCAR as they were
+    Case("tail_chain_keeps_lazy_state", Program(
+        system_priorities={SVCALL: 0x80, PENDSV: 0xC0}, irq_enables=1,
+        irq_priorities=[0x40] + [0] * 7, fp_in_handler={SVCALL},
+        actions={SVCALL: (NVIC_ISPR0, 1), FIRST_IRQ: (ICSR, PENDSVSET)},
+        body=_fp_thread("    svc #1"))),
+    Case("tail_chain_of_three", Program(
+        system_priorities={SVCALL: 0x40, PENDSV: 0xC0, SYSTICK: 0x80},
+        actions={SVCALL: (ICSR, PENDSVSET | PENDSTSET)}, body=["    svc #1"])),
+    # VCVT from fixed point rounds to nearest whatever FPSCR.RMode says
+    Case("fixed_to_float_rounds_to_nearest", Program(
+        registers={"r0": 0x01000001, "fpscr": RMODE_PLUS_INFINITY},
+        body=["    vmov s0, r0", "    vcvt.f32.s32 s0, s0, #1", "    vmov s1, r0",
+              "    vcvt.f32.u32 s1, s1, #3", "    vmov s2, r0", "    vcvt.f32.s16 s2, s2, #1",
+              "    vmov s3, r0", "    vcvt.f32.s32 s3, s3"])),
+    # FP with CPACR off faults NOCP before the instruction runs
+    Case("fp_off_faults_nocp", Program(
+        fp_enabled=False, shcsr_enables=ALL_FAULTS,
+        body=["    vmov s0, r1", "    adds r2, #1", "    vadd.f32 s1, s0, s0", "    adds r2, #1"])),
+    Case("fp_off_escalates", Program(fp_enabled=False, body=["    vmrs r0, fpscr"])),
+    # Unaligned accesses: LDRD and LDM off a word always fault; LDR only under UNALIGN_TRP
+    Case("unaligned_ldr_trapped", Program(
+        ccr_bits=UNALIGN_TRP, shcsr_enables=ALL_FAULTS,
+        body=["    ldr r3, =buffer + 1", "    ldr r0, [r3]", "    ldrh r1, [r3]", "    ldrb r2, [r3]"])),
+    Case("divide_by_zero_trapped", Program(
+        ccr_bits=DIV_0_TRP, shcsr_enables=ALL_FAULTS, registers={"r1": 7, "r2": 0, "r0": 5},
+        body=["    udiv r0, r1, r2", "    sdiv r3, r1, r2"])),
+    # Exception returns restore FAULTMASK to 0 (but for NMI)
+    Case("faultmask_cleared_by_return", Program(
+        body=["    svc #1"], handlers={SVCALL: "Faultmask_Handler"},
+        extra=["    .thumb_func", "Faultmask_Handler:", "    cpsid f", "    bx lr"])),
+    # A BusFault while BASEPRI masks it escalates
+    Case("basepri_masks_bus_fault", Program(
+        shcsr_enables=ALL_FAULTS, system_priorities={BUS_FAULT: 0x80},
+        body=["    mov r0, #0x40", "    msr basepri, r0", "    ldr r1, =0x30000010",
+              "    ldr r0, [r1]", "    mov r0, #0", "    msr basepri, r0"])),
+]

@@ -1,0 +1,69 @@
+"""Where QEMU 7.2's Cortex-M4 (the reference) departs from the architecture, each with the rule
+it breaks (Armv7-M Architecture Reference Manual) and a test that recognises it in a program
+and a difference. A difference that no entry explains fails the comparison."""
+
+from __future__ import annotations
+
+import struct
+from dataclasses import dataclass
+from typing import Callable
+
+
+@dataclass(frozen=True)
+class Departure:
+    name: str
+    rule: str
+    # (program's symbols, field, reference fields, emulator fields) -> explained
+    explains: Callable[[dict[str, int], str, dict, dict], bool]
+
+
+UFRDY = 1 << 10
+
+
+def _ufrdy(_symbols: dict[str, int], field: str, reference: dict, emulator: dict) -> bool:
+    ref, emu = reference.get(field), emulator.get(field)
+    return field == "scs.fpccr" and isinstance(ref, int) and isinstance(emu, int) and \
+        ref == emu | UFRDY
+
+
+def _values(field: str, record: dict) -> list[int]:
+    value = record[field]
+    if isinstance(value, list):
+        return [int(v, 16) for v in value]
+    return list(struct.unpack(f"<{len(value) // 8}I", bytes.fromhex(value)))
+
+
+def _pend_latency(symbols: dict[str, int], field: str, reference: dict, emulator: dict) -> bool:
+    if field not in ("log", "stack", "rest_of_data") or not all(
+            isinstance(r.get(field), (list, str)) for r in (reference, emulator)):
+        return False
+    ref, emu = _values(field, reference), _values(field, emulator)
+    # Return addresses: the emulator's just after a pending store, QEMU's after the ISB
+    windows = {symbols[name] | 1: symbols["pend_synced_" + name[len("pend_stored_"):]]
+               for name in symbols if name.startswith("pend_stored_")}
+    windows.update({k & ~1: v for k, v in windows.items()})
+    return len(ref) == len(emu) and all(
+        r == e or windows.get(e) in (r, r & ~1) for r, e in zip(ref, emu))
+
+
+KNOWN: list[Departure] = [
+    Departure(
+        "FPCCR.UFRDY on a v7-M core",
+        "Armv7-M's FPCCR has LSPACT, USER, THREAD, HFRDY, MMRDY, BFRDY, MONRDY, LSPEN and ASPEN; "
+        "bit 10 is reserved. QEMU 7.2 sets Armv8-M's UFRDY there on every lazily stacked entry.",
+        _ufrdy),
+    Departure(
+        "an exception pended by a store is taken at the next translation block",
+        "A store to ICSR, NVIC_ISPR or STIR that makes an exception pending has it taken at any "
+        "point up to the context synchronization (ISB) that follows; the Cortex-M4 takes it "
+        "after the store. QEMU 7.2 takes it where its translation block ends, which may be after "
+        "the ISB: the frame's return address then differs by the instructions between.",
+        _pend_latency),
+]
+
+
+def explain(symbols: dict[str, int], field: str, reference: dict, emulator: dict) -> str | None:
+    for departure in KNOWN:
+        if departure.explains(symbols, field, reference, emulator):
+            return departure.name
+    return None
