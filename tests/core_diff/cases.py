@@ -81,6 +81,54 @@ CASES: list[Case] = [
     Case("faultmask_cleared_by_return", Program(
         body=["    svc #1"], handlers={SVCALL: "Faultmask_Handler"},
         extra=["    .thumb_func", "Faultmask_Handler:", "    cpsid f", "    bx lr"])),
+    # Alignment faults on every path into the engine: after an exception return, after a store
+    # to SHCSR or CCR, in code that ran before the trap was set
+    Case("unaligned_ldrd_after_return", Program(
+        shcsr_enables=ALL_FAULTS, body=["    svc #1", "    add r3, sp, #2", "    svc #2",
+                                        "    ldrd r0, r2, [r3]", "    nop"])),
+    Case("unaligned_ldrd_after_shcsr_store", Program(body=[
+        "    add r3, sp, #2", "    ldr r4, =0xE000ED24", "    mov r5, #0x70000", "    str r5, [r4]",
+        "    ldrd r0, r2, [r3]", "    ldm r3, {r6, r7}"])),
+    Case("unaligned_ldr_after_ccr_store", Program(
+        shcsr_enables=ALL_FAULTS,
+        body=["    sub sp, #16", "    add r2, sp, #1", "    bl load_r0", "    ldr r4, =0xE000ED14",
+              "    ldr r5, [r4]", "    orr r5, r5, #8", "    str r5, [r4]", "    bl load_r0",
+              "    add sp, #16"],
+        extra=["    .thumb_func", "load_r0:", "    ldr r0, [r2]", "    adds r1, #1", "    bx lr"])),
+    # An exception clears the local exclusive monitor: the STREX after it fails (1)
+    Case("exception_clears_exclusive_monitor", Program(
+        registers={"r3": 0x12345678, "r2": 9},
+        body=["    ldr r1, =buffer", "    ldrex r0, [r1]", "    ldr r11, =0xE000ED04",
+              "    mov.w r12, #0x10000000", "    str r12, [r11]", "pend_stored_x:", "    isb",
+              "pend_synced_x:", "    strex r2, r3, [r1]", "    ldrex r4, [r1, #4]",
+              "    svc #0", "    strexb r5, r3, [r1]", "    ldrex r6, [r1, #8]",
+              "    strex r7, r3, [r1, #8]"])),
+    # An invalid EXC_RETURN: the returning exception is deactivated and UsageFault INVPC taken
+    # on the frame as it stands, with LR still holding the bad value
+    Case("invalid_exc_return_faults_invpc", Program(
+        shcsr_enables=ALL_FAULTS, body=["    svc #1", "    adds r6, #1"],
+        handlers={SVCALL: "Bad_Return_Handler", USAGE_FAULT: "Invpc_Handler"},
+        extra=["    .thumb_func", "Bad_Return_Handler:", "    ldr lr, =0xFFFFFFF0", "    bx lr",
+               "    .thumb_func", "Invpc_Handler:", "    mrs r0, ipsr", "    mov r4, lr",
+               "    ldr r1, =0xE000ED28", "    ldr r5, [r1]", "    ldr r7, [r1, #-4]",
+               "    str r5, [r1]", "    ldr lr, =0xFFFFFFF9", "    bx lr"])),
+    Case("invalid_exc_return_escalates", Program(
+        body=["    svc #1", "    adds r6, #1"],
+        handlers={SVCALL: "Bad_Return_Handler", 3: "Invpc_Handler"},
+        extra=["    .thumb_func", "Bad_Return_Handler:", "    ldr lr, =0xFFFFFFF1", "    bx lr",
+               "    .thumb_func", "Invpc_Handler:", "    mrs r0, ipsr", "    mov r4, lr",
+               "    ldr r1, =0xE000ED28", "    ldr r5, [r1]", "    ldr r7, [r1, #4]",
+               "    str r5, [r1]", "    str r7, [r1, #4]", "    ldr lr, =0xFFFFFFF9", "    bx lr"])),
+    # A vector without its Thumb bit: INVSTATE on the handler's first instruction, its frame
+    # with EPSR.T clear; the handler here sets T in the frame and returns to it
+    Case("vector_without_thumb_bit", Program(
+        irq_enables=1, handlers={FIRST_IRQ: "Generic_Handler - 1", 3: "Invstate_Handler"},
+        body=["    ldr r11, =0xE000E200", "    mov.w r12, #1", "    str r12, [r11]",
+              "pend_stored_v:", "    isb", "pend_synced_v:", "    nop"],
+        extra=["    .thumb_func", "Invstate_Handler:", "    mrs r0, msp", "    ldr r4, [r0, #24]",
+               "    ldr r5, [r0, #28]", "    orr r1, r5, #0x01000000", "    str r1, [r0, #28]",
+               "    mrs r6, ipsr", "    ldr r1, =0xE000ED28", "    ldr r7, [r1]", "    str r7, [r1]",
+               "    ldr r8, [r1, #4]", "    str r8, [r1, #4]", "    bx lr"])),
     # A BusFault while BASEPRI masks it escalates
     Case("basepri_masks_bus_fault", Program(
         shcsr_enables=ALL_FAULTS, system_priorities={BUS_FAULT: 0x80},

@@ -104,6 +104,8 @@ def main():
         job = json.load(f)
     gdb.execute("set pagination off")
     gdb.execute("set confirm off")
+    # A core that is slow to start on a loaded machine must not put the replies out of step
+    gdb.execute(f"set remotetimeout {TIMEOUT_S}")
     # board-emu reports each fault it takes as a signal; the program's handlers deal with them
     for signal in ("SIGSEGV", "SIGILL", "SIGBUS", "SIGFPE"):
         gdb.execute(f"handle {signal} nostop noprint nopass", to_string=True)

@@ -46,6 +46,19 @@ def _pend_latency(symbols: dict[str, int], field: str, reference: dict, emulator
         r == e or windows.get(e) in (r, r & ~1) for r, e in zip(ref, emu))
 
 
+BFARVALID = 1 << 15
+
+
+def _unaligned_bfar(_symbols: dict[str, int], field: str, reference: dict, emulator: dict) -> bool:
+    """BFAR entries of the fault log: QEMU's the aligned word, the emulator's the address."""
+    if field != "log" or not all(isinstance(r.get(field), list) for r in (reference, emulator)):
+        return False
+    ref, emu = _values(field, reference), _values(field, emulator)
+    return len(ref) == len(emu) and all(
+        r == e or (i >= 2 and emu[i - 2] & BFARVALID and e & 3 and r == e & ~3)
+        for i, (r, e) in enumerate(zip(ref, emu)))
+
+
 KNOWN: list[Departure] = [
     Departure(
         "FPCCR.UFRDY on a v7-M core",
@@ -59,6 +72,12 @@ KNOWN: list[Departure] = [
         "after the store. QEMU 7.2 takes it where its translation block ends, which may be after "
         "the ISB: the frame's return address then differs by the instructions between.",
         _pend_latency),
+    Departure(
+        "BFAR of an unaligned access holds the aligned word",
+        "When an unaligned access faults, BFAR holds the address the instruction requested, even "
+        "if it is not the address of the faulting bytes (Cortex-M3/M4/M7 generic user guides, "
+        "BFAR). QEMU 7.2 records the address of the aligned word it accessed.",
+        _unaligned_bfar),
 ]
 
 

@@ -8,7 +8,8 @@ registers and S0-S31 into `sysdump` and stops at `done_sys`. Handlers log into `
   carries out its action once (a word stored at an address: a set-pending of another
   exception), optionally after an FP instruction (which makes a lazily stacked context stack);
 - a fault also logs CFSR, HFSR, BFAR (when BFARVALID) and MMFAR (when MMARVALID), clears
-  them, and returns past the faulting instruction.
+  them, and returns past the faulting instruction (an escalated SVC, with no fault status,
+  returns as it is: past the SVC).
 """
 
 from __future__ import annotations
@@ -195,8 +196,10 @@ def _handlers() -> list[str]:
     lines += [
         "6:  ldr r0, [r12]",  # CFSR and HFSR are cleared by writing ones
         "    str r0, [r12]",
-        "    ldr r0, [r12, #4]",
-        "    str r0, [r12, #4]",
+        "    ldr r1, [r12, #4]",
+        "    str r1, [r12, #4]",
+        # Without a fault status this is an escalated SVC, which returns past the SVC already
+        "    cbz r0, 7f",
         "    tst lr, #4",  # the frame, on the stack the exception came from
         "    ite eq",
         "    mrseq r0, msp",
@@ -208,7 +211,7 @@ def _handlers() -> list[str]:
         "    addhs r1, r1, #4",
         "    addlo r1, r1, #2",
         "    str r1, [r0, #24]",
-        "    mrs r0, ipsr",
+        "7:  mrs r0, ipsr",
         "    orr r0, r0, #0x100",
     ]
     lines += _log("r0") + ["    bx lr"]

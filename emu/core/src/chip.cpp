@@ -200,7 +200,7 @@ void Chip::handle(const StopInfo& stop) {
     case Stop::ExceptionReturn:
         cpu_.probe().reset();
         if (!models_->exceptions.exit(stop.value)) {
-            raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVPC, cpu_.last_pc());
+            enter_fault(models_->exceptions.fail_return(stop.value), cpu_.last_pc());
         }
         break;
     case Stop::Svc:
@@ -252,14 +252,19 @@ void Chip::handle(const StopInfo& stop) {
 void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address,
                        std::optional<uint32_t> bus_address) {
     cpu_.probe().reset();
-    switch (models_->exceptions.raise_fault(kind, status, return_address, bus_address)) {
+    enter_fault(models_->exceptions.raise_fault(kind, status, return_address, bus_address),
+                return_address);
+}
+
+void Chip::enter_fault(FaultEntry entry, uint32_t pc) {
+    switch (entry) {
     case FaultEntry::Taken:
         return;
     case FaultEntry::Lockup:
-        stop_for_good(return_address, "lockup");
+        stop_for_good(pc, "lockup");
         return;
     case FaultEntry::LockupOnEntry:
-        stop_for_good(return_address, "lockup entering a fault");
+        stop_for_good(pc, "lockup entering a fault");
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace emu {
 
@@ -94,6 +95,13 @@ bool is_fixed_to_float(uint16_t first, uint16_t second) {
     return (first & 0xFFBEU) == 0xEEBAU && (second & 0x0F50U) == 0x0A40U;
 }
 
+// LDREX, LDREXB, LDREXH, STREX, STREXB, STREXH.
+bool is_exclusive(uint16_t first, uint16_t second) {
+    const bool word = (first & 0xFFE0U) == 0xE840U;
+    const bool narrow = (first & 0xFFE0U) == 0xE8C0U && ((second >> 4U) & 0xEU) == 0x4U;
+    return word || narrow;
+}
+
 bool is_udf(uint16_t first, uint16_t second) {
     return (first & 0xFF00U) == 0xDE00U ||
            ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
@@ -133,6 +141,19 @@ Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
 
 Cpu::~Cpu() {
     uc_close(uc_);
+}
+
+std::optional<Cpu::StoreExclusive> Cpu::store_exclusive(uint16_t first, uint16_t second) {
+    const auto base = static_cast<int>(first & 0xFU);
+    if ((first & 0xFFF0U) == 0xE840U) { // STREX Rd, Rt, [Rn, #imm8 * 4]
+        return StoreExclusive{base, static_cast<int>((second >> 8U) & 0xFU), (second & 0xFFU) * 4U,
+                              4};
+    }
+    if ((first & 0xFFF0U) == 0xE8C0U && ((second >> 4U) & 0xEU) == 0x4U) { // STREXB, STREXH
+        return StoreExclusive{base, static_cast<int>(second & 0xFU), 0,
+                              (second & 0x10U) != 0 ? 2U : 1U};
+    }
+    return std::nullopt;
 }
 
 uint8_t* Cpu::loadable(uint32_t address, size_t size) {
@@ -340,9 +361,9 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         return;
     }
     const uint8_t code = s.code_class(pc, size);
-    if ((code & HookState::CODE_FIXED_TO_FLOAT) != 0 && s.rounds_off_nearest()) {
+    if (const Fixup fixup = s.fixup_for(pc, code); fixup != Fixup::None) {
         s.stopped_by_hook = true;
-        s.round_to_nearest = true;
+        s.fixup = fixup;
         uc_emu_stop(uc);
         return;
     }
@@ -382,9 +403,22 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
 // Without the access hooks, an instruction that needs a word-aligned address is stopped before
 // it runs when its base register is off a word; it then runs again with its accesses checked
 // (it may still access nothing, or only bytes).
-bool Cpu::HookState::rounds_off_nearest() const {
+// A load exclusive opens the monitor; a store exclusive after an exception entry or return
+// (which close it) fails.
+Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
     constexpr uint32_t RMODE = 3U << 22U;
-    return (cpu->reg(UC_ARM_REG_FPSCR) & RMODE) != 0;
+    if ((code & CODE_FIXED_TO_FLOAT) != 0) {
+        return (cpu->reg(UC_ARM_REG_FPSCR) & RMODE) != 0 ? Fixup::RoundToNearest : Fixup::None;
+    }
+    if ((code & CODE_EXCLUSIVE) == 0) {
+        return Fixup::None;
+    }
+    uint16_t at[2] = {0, 0};
+    if (!cpu->read_memory(pc, at, sizeof at) || !store_exclusive(at[0], at[1])) {
+        monitor_closed = false;
+        return Fixup::None;
+    }
+    return monitor_closed ? Fixup::FailExclusive : Fixup::None;
 }
 
 bool Cpu::HookState::may_fault_unaligned(uint8_t code) const {
@@ -405,7 +439,8 @@ uint8_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
     }
     const auto code = static_cast<uint8_t>(
         (word_access_base(at[0], at[1]) + 1) | (is_fp_instruction(at[0], at[1]) ? CODE_FP : 0) |
-        (is_fixed_to_float(at[0], at[1]) ? CODE_FIXED_TO_FLOAT : 0));
+        (is_fixed_to_float(at[0], at[1]) ? CODE_FIXED_TO_FLOAT : 0) |
+        (is_exclusive(at[0], at[1]) ? CODE_EXCLUSIVE : 0));
     if (known != nullptr) {
         *known = code;
     }
@@ -485,13 +520,28 @@ bool Cpu::on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, in
     return true;
 }
 
+// The value an exception return branched to: the engine keeps it without bit 0, but a BX has it
+// whole in its register (an invalid EXC_RETURN may have bit 0 clear).
+uint32_t Cpu::exc_return_value(uint32_t pc) const {
+    uint16_t bx = 0;
+    constexpr uint16_t BX_MASK = 0xFF87U;
+    constexpr uint16_t BX = 0x4700U;
+    if (read_memory(hook_.last_pc, &bx, sizeof bx) && (bx & BX_MASK) == BX) {
+        const auto m = static_cast<int>((bx >> 3U) & 0xFU);
+        if (m < 15) {
+            return reg(core_register_id(m));
+        }
+    }
+    return pc | 1U;
+}
+
 void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
     auto& s = *static_cast<HookState*>(user);
     uint32_t pc = 0;
     uc_reg_read(uc, UC_ARM_REG_PC, &pc);
     switch (number) {
     case INTNO_EXCEPTION_EXIT: // PC holds EXC_RETURN without its bit 0
-        s.cpu->stop_from_hook(Stop::ExceptionReturn, pc | 1U);
+        s.cpu->stop_from_hook(Stop::ExceptionReturn, s.cpu->exc_return_value(pc));
         break;
     case INTNO_SVC:
         s.cpu->stop_from_hook(Stop::Svc, pc);
@@ -589,6 +639,11 @@ void Cpu::hook_accesses(bool checking) {
             hook = 0;
         }
     };
+    if (checking && read_hook_ == 0) {
+        // The engine decides at translation whether an access calls the hooks: code translated
+        // without them would go on without them.
+        uc_ctl_flush_tlb(uc_);
+    }
     put(read_hook_, checking, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read));
     put(write_hook_, writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write));
     hook_.checking = checking;
@@ -613,19 +668,37 @@ StopInfo Cpu::run(Cycles deadline) {
     return run_engine();
 }
 
-// The engine converts fixed point to float in FPSCR's rounding mode, but the architecture rounds
-// that conversion to nearest: the one instruction runs with RMode at nearest, then RMode is
-// put back. False when it stopped the run (a fault, a stop requested meanwhile).
-bool Cpu::run_rounding_to_nearest() {
+// Runs the instruction at PC alone in the engine, for one that the engine gets wrong: for a
+// VCVT from fixed point, with RMode at nearest (the engine follows FPSCR.RMode, the
+// architecture rounds that conversion to nearest); for a STREX after an exception cleared the
+// monitor, with its store undone and its status 1 (the engine keeps its monitor across the
+// exceptions it does not take itself). False when it stopped the run (a fault, a stop).
+bool Cpu::run_one_fixed_up() {
     constexpr uint32_t RMODE = 3U << 22U;
-    hook_.round_to_nearest = false;
+    const Fixup fixup = std::exchange(hook_.fixup, Fixup::None);
+    const uint32_t pc = reg(UC_ARM_REG_PC);
     const uint32_t fpscr = reg(UC_ARM_REG_FPSCR);
-    set_reg(UC_ARM_REG_FPSCR, fpscr & ~RMODE);
+    std::optional<StoreExclusive> store;
+    std::array<uint8_t, 4> kept{};
+    if (fixup == Fixup::RoundToNearest) {
+        set_reg(UC_ARM_REG_FPSCR, fpscr & ~RMODE);
+    } else if (uint16_t at[2] = {0, 0}; read_memory(pc, at, sizeof at)) {
+        store = store_exclusive(at[0], at[1]);
+        if (store) {
+            store->address = reg(core_register_id(store->base)) + store->offset;
+            read_memory(store->address, kept.data(), store->size);
+        }
+    }
     const Cycles deadline = hook_.deadline;
     hook_.deadline = hook_.cycles + 1;
-    const uc_err err = start(reg(UC_ARM_REG_PC));
+    const uc_err err = start(pc);
     hook_.deadline = deadline;
-    set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~RMODE) | (fpscr & RMODE));
+    if (fixup == Fixup::RoundToNearest) {
+        set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~RMODE) | (fpscr & RMODE));
+    } else if (store && reg(UC_ARM_REG_PC) != pc) {
+        write_memory(store->address, kept.data(), store->size);
+        set_reg(core_register_id(store->status), 1);
+    }
     if (err != UC_ERR_OK || !hook_.stopped_by_hook || hook_.reason != Stop::Deadline) {
         return false;
     }
@@ -646,14 +719,14 @@ StopInfo Cpu::run_engine() {
     hook_accesses(hook_.trap_unaligned);
     const uint32_t pc = reg(UC_ARM_REG_PC);
     uc_err err = start(pc);
-    while (hook_.recheck || hook_.round_to_nearest) {
+    while (hook_.recheck || hook_.fixup != Fixup::None) {
         hook_.stopped_by_hook = false;
         hook_.checks.resuming = true;
         --hook_.cycles; // counted again as it runs
         if (hook_.recheck) {
             hook_.recheck = false;
             hook_accesses(true);
-        } else if (!run_rounding_to_nearest()) {
+        } else if (!run_one_fixed_up()) {
             break;
         }
         err = start(reg(UC_ARM_REG_PC));

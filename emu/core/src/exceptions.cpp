@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace emu {
 
@@ -109,6 +110,7 @@ std::optional<uint32_t> ExceptionUnit::vector_of(int number) const {
 
 // The handler's start, after the frame is stacked (or kept, when tail-chained).
 void ExceptionUnit::activate(int number, uint32_t vector, uint32_t xpsr) {
+    cpu_.clear_exclusive_monitor();
     thumb_ = (vector & 1U) != 0; // without it the handler's first instruction faults
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
@@ -137,14 +139,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     if (to_thread != ((stacked_xpsr & XPSR_IPSR) == 0)) {
         return false; // the frame's mode does not match EXC_RETURN
     }
-    // Only a return that can be made ends the exception: a failed one faults while it is active.
-    nvic_.set_active(number, false);
-    if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
-        nvic_.set_pending(number, true);
-    }
-    if (number != exc::NMI) {
-        cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0);
-    }
+    deactivate(number);
     // An exception that may pre-empt the context returned to is taken at once, on the frame
     // already stacked: nothing is popped or stacked again, and the FP state stays as it is.
     if (const int next = nvic_.to_take(masks()); next != 0) {
@@ -174,6 +169,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
         cpu_.set_reg(UC_ARM_REG_FPSCR, f[24]);
     }
     cpu_.set_reg(UC_ARM_REG_PC, f[6] & ~1U);
+    cpu_.clear_exclusive_monitor();
     nvic_.set_current(static_cast<int>(stacked_xpsr & XPSR_IPSR));
     return true;
 }
@@ -187,16 +183,51 @@ void ExceptionUnit::save_lazy_fp() {
     scs_.scb().end_lazy_fp();
 }
 
+// An exception return that cannot be made: the returning exception is deactivated and
+// UsageFault (INVPC) is taken on the frame as it stands, with LR holding the value that failed.
+FaultEntry ExceptionUnit::fail_return(uint32_t exc_return) {
+    const int number = current();
+    if (number != 0) {
+        deactivate(number);
+    }
+    const auto [taken, forced] = escalated(exc::USAGE_FAULT);
+    if (taken == exc::HARD_FAULT && nvic_.execution_priority(masks()) <= -1) {
+        return FaultEntry::Lockup;
+    }
+    const auto vector = vector_of(taken);
+    if (!vector) {
+        return FaultEntry::LockupOnEntry;
+    }
+    scs_.record_fault(fault_status::CFSR_INVPC, forced, std::nullopt);
+    cpu_.set_reg(UC_ARM_REG_LR, exc_return | 0xF0000000U);
+    activate(taken, *vector, cpu_.reg(UC_ARM_REG_XPSR));
+    return FaultEntry::Taken;
+}
+
+void ExceptionUnit::deactivate(int number) {
+    nvic_.set_active(number, false);
+    if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
+        nvic_.set_pending(number, true);
+    }
+    if (number != exc::NMI) {
+        cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0);
+    }
+}
+
+// The exception a fault of `kind` is taken as: itself while its handler is enabled and may
+// pre-empt, HardFault otherwise (forced, for a fault other than HardFault).
+std::pair<int, bool> ExceptionUnit::escalated(int kind) const {
+    const int priority = nvic_.execution_priority(masks());
+    if (kind == exc::HARD_FAULT || !nvic_.enabled(kind) || nvic_.group_priority(kind) >= priority) {
+        return {exc::HARD_FAULT, kind != exc::HARD_FAULT};
+    }
+    return {kind, false};
+}
+
 FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return_address,
                                       std::optional<uint32_t> bus_address) {
-    const int priority = nvic_.execution_priority(masks());
-    int taken = kind;
-    bool forced = false;
-    if (kind == exc::HARD_FAULT || !nvic_.enabled(kind) || nvic_.group_priority(kind) >= priority) {
-        taken = exc::HARD_FAULT;
-        forced = kind != exc::HARD_FAULT;
-    }
-    if (taken == exc::HARD_FAULT && priority <= -1) {
+    const auto [taken, forced] = escalated(kind);
+    if (taken == exc::HARD_FAULT && nvic_.execution_priority(masks()) <= -1) {
         return FaultEntry::Lockup;
     }
     scs_.record_fault(status, forced, bus_address);

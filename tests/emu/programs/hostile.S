@@ -222,9 +222,14 @@ fault_site:
     .type HardFault_Handler, %function
 HardFault_Handler:
     record_status
-#if CASE == 3 /* an EXC_RETURN to handler mode over a thread-mode frame: INVPC */
-    ldr lr, =0xFFFFFFF0
+#if CASE == 3 /* an invalid EXC_RETURN: HardFault ends and is taken again (INVPC, escalated)
+                 on the frame that stands, with LR holding the value; the second entry stays */
+    ldr r0, =0xFFFFFFF0
+    cmp lr, r0
+    beq 1f
+    mov lr, r0
     bx lr
+1:
 #elif CASE == 4 /* a fault inside HardFault */
     udf #1
 #endif

@@ -183,6 +183,8 @@ class Chip {
     void step(Picoseconds end);
     void handle(const StopInfo& stop);
     void take_exceptions();
+    // How a fault entry came out: the handler runs, or the core locks up at `pc`.
+    void enter_fault(FaultEntry entry, uint32_t pc);
     // `bus_address`: the data address of a precise BusFault (BFAR).
     void raise_fault(int kind, uint32_t status, uint32_t return_address,
                      std::optional<uint32_t> bus_address = std::nullopt);

@@ -144,6 +144,9 @@ class Cpu {
     // instruction outside it turns this off and runs in the engine, as does any breakpoint or
     // watchpoint. The stops, cycles and effects are the engine's.
     void interpret(bool on);
+    // An exception entry or return clears the local exclusive monitor: the next store exclusive
+    // fails unless a load exclusive comes first.
+    void clear_exclusive_monitor() { hook_.monitor_closed = true; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // How many times the engine was started: each start costs far more than an instruction.
@@ -190,7 +193,18 @@ class Cpu {
     // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
     uint8_t* loadable(uint32_t address, size_t size);
     StopInfo run_engine();
-    bool run_rounding_to_nearest();
+    // What the engine gets wrong on the instruction at PC, set right around it.
+    enum class Fixup : uint8_t { None, RoundToNearest, FailExclusive };
+    bool run_one_fixed_up();
+    // A STREX, STREXB or STREXH: its registers and the bytes it stores.
+    struct StoreExclusive {
+        int base;
+        int status;
+        uint32_t offset;
+        uint32_t size;
+        uint32_t address = 0;
+    };
+    static std::optional<StoreExclusive> store_exclusive(uint16_t first, uint16_t second);
     // Runs in the interpreter (cpu_interpreter.cpp); nullopt when the engine is to go on.
     std::optional<StopInfo> interpret_run();
     void interpreted_store(uint32_t address, unsigned size, uint32_t data);
@@ -242,15 +256,17 @@ class Cpu {
         // For each halfword of flash, what the hook must look at in the instruction there: the
         // low bits hold 1 + the base register of a load or store that needs a word-aligned
         // address (0 for none), CODE_FP marks an FP instruction and CODE_FIXED_TO_FLOAT a VCVT
-        // from fixed point, CODE_UNKNOWN is not decoded yet.
+        // from fixed point, CODE_EXCLUSIVE a load or store exclusive, CODE_UNKNOWN is not decoded
+        // yet.
         static constexpr uint8_t CODE_BASE = 0x1F;
         static constexpr uint8_t CODE_FP = 0x20;
         static constexpr uint8_t CODE_FIXED_TO_FLOAT = 0x40;
+        static constexpr uint8_t CODE_EXCLUSIVE = 0x80;
         static constexpr uint8_t CODE_UNKNOWN = 0xFF;
         std::vector<uint8_t> code_classes = std::vector<uint8_t>(FLASH_SIZE / 2, CODE_UNKNOWN);
         // The classes the hook looks for now: word accesses while the access hooks are out, FP
         // instructions while `stop_at_fp`.
-        uint8_t class_mask = CODE_BASE | CODE_FIXED_TO_FLOAT;
+        uint8_t class_mask = CODE_BASE | CODE_FIXED_TO_FLOAT | CODE_EXCLUSIVE;
         bool stop_at_fp = false;
 
         // False where the instruction at pc is known to need no look: the one look-up that
@@ -260,13 +276,13 @@ class Cpu {
             return offset >= FLASH_SIZE || (code_classes[offset / 2] & class_mask) != 0;
         }
         [[nodiscard]] bool may_fault_unaligned(uint8_t code) const;
-        // FPSCR.RMode is other than round to nearest.
-        [[nodiscard]] bool rounds_off_nearest() const;
-        bool round_to_nearest = false; // the next instruction runs with RMode at nearest
+        [[nodiscard]] Fixup fixup_for(uint32_t pc, uint8_t code);
+        Fixup fixup = Fixup::None;   // the instruction at PC runs alone, set right
+        bool monitor_closed = false; // an exception entry or return closed the monitor
         [[nodiscard]] uint8_t code_class(uint32_t pc, uint32_t size);
         void set_class_mask() {
             class_mask = static_cast<uint8_t>((checking ? 0 : CODE_BASE) | CODE_FIXED_TO_FLOAT |
-                                              (stop_at_fp ? CODE_FP : 0));
+                                              CODE_EXCLUSIVE | (stop_at_fp ? CODE_FP : 0));
         }
         void forget_code(uint32_t address, size_t size);
     };
@@ -284,6 +300,7 @@ class Cpu {
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
                          void* user);
     static void on_interrupt(uc_engine* uc, uint32_t number, void* user);
+    [[nodiscard]] uint32_t exc_return_value(uint32_t pc) const;
     static bool on_invalid(uc_engine* uc, void* user);
     static bool on_unmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
                             int64_t value, void* user);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace emu {
 
@@ -48,7 +49,8 @@ class ExceptionUnit {
     bool enter(int number, uint32_t return_address);
     // Returns from the active exception through `exc_return`, or tail-chains into a pending
     // exception that may pre-empt what it returns to. False, with nothing changed, for a value
-    // that is not an EXC_RETURN, a frame that cannot be read or one of the other mode.
+    // that is not an EXC_RETURN, a frame that cannot be read or one of the other mode: then
+    // fail_return() takes the fault.
     bool exit(uint32_t exc_return);
     // Raises the fault `kind` with `status` for the CFSR, returning to `return_address`. It is
     // taken as itself when its handler is enabled and may pre-empt, otherwise as HardFault
@@ -56,6 +58,10 @@ class ExceptionUnit {
     // BFARVALID), also when escalated.
     FaultEntry raise_fault(int kind, uint32_t status, uint32_t return_address,
                            std::optional<uint32_t> bus_address = std::nullopt);
+    // A return through `exc_return` that exit() refused: the returning exception ends and
+    // UsageFault INVPC (or HardFault, escalated) is taken on the frame that stands, with LR
+    // holding the value that failed.
+    FaultEntry fail_return(uint32_t exc_return);
     // The exception number in IPSR (0 in thread mode).
     [[nodiscard]] int current() const;
     // Writes the FP context whose room an exception entry reserved (FPCCR.LSPACT), before the
@@ -69,6 +75,8 @@ class ExceptionUnit {
   private:
     [[nodiscard]] uint32_t lazy_fp_state(const CoreRegisters& regs) const;
     [[nodiscard]] std::optional<uint32_t> vector_of(int number) const;
+    void deactivate(int number);
+    [[nodiscard]] std::pair<int, bool> escalated(int kind) const;
     void activate(int number, uint32_t vector, uint32_t xpsr);
 
     Cpu& cpu_;
