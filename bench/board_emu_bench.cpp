@@ -43,8 +43,8 @@ void CountingWithTheTickTaken(benchmark::State& state) {
     counting_program(state, "fault_8");
 }
 
-void default_scenario(benchmark::State& state, const tools::BoardOptions& board_options) {
-    const tools::RunOptions options;
+void default_scenario(benchmark::State& state, const tools::BoardOptions& board_options,
+                      const tools::RunOptions& options = {}) {
     trace::Nanoseconds length = 0;
     for (auto _ : state) {
         tools::BoardRun run(options, board_options);
@@ -60,8 +60,12 @@ void DefaultScenarioOnTheImage(benchmark::State& state) {
     default_scenario(state, {.firmware = FIRMWARE_ELF});
 }
 
-void DefaultScenarioWithoutIdleSkipping(benchmark::State& state) {
-    default_scenario(state, {.firmware = FIRMWARE_ELF, .no_idle_skipping = true});
+void DefaultScenarioWithoutShortcuts(benchmark::State& state) {
+    tools::RunOptions options;
+    options.no_tick_folding = true;
+    default_scenario(state,
+                     {.firmware = FIRMWARE_ELF, .no_idle_skipping = true, .no_interpreter = true},
+                     options);
 }
 
 // The server on one end of a socket pair, a debugger on the other that has sent its continue
@@ -94,7 +98,7 @@ void DefaultScenarioServedToADebugger(benchmark::State& state) {
 }
 
 BENCHMARK(DefaultScenarioOnTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DefaultScenarioWithoutIdleSkipping)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultScenarioWithoutShortcuts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultScenarioServedToADebugger)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickMaskedPending)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickTaken)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include "emu/board.h"
 #include "support/recorder.h"
 #include "support/row_name.h"
+#include "support/shortcut_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,58 @@ namespace {
 
 constexpr trace::Nanoseconds RUN_LENGTH = 1'000'000'000;
 
+// What a run of the image came to.
+struct ImageRun {
+    support::Recording events;
+    emu::RunResult result;
+    std::vector<uint8_t> sram; // all of it: the stack holds the exception frames
+    uint64_t ticks_folded = 0;
+    uint64_t interpreted = 0;
+};
+
+ImageRun run_image(const emu::Shortcuts& shortcuts) {
+    ImageRun run;
+    emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
+    devices::Mpu6050 sensor{devices::MotionScenario{}};
+    board.attach_sensor(sensor);
+    support::Recorder recorder;
+    board.add_sink(recorder);
+    board.chip().set_shortcuts(shortcuts);
+    run.result = board.run(RUN_LENGTH);
+    run.events = recorder;
+    run.sram.resize(emu::SRAM_SIZE);
+    board.chip().read_memory(emu::SRAM_BASE, run.sram.data(), run.sram.size());
+    run.ticks_folded = board.chip().ticks_folded();
+    run.interpreted = board.chip().interpreted();
+    return run;
+}
+
+// Each shortcut on its own and all together, against none: the same events and memory, and a
+// shortcut switched off is not used at all.
 TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
-    support::Recorder runs[2];
-    emu::RunResult results[2] = {};
-    std::vector<uint8_t> sram[2]; // all of it: the stack holds the exception frames
-    for (int skip = 0; skip < 2; ++skip) {
-        emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
-        devices::Mpu6050 sensor{devices::MotionScenario{}};
-        board.attach_sensor(sensor);
-        board.add_sink(runs[skip]);
-        board.chip().set_idle_skipping(skip == 1);
-        results[skip] = board.run(RUN_LENGTH);
-        sram[skip].resize(emu::SRAM_SIZE);
-        board.chip().read_memory(emu::SRAM_BASE, sram[skip].data(), sram[skip].size());
-        EXPECT_EQ(board.chip().ticks_folded() > 0, skip == 1);
+    const ImageRun plain = run_image(emu::Shortcuts::none());
+    EXPECT_GT(plain.events.bus.size(), 100U);
+    EXPECT_EQ(plain.result.skipped_cycles, 0U);
+    EXPECT_EQ(plain.ticks_folded + plain.interpreted, 0U);
+    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
+        SCOPED_TRACE(set.name);
+        const ImageRun run = run_image(set.shortcuts);
+        EXPECT_TRUE(run.sram == plain.sram);
+        EXPECT_EQ(run.events.levels, plain.events.levels);
+        EXPECT_EQ(run.events.bytes, plain.events.bytes);
+        EXPECT_EQ(run.events.bus, plain.events.bus);
+        EXPECT_EQ(run.events.halts, plain.events.halts);
+        EXPECT_EQ(run.result.cycles, plain.result.cycles);
+        EXPECT_EQ(run.ticks_folded > 0, set.shortcuts.tick_folding);
+        if (!set.shortcuts.interpreter) {
+            EXPECT_EQ(run.interpreted, 0U);
+        } else if (set.shortcuts == emu::Shortcuts{}) {
+            EXPECT_GT(run.interpreted, 0U);
+        }
+        if (set.shortcuts.idle_skipping && set.shortcuts.tick_folding) {
+            EXPECT_GT(run.result.skipped_cycles * 10, run.result.cycles * 9);
+        }
     }
-    EXPECT_GT(runs[0].bus.size(), 100U);
-    EXPECT_TRUE(sram[0] == sram[1]);
-    EXPECT_EQ(runs[0].levels, runs[1].levels);
-    EXPECT_EQ(runs[0].bytes, runs[1].bytes);
-    EXPECT_EQ(runs[0].bus, runs[1].bus);
-    EXPECT_EQ(runs[0].halts, runs[1].halts);
-    EXPECT_EQ(results[0].cycles, results[1].cycles);
-    EXPECT_EQ(results[0].skipped_cycles, 0U);
-    EXPECT_GT(results[1].skipped_cycles * 10, results[1].cycles * 9);
 }
 
 // A chip that never gets its clock leaves the image spinning in its error handler: the halt is
@@ -54,12 +83,12 @@ class ImageHaltWithSkipping : public testing::TestWithParam<HaltCase> {};
 
 TEST_P(ImageHaltWithSkipping, IsAtTheSameTimeAsWithout) {
     std::optional<emu::Halt> halts[2];
-    for (int skip = 0; skip < 2; ++skip) {
+    for (const int skip : {0, 1}) {
         emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
         devices::Mpu6050 sensor{devices::MotionScenario{}};
         board.attach_sensor(sensor);
         board.chip().set_faults(GetParam().faults);
-        board.chip().set_idle_skipping(skip == 1);
+        board.chip().set_shortcuts(skip == 1 ? emu::Shortcuts{} : emu::Shortcuts::none());
         halts[skip] = board.run(RUN_LENGTH).halt;
     }
     ASSERT_TRUE(halts[0].has_value());

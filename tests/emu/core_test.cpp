@@ -2,6 +2,7 @@
 #include "emu/board.h"
 #include "support/recorder.h"
 #include "support/row_name.h"
+#include "support/shortcut_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HaltNames,
 TEST(SramCode, RunsAsRewrittenAfterAWait) {
     for (const bool skip : {false, true}) {
         emu::Chip chip(program("sram_code"));
-        chip.set_idle_skipping(skip);
+        chip.set_shortcuts(skip ? emu::Shortcuts{} : emu::Shortcuts::none());
         const emu::RunResult result = chip.run_until(100 * MS);
         ASSERT_TRUE(result.halt.has_value());
         EXPECT_EQ(result.halt->function, "finish");
@@ -280,44 +281,70 @@ Snapshot snapshot(const emu::Chip& chip, emu::Cycles cycles) {
     return s;
 }
 
-// Skipping the rounds of a waiting loop, doing whole delays at once, and running rounds and short
-// handlers outside the engine must not move any event: the same program gives the same PA8
-// edges and bytes, to the nanosecond, the same halt at its end, and the same memory, registers
-// and cycle count at every stop on the way (each a little over 7 ms after the last, off the
-// tick), also with a handler that changes what the wait reads on some ticks only and with an
-// interrupt that arrives mid-wait.
-TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
+// A run of `program` with `shortcuts`: its events, the state at every stop on the way (each a
+// little over 7 ms after the last, off the tick) and at its end.
+struct ShortcutRun {
+    support::Recording events;
+    std::vector<Snapshot> stops;
+    emu::RunResult midway;
+    emu::RunResult ended;
+    uint64_t ticks_folded = 0;
+    uint64_t interpreted = 0;
+};
+
+ShortcutRun run_with(const char* program_name, const emu::Shortcuts& shortcuts) {
     constexpr trace::Nanoseconds STOP_EVERY = 7'300'000;
-    support::Recording runs[2];
-    std::vector<Snapshot> stops[2];
-    emu::RunResult midway[2] = {};
-    emu::RunResult ended[2] = {};
-    for (int skip = 0; skip < 2; ++skip) {
-        emu::Board board(program(GetParam().program));
-        board.chip().set_idle_skipping(skip == 1);
-        support::Recorder recorder;
-        board.add_sink(recorder);
-        for (trace::Nanoseconds t = STOP_EVERY; t < 100 * MS; t += STOP_EVERY) {
-            midway[skip] = board.chip().run_until(t);
-            stops[skip].push_back(snapshot(board.chip(), midway[skip].cycles));
+    ShortcutRun run;
+    emu::Board board(program(program_name));
+    board.chip().set_shortcuts(shortcuts);
+    support::Recorder recorder;
+    board.add_sink(recorder);
+    for (trace::Nanoseconds t = STOP_EVERY; t < 100 * MS; t += STOP_EVERY) {
+        run.midway = board.chip().run_until(t);
+        run.stops.push_back(snapshot(board.chip(), run.midway.cycles));
+    }
+    run.ended = board.run(1000 * MS);
+    run.events = recorder;
+    run.ticks_folded = board.chip().ticks_folded();
+    run.interpreted = board.chip().interpreted();
+    return run;
+}
+
+// Skipping the rounds of a waiting loop, doing whole delays at once, and running rounds and short
+// handlers outside the engine must not move any event, each shortcut on its own and all
+// together: the same program gives the same PA8 edges and bytes, to the nanosecond, the same
+// halt at its end, and the same memory, registers and cycle count at every stop on the way, also
+// with a handler that changes what the wait reads on some ticks only and with an interrupt that
+// arrives mid-wait. A shortcut switched off is not used at all.
+TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
+    const ShortcutRun plain = run_with(GetParam().program, emu::Shortcuts::none());
+    ASSERT_TRUE(plain.ended.halt.has_value());
+    EXPECT_EQ(plain.ended.halt->function, "finish");
+    ASSERT_EQ(plain.events.levels.size(), GetParam().levels);
+    ASSERT_EQ(plain.events.bytes.size(), GetParam().bytes);
+    ASSERT_FALSE(plain.midway.halt.has_value());
+    EXPECT_EQ(plain.ticks_folded + plain.interpreted, 0U);
+    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
+        SCOPED_TRACE(set.name);
+        const ShortcutRun run = run_with(GetParam().program, set.shortcuts);
+        EXPECT_EQ(run.events.levels, plain.events.levels);
+        EXPECT_EQ(run.events.bytes, plain.events.bytes);
+        for (size_t i = 0; i < plain.stops.size(); ++i) {
+            EXPECT_TRUE(run.stops[i] == plain.stops[i]) << "at stop " << i;
         }
-        ended[skip] = board.run(1000 * MS);
-        ASSERT_TRUE(ended[skip].halt.has_value());
-        EXPECT_EQ(ended[skip].halt->function, "finish");
-        EXPECT_EQ(board.chip().ticks_folded() > 0, skip == 1 && GetParam().folds);
-        runs[skip] = recorder;
+        ASSERT_TRUE(run.ended.halt.has_value());
+        EXPECT_EQ(run.ended.halt->time, plain.ended.halt->time);
+        EXPECT_EQ(run.ended.cycles, plain.ended.cycles);
+        EXPECT_EQ(run.ticks_folded > 0, set.shortcuts.tick_folding && GetParam().folds);
+        if (!set.shortcuts.interpreter) {
+            EXPECT_EQ(run.interpreted, 0U);
+        } else if (set.shortcuts == emu::Shortcuts{}) {
+            EXPECT_GT(run.interpreted, 0U);
+        }
+        if (set.shortcuts.idle_skipping) {
+            EXPECT_GT(run.midway.skipped_cycles * 10, run.midway.cycles * 9);
+        }
     }
-    ASSERT_EQ(runs[0].levels.size(), GetParam().levels);
-    ASSERT_EQ(runs[0].bytes.size(), GetParam().bytes);
-    EXPECT_EQ(runs[0].levels, runs[1].levels);
-    EXPECT_EQ(runs[0].bytes, runs[1].bytes);
-    ASSERT_FALSE(midway[0].halt.has_value());
-    for (size_t i = 0; i < stops[0].size(); ++i) {
-        EXPECT_TRUE(stops[0][i] == stops[1][i]) << "at stop " << i;
-    }
-    EXPECT_GT(midway[1].skipped_cycles * 10, midway[1].cycles * 9);
-    EXPECT_EQ(ended[0].halt->time, ended[1].halt->time);
-    EXPECT_EQ(ended[0].cycles, ended[1].cycles);
 }
 
 // A run that ends on the very cycle of a tick, in the middle of a delay, ends before that tick is
@@ -328,7 +355,7 @@ TEST(IdleSkipping, RunEndingOnATickInADelay) {
     Snapshot after[2];
     for (int skip = 0; skip < 2; ++skip) {
         emu::Chip chip(program("delay_waits"));
-        chip.set_idle_skipping(skip == 1);
+        chip.set_shortcuts(skip == 1 ? emu::Shortcuts{} : emu::Shortcuts::none());
         const emu::RunResult early = chip.run_until(3 * MS);
         std::array<uint8_t, 4> cvr{};
         ASSERT_TRUE(chip.debug_read(0xE000E018U, cvr)); // SysTick's counts to its next wrap
@@ -347,7 +374,7 @@ TEST(IdleSkipping, EndlessWaitOnTheTickIsDoneInPieces) {
     Snapshot after[2];
     for (int skip = 0; skip < 2; ++skip) {
         emu::Chip chip(program("endless_wait"));
-        chip.set_idle_skipping(skip == 1);
+        chip.set_shortcuts(skip == 1 ? emu::Shortcuts{} : emu::Shortcuts::none());
         const emu::RunResult result = chip.run_until(7'000 * MS);
         ASSERT_FALSE(result.halt.has_value());
         after[skip] = snapshot(chip, result.cycles);

@@ -151,6 +151,7 @@ std::optional<StopInfo> Cpu::interpret_run() {
             });
         }
         apply(*effect, regs);
+        ++interpreted_;
         if (effect->kind == SubsetEffect::Kind::ExceptionReturn) {
             return StopInfo{Stop::ExceptionReturn, effect->value};
         }

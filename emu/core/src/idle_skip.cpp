@@ -6,8 +6,7 @@ bool IdleSkipper::round_was_idle() {
     LoopProbe& probe = cpu_.probe();
     if (probe.state() == LoopProbe::State::Watching) {
         if (skipping()) {
-            // The round checked, and what follows it, run best outside the engine.
-            cpu_.interpret(true);
+            prefer_interpreter(); // the round checked, and what follows it
         }
         snapshot_ = cpu_.registers();
         bus_.clear_side_effect();
@@ -55,7 +54,13 @@ void IdleSkipper::pass(Cycles cycles) {
     cpu_.skip(cycles);
     skipped_ += cycles;
     cpu_.probe().reset();
-    cpu_.interpret(true); // the rounds and handlers of a wait run best outside the engine
+    prefer_interpreter();
+}
+
+void IdleSkipper::prefer_interpreter() const {
+    if (interpreter_) {
+        cpu_.interpret(true);
+    }
 }
 
 } // namespace emu

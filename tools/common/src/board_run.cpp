@@ -61,7 +61,9 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
     board_->chip().set_faults({.pll_never_locks = options.pll_never_locks,
                                .pllsai1_never_locks = options.pllsai1_never_locks,
                                .i2c_bus_stuck = options.i2c_bus_stuck});
-    board_->chip().set_idle_skipping(!board_options.no_idle_skipping);
+    board_->chip().set_shortcuts({.idle_skipping = !board_options.no_idle_skipping,
+                                  .tick_folding = !options.no_tick_folding,
+                                  .interpreter = !board_options.no_interpreter});
     board_->add_sink(probe_);
     board_->add_sink(sinks_);
 }

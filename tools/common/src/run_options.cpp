@@ -222,6 +222,8 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                  "fault: PLLSAI1 (the USB clock) never locks");
     app.add_flag("--i2c-bus-stuck", options.i2c_bus_stuck,
                  "fault: a device holds the I2C bus, so it is never free");
+    app.add_flag("--no-tick-folding", options.no_tick_folding,
+                 "take every tick of a delay on its own (slower, same events)");
     add_live_options(app, options, scenario);
     app.parse_complete_callback([&options] { check_together(options, std::nullopt); });
 }
@@ -232,7 +234,9 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->check(CLI::ExistingFile);
     add_run_options(app, options);
     app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
-                 "execute every cycle of the waiting loops (slower, same events)");
+                 "execute every round of the waiting loops (slower, same events)");
+    app.add_flag("--no-interpreter", board_options.no_interpreter,
+                 "execute every instruction in the engine (slower, same events)");
     app.add_option_function<uint16_t>(
            "--gdb", [&board_options](uint16_t port) { board_options.gdb_port = port; },
            "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "

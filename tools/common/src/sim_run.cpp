@@ -55,7 +55,8 @@ SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();
-    sim::set_tick_only_counts(true); // the firmware's SysTick_Handler is HAL_IncTick alone
+    // The firmware's SysTick_Handler is HAL_IncTick alone: its ticks may be counted in bulk.
+    sim::set_tick_only_counts(!options_.no_tick_folding);
     restore_firmware_globals();
     set_faults(options_);
     if (!options_.no_sensor) {

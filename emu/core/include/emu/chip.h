@@ -12,6 +12,7 @@
 #include "emu/cpu.h"
 #include "emu/halt.h"
 #include "emu/idle_skip.h"
+#include "emu/shortcuts.h"
 #include "trace/sink.h"
 
 #include <cstdint>
@@ -103,14 +104,16 @@ class Chip {
 
     // Set up before running.
     void set_faults(const ChipFaults& faults) { faults_ = faults; }
-    // Skip the cycles of loops that wait for an event (on by default; the events come out the
-    // same either way).
-    void set_idle_skipping(bool on) {
-        idle_.set_enabled(on);
-        if (!on) {
+    // The speed shortcuts (all on by default; the events come out the same either way).
+    void set_shortcuts(const Shortcuts& shortcuts) {
+        shortcuts_ = shortcuts;
+        idle_.set_enabled(shortcuts.idle_skipping);
+        idle_.set_interpreter(shortcuts.interpreter);
+        if (!shortcuts.interpreter) {
             cpu_.interpret(false);
         }
     }
+    [[nodiscard]] const Shortcuts& shortcuts() const { return shortcuts_; }
     // Told once, when the firmware stops for good.
     void on_halt(HaltListener listener) { halt_listener_ = std::move(listener); }
     void on_reset(ResetListener listener) { reset_listener_ = std::move(listener); }
@@ -133,6 +136,7 @@ class Chip {
     [[nodiscard]] uint64_t folds() const { return idle_.folds(); }
     // How many times the core's engine was started so far.
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
+    [[nodiscard]] uint64_t interpreted() const { return cpu_.interpreted(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);
     }
@@ -219,6 +223,7 @@ class Chip {
     Wiring wiring_;
     std::unique_ptr<ChipModels> models_;
     IdleSkipper idle_{cpu_, bus_};
+    Shortcuts shortcuts_;
 
     HaltListener halt_listener_;
     ResetListener reset_listener_;

@@ -151,6 +151,8 @@ class Cpu {
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
     // How many times the engine was started: each start costs far more than an instruction.
     [[nodiscard]] uint64_t starts() const { return starts_; }
+    // How many instructions the interpreter executed.
+    [[nodiscard]] uint64_t interpreted() const { return interpreted_; }
     // The address of the instruction executed (or faulting) last.
     [[nodiscard]] uint32_t last_pc() const { return hook_.last_pc; }
     [[nodiscard]] const Cycles& cycle_counter() const { return hook_.cycles; }
@@ -349,6 +351,7 @@ class Cpu {
     uc_hook write_hook_ = 0;
     Undo undo_;
     uint64_t starts_ = 0;
+    uint64_t interpreted_ = 0;
     bool interpreting_ = false;
     mutable HeldRegisters held_;
     DebugState debug_;

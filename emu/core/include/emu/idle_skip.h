@@ -17,9 +17,12 @@ class IdleSkipper {
 
     // Off, waiting loops run every round (slower, same events).
     void set_enabled(bool on) { enabled_ = on; }
+    // Off, the rounds checked and the waits skipped go on in the engine, not the interpreter.
+    void set_interpreter(bool on) { interpreter_ = on; }
     // While suspended, waiting loops run every round whatever set_enabled said (a debugger's
     // watchpoint on reads must see the reads of every round).
     void set_suspended(bool on) { suspended_ = on; }
+    [[nodiscard]] bool suspended() const { return suspended_; }
 
     // At a loop head: starts checking a round, or ends the round being checked. True when that
     // round changed nothing, so the core waits for an event.
@@ -47,7 +50,11 @@ class IdleSkipper {
 
     Cpu& cpu_;
     Bus& bus_;
+    // The rounds and handlers of a wait run best outside the engine.
+    void prefer_interpreter() const;
+
     bool enabled_ = true;
+    bool interpreter_ = true;
     bool suspended_ = false;
     CoreRegisters snapshot_;
     Cycles period_ = 0;

@@ -36,6 +36,9 @@ struct RunOptions {
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
     bool i2c_bus_stuck = false;
+    // The ticks of a delay are taken one by one (the simulation's bulk tick count, the
+    // emulator's tick folding off).
+    bool no_tick_folding = false;
     // Live runs.
     // Virtual seconds per wall second, when paced; 0 (only beside `serve`): as fast as the run
     // goes, the page showing it whole.
@@ -45,8 +48,9 @@ struct RunOptions {
     std::optional<uint16_t> serve;  // the port of the page that steers the run (0: any free one)
 };
 
-// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --no-sensor and the board's fault switches
-// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, and the live-run options
+// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --no-sensor, the board's fault switches
+// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, --no-tick-folding, and the live-run
+// options
 // --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`. --serve
 // goes with no scenario, pace or producer (the page steers the run), or with --realtime 0 and a
 // scenario or none (the run follows it as fast as it goes, the page shows it whole).
@@ -61,10 +65,12 @@ void add_run_options(CLI::App& app, RunOptions& options);
 struct BoardOptions {
     std::filesystem::path firmware;
     bool no_idle_skipping = false;
+    bool no_interpreter = false;
     std::optional<uint16_t> gdb_port = std::nullopt; // serve a debugger (0: any free port)
 };
 
-// Adds FIRMWARE.elf, the run options, --no-idle-skipping and --gdb [PORT] to `app`.
+// Adds FIRMWARE.elf, the run options, --no-idle-skipping, --no-interpreter and --gdb [PORT] to
+// `app`.
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
 // Parses `args` (the arguments after the program's name) with the options `add_options` adds:
