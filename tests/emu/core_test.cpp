@@ -347,6 +347,28 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     }
 }
 
+// A spin on a register that a scheduled event changes is no halt, though nothing can be taken:
+// here ICSR.PENDSTSET, set by the SysTick wrap while PRIMASK masks the exception. The core
+// leaves the loop at the first wrap, with every shortcut and without.
+TEST(HaltDetection, SpinOnARegisterThatAnEventChangesIsNoHalt) {
+    std::vector<emu::Shortcuts> sets{emu::Shortcuts::none()};
+    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
+        sets.push_back(set.shortcuts);
+    }
+    for (const emu::Shortcuts& shortcuts : sets) {
+        emu::Board board(program("pending_tick_wait"));
+        board.chip().set_shortcuts(shortcuts);
+        support::Recorder recorder;
+        board.add_sink(recorder);
+        const emu::RunResult result = board.run(100 * MS);
+        ASSERT_TRUE(result.halt.has_value());
+        EXPECT_EQ(result.halt->function, "finish");
+        ASSERT_EQ(recorder.levels.size(), 2U);
+        EXPECT_GT(recorder.levels[1].time, 1 * MS);
+        EXPECT_LT(recorder.levels[1].time, 2 * MS);
+    }
+}
+
 // A run that ends on the very cycle of a tick, in the middle of a delay, ends before that tick is
 // taken: the state is the one without skipping, the frame the tick before it stacked included.
 TEST(IdleSkipping, RunEndingOnATickInADelay) {
@@ -391,7 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SkippingCase{"DelayAndSleepOnTheTick", "idle", 42, 0, true},
                     SkippingCase{"TickHandlerAndUartInterruptMidWait", "tick_waits", 41, 40, false},
                     SkippingCase{"LongDelaysAndUartInterruptMidDelay", "delay_waits", 21, 20, true},
-                    SkippingCase{"WaitsOfEveryFormOnTheTick", "wait_forms", 17, 0, true}),
+                    SkippingCase{"WaitsOfEveryFormOnTheTick", "wait_forms", 17, 0, true},
+                    SkippingCase{"TickHandlerLeavesACalleeSavedRegister", "tick_clobber", 241, 0,
+                                 false}),
     support::RowName());
 
 } // namespace

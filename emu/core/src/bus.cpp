@@ -88,6 +88,7 @@ void Bus::unmodelled_write(const Mapping& m, uint32_t offset) {
 }
 
 uint32_t Bus::read(uint32_t address, unsigned size) {
+    register_read_ = true;
     Mapping* m = find(address);
     if (m == nullptr) {
         side_effect_ = true;

@@ -269,9 +269,12 @@ void Chip::enter_fault(FaultEntry entry, uint32_t pc) {
     }
 }
 
+// Whether something can end the loop whose idle round was just checked: an event that wakes, an
+// exception that may be taken, or, for a round that read a register, any event (the SysTick
+// wrap sets PENDSTSET in ICSR while the exception is masked, for one).
 bool Chip::wake_possible() const {
     const Masks masks = models_->exceptions.masks();
-    return scheduler_.has_waking_event() ||
+    return scheduler_.has_waking_event() || (bus_.register_read() && scheduler_.next()) ||
            (models_->scs.systick_interrupting() && nvic_.would_preempt(exc::SYSTICK, masks)) ||
            nvic_.to_take(masks) != 0;
 }

@@ -19,6 +19,9 @@ constexpr uint32_t XPSR_IT = 0x0600FC00U;
 constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr unsigned SP = 13;
 constexpr unsigned CORE_REGISTERS = 15; // r0-r12, SP, LR
+// r4-r11: an exception return does not restore them, so a handler that writes one changes what
+// the loop sees at every tick.
+constexpr uint16_t NOT_STACKED = 0x0FF0U;
 // Between two ticks the loop runs a few rounds of its own, so that the round before a tick has
 // read the word as the tick before it left it.
 constexpr Cycles ROUNDS_BETWEEN_TICKS = 3;
@@ -124,7 +127,7 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
                                    .handler = true};
     std::optional<Trace> handler = trace_affine(entry, handler_rules, read);
     if (!handler || handler->word_loads != 1 || !handler->stored ||
-        handler->stored->kind != Affine::Kind::OfX) {
+        handler->stored->kind != Affine::Kind::OfX || (handler->end.written & NOT_STACKED) != 0) {
         return std::nullopt;
     }
     return TickTraces{std::move(*handler), std::move(*round)};

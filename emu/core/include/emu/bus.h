@@ -29,7 +29,12 @@ class Bus {
 
     // True once a register access may have changed some state since the last clear.
     [[nodiscard]] bool side_effect() const { return side_effect_; }
-    void clear_side_effect() { side_effect_ = false; }
+    // True once a register was read since the last clear: what it reads may change with time.
+    [[nodiscard]] bool register_read() const { return register_read_; }
+    void clear_side_effect() {
+        side_effect_ = false;
+        register_read_ = false;
+    }
 
   private:
     struct Mapping {
@@ -46,6 +51,7 @@ class Bus {
     Warnings& warnings_;
     std::vector<Mapping> mappings_;
     bool side_effect_ = false;
+    bool register_read_ = false;
 };
 
 } // namespace emu
