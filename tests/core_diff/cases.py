@@ -1,7 +1,7 @@
 """Hand-written programs, each aimed at one rule of the core that the emulator once broke (or
 that a random program reaches too rarely), compared with QEMU as the random ones are."""
 
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 from program import (BUS_FAULT, FIRST_IRQ, ICSR, NVIC_ISPR0, PENDSV, PENDSTSET, PENDSVSET,
                      SVCALL, SYSTICK, USAGE_FAULT, Program)
@@ -15,6 +15,9 @@ RMODE_PLUS_INFINITY = 1 << 22
 class Case:
     name: str
     program: Program
+    # Fields whose value the architecture gives, where QEMU is known to depart from it: the
+    # emulator must show these values.
+    expected: dict[str, int] = field(default_factory=dict)
 
 
 def _fp_thread(*body: str) -> list[str]:
@@ -122,13 +125,31 @@ CASES: list[Case] = [
     # A vector without its Thumb bit: INVSTATE on the handler's first instruction, its frame
     # with EPSR.T clear; the handler here sets T in the frame and returns to it
     Case("vector_without_thumb_bit", Program(
-        irq_enables=1, handlers={FIRST_IRQ: "Generic_Handler - 1", 3: "Invstate_Handler"},
+        irq_enables=1, handlers={FIRST_IRQ: "Generic_Handler_even", 3: "Invstate_Handler"},
         body=["    ldr r11, =0xE000E200", "    mov.w r12, #1", "    str r12, [r11]",
               "pend_stored_v:", "    isb", "pend_synced_v:", "    nop"],
         extra=["    .thumb_func", "Invstate_Handler:", "    mrs r0, msp", "    ldr r4, [r0, #24]",
                "    ldr r5, [r0, #28]", "    orr r1, r5, #0x01000000", "    str r1, [r0, #28]",
                "    mrs r6, ipsr", "    ldr r1, =0xE000ED28", "    ldr r7, [r1]", "    str r7, [r1]",
                "    ldr r8, [r1, #4]", "    str r8, [r1, #4]", "    bx lr"])),
+    # SCR.SLEEPONEXIT: a return to thread mode sleeps instead. The first tick is taken at the
+    # CPSIE after a WFI that it ended; the third clears SLEEPONEXIT, so the thread resumes once
+    # (three times without it). QEMU 7.2 ignores SLEEPONEXIT: the architecture's values are
+    # given.
+    Case("sleep_on_exit", Program(
+        handlers={SYSTICK: "Counting_Tick"},
+        body=["    ldr r0, =0xE000ED10", "    mov r1, #2", "    str r1, [r0]",
+              "sleeponexit_set:", "    cpsid i", "    ldr r0, =0xE000E014", "    ldr r1, =0x3FFFF",
+              "    str r1, [r0]", "    ldr r0, =0xE000E010", "    mov r1, #7", "    str r1, [r0]",
+              "    movs r6, #0", "    wfi", "    cpsie i", "    adds r6, #1",
+              "1:  ldr r0, =ticks_seen", "    ldr r0, [r0]", "    cmp r0, #3", "    bhs 2f", "    wfi",
+              "    adds r6, #1", "    b 1b", "2:"],
+        extra=["    .thumb_func", "Counting_Tick:", "    ldr r0, =ticks_seen", "    ldr r1, [r0]",
+               "    adds r1, #1", "    str r1, [r0]", "    cmp r1, #3", "    bne 9f",
+               "    ldr r0, =0xE000ED10", "    movs r1, #0", "    str r1, [r0]",
+               "    ldr r0, =0xE000E010", "    str r1, [r0]", "9:  bx lr", "    .ltorg",
+               "    .data", "ticks_seen: .word 0", "    .text"]),
+         expected={"core.r6": 1}),
     # A BusFault while BASEPRI masks it escalates
     Case("basepri_masks_bus_fault", Program(
         shcsr_enables=ALL_FAULTS, system_priorities={BUS_FAULT: 0x80},

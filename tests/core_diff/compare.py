@@ -50,6 +50,8 @@ class Difference:
 
     def __str__(self) -> str:
         why = f"  [known departure: {self.departure}]" if self.departure else ""
+        if self.field.startswith("expected "):
+            return f"{self.field}: {_show(self.reference)}, board-emu {_show(self.emulator)}"
         if isinstance(self.reference, str) and isinstance(self.emulator, str):
             return f"{self.field}: {_blob_difference(self.reference, self.emulator)}{why}"
         return f"{self.field}: qemu {_show(self.reference)}, board-emu {_show(self.emulator)}{why}"
@@ -75,3 +77,10 @@ def differences(symbols: dict[str, int], reference: dict, emulator: dict) -> lis
     for d in found:
         d.departure = departures.explain(symbols, d.field, ref, emu)
     return found
+
+
+def unexpected(expected: dict[str, int], emulator: dict) -> list[Difference]:
+    """The fields where the emulator does not show the architecture's value."""
+    emu = fields(emulator)
+    return [Difference(f"expected {k}", v, emu.get(k)) for k, v in expected.items()
+            if emu.get(k) != v]

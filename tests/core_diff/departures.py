@@ -59,6 +59,11 @@ def _unaligned_bfar(_symbols: dict[str, int], field: str, reference: dict, emula
         for i, (r, e) in enumerate(zip(ref, emu)))
 
 
+def _no_sleep_on_exit(symbols: dict[str, int], _field: str, _reference: dict,
+                      _emulator: dict) -> bool:
+    return "sleeponexit_set" in symbols
+
+
 KNOWN: list[Departure] = [
     Departure(
         "FPCCR.UFRDY on a v7-M core",
@@ -78,6 +83,13 @@ KNOWN: list[Departure] = [
         "if it is not the address of the faulting bytes (Cortex-M3/M4/M7 generic user guides, "
         "BFAR). QEMU 7.2 records the address of the aligned word it accessed.",
         _unaligned_bfar),
+    Departure(
+        "SCR.SLEEPONEXIT ignored",
+        "With SCR.SLEEPONEXIT set, an exception return to thread mode enters sleep instead of "
+        "running thread code (Armv7-M, SCR). QEMU 7.2 returns to the thread. Only a program "
+        "that marks where it sets the bit (sleeponexit_set) is explained, and its case gives "
+        "the architecture's values that the emulator must show.",
+        _no_sleep_on_exit),
 ]
 
 

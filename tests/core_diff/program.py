@@ -162,7 +162,9 @@ def _stacked_pc() -> list[str]:
 
 
 def _handlers() -> list[str]:
-    lines = ["    .thumb_func", "Generic_Handler:", "    mrs r0, ipsr"] + _log("r0")
+    # Generic_Handler_even: the same place as a plain label, for a vector without the Thumb bit
+    lines = ["Generic_Handler_even:", "    .thumb_func", "Generic_Handler:", "    mrs r0, ipsr"]
+    lines += _log("r0")
     lines += _stacked_pc() + _log("r0") + ["    mrs r0, ipsr"]
     lines += [
         "    ldr r1, =fp_use",

@@ -83,6 +83,7 @@ def main() -> int:
         work = Path(args.keep or temporary)
         work.mkdir(parents=True, exist_ok=True)
         texts = sources(args)
+        expected = {case.name: case.expected for case in cases.CASES} if args.cases else {}
         with concurrent.futures.ThreadPoolExecutor(max(1, os.cpu_count() or 1)) as pool:
             elfs = dict(zip(texts, pool.map(lambda n: build(n, texts[n], work), texts)))
         names = list(texts)
@@ -101,6 +102,7 @@ def main() -> int:
         for name in names:
             found = compare.differences(symbols(elfs[name]), results["qemu"][name],
                                         results["board-emu"][name])
+            found += compare.unexpected(expected.get(name, {}), results["board-emu"][name])
             if found:
                 unexplained = [d for d in found if not d.departure]
                 failed += bool(unexplained)

@@ -155,12 +155,12 @@ void Chip::step(Picoseconds end) {
         system_reset();
         return;
     }
-    if (!models_->exceptions.thumb()) {
-        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.reg(UC_ARM_REG_PC));
-        return;
-    }
     take_exceptions();
     if (halt_) {
+        return;
+    }
+    if (!models_->exceptions.thumb()) { // the instruction at PC faults before it runs
+        raise_fault(exc::USAGE_FAULT, fault_status::CFSR_INVSTATE, cpu_.reg(UC_ARM_REG_PC));
         return;
     }
     if (sleeping_) {
@@ -201,6 +201,8 @@ void Chip::handle(const StopInfo& stop) {
         cpu_.probe().reset();
         if (!models_->exceptions.exit(stop.value)) {
             enter_fault(models_->exceptions.fail_return(stop.value), cpu_.last_pc());
+        } else if (models_->exceptions.current() == 0 && models_->scs.scb().sleep_on_exit()) {
+            sleeping_ = true; // the thread resumes only once an exception has woken the core
         }
         break;
     case Stop::Svc:

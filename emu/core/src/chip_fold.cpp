@@ -85,10 +85,10 @@ CoreRegisters head_after(const Trace& round, uint32_t x, const CoreRegisters& he
 bool Chip::may_fold(const CoreRegisters& regs) const {
     const SysTick& tick = models_->scs.systick();
     const std::optional<Cycles> first = tick.next_wrap_cycle();
-    return shortcuts_.tick_folding && !idle_.suspended() && !cpu_.debugging() && first &&
-           *first >= cpu_.cycles() && tick.interrupting() && nvic_.highest_pending() == 0 &&
-           nvic_.current() == 0 && (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 &&
-           (regs.control & CONTROL_SPSEL) == 0 &&
+    return shortcuts_.tick_folding && !idle_.suspended() && !cpu_.debugging() &&
+           !models_->scs.scb().sleep_on_exit() && first && *first >= cpu_.cycles() &&
+           tick.interrupting() && nvic_.highest_pending() == 0 && nvic_.current() == 0 &&
+           (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 && (regs.control & CONTROL_SPSEL) == 0 &&
            nvic_.would_preempt(exc::SYSTICK, models_->exceptions.masks());
 }
 

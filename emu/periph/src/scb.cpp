@@ -182,6 +182,10 @@ bool Scb::fpu_enabled() const {
     return CPACR_CP10_PRIVILEGED.is_set(cpacr_);
 }
 
+bool Scb::sleep_on_exit() const {
+    return SCR_SLEEPONEXIT.is_set(scr_);
+}
+
 bool Scb::lazy_stacking() const {
     return FPCCR_LSPEN.is_set(fpccr_);
 }

@@ -65,6 +65,8 @@ class Scb final : public RegisterBlock<Scb> {
     // CCR.UNALIGN_TRP: every unaligned access faults, not only those of LDM, STM, LDRD, ...
     [[nodiscard]] bool unaligned_traps() const;
     [[nodiscard]] bool reset_requested() const { return reset_requested_; }
+    // SCR.SLEEPONEXIT: a return to thread mode sleeps instead of running thread code.
+    [[nodiscard]] bool sleep_on_exit() const;
     // FPCCR.LSPEN: an exception entry reserves room for the FP context instead of stacking it.
     [[nodiscard]] bool lazy_stacking() const;
     // FPCCR.LSPACT: an FP context waits to be written at FPCAR.
