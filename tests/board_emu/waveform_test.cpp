@@ -57,6 +57,23 @@ TEST_P(Waveform, I2cDecodesToEveryConditionOfTheSensorsTransfers) {
     EXPECT_EQ(decoded.out, EXPECTED_BUS);
 }
 
+// SCL as sigrok's timing decoder measures it between its edges, within the bytes of the first
+// transfers: low for SCLL and high for SCLH of TIMINGR 0x10909CEC at 80 MHz (5.925 and 3.925 us,
+// each with 75 ns of synchronisation), 10 us a period.
+TEST_P(Waveform, SclIsLowAndHighAsTimingrSays) {
+    const fs::path vcd = dir_ / "run.vcd";
+    ASSERT_EQ(support::run_tool(GetParam().command + " --duration 0.02 --vcd " + vcd.string(), dir_)
+                  .status,
+              0);
+    const support::ToolResult widths = support::run_tool(
+        std::string(SIGROK_CLI) + " -i " + vcd.string() +
+            " -I vcd -P timing:data=I2C1_SCL -A timing=time | sort | uniq -c | sort -rn | head -2",
+        dir_);
+    ASSERT_EQ(widths.status, 0) << widths.err;
+    EXPECT_NE(widths.out.find("timing-1: 6.000 μs"), std::string::npos) << widths.out;
+    EXPECT_NE(widths.out.find("timing-1: 4.000 μs"), std::string::npos) << widths.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, Waveform,
                          testing::Values(Tool{"MotionSim", MOTION_SIM},
                                          Tool{"BoardEmu",

@@ -178,6 +178,7 @@ void VcdWriter::i2c_condition(Picoseconds time, bool sda_before, bool sda_after)
 // time order, join the queue together when they all come after it, as they mostly do.
 void VcdWriter::i2c_byte(const I2cEvent& event) {
     const Picoseconds period = event.scl_period;
+    const Picoseconds low = event.scl_low != 0 ? event.scl_low : period / 2;
     const Picoseconds start = to_ps(event.time);
     std::array<Change, std::size_t{3} * 9> edges; // three per slot at most, written before read
     std::size_t count = 0;
@@ -187,10 +188,10 @@ void VcdWriter::i2c_byte(const I2cEvent& event) {
         const Picoseconds begin = start + slot * period;
         edges.at(count++) = {begin, Scl, 0.0F};
         if (slot == 0 || level != sda) {
-            edges.at(count++) = {begin + period / 4, Sda, level ? 1.0F : 0.0F};
+            edges.at(count++) = {begin + low / 2, Sda, level ? 1.0F : 0.0F};
             sda = level;
         }
-        edges.at(count++) = {begin + period / 2, Scl, 1.0F};
+        edges.at(count++) = {begin + low, Scl, 1.0F};
     }
     if (pending_.size() == pending_head_ || pending_.back().time <= start) {
         pending_.insert(pending_.end(), edges.begin(),

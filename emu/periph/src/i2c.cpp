@@ -291,6 +291,11 @@ Picoseconds I2cMaster::scl_period() const {
     return hz == 0 ? 0 : hal_math::i2c_scl_period_ps(timingr_, hz);
 }
 
+Picoseconds I2cMaster::scl_low() const {
+    const uint32_t hz = rcc_.i2c1_kernel_hz();
+    return hz == 0 ? 0 : hal_math::i2c_scl_low_ps(timingr_, hz);
+}
+
 void I2cMaster::after(Picoseconds t, std::function<void(Picoseconds)> action) {
     event_ = ctx_.scheduler.at(t, [this, action = std::move(action)](Picoseconds at) {
         event_ = 0;
@@ -301,7 +306,7 @@ void I2cMaster::after(Picoseconds t, std::function<void(Picoseconds)> action) {
 
 void I2cMaster::emit(trace::I2cEvent::Kind kind, Picoseconds t, uint8_t value, bool ack) {
     if (listener_) {
-        listener_(trace::I2cEvent{kind, ns(t), value, ack, scl_period()});
+        listener_(trace::I2cEvent{kind, ns(t), value, ack, scl_period(), scl_low()});
     }
 }
 

@@ -45,6 +45,14 @@ constexpr uint64_t i2c_scl_period_ps(uint32_t timingr, uint32_t kernel_hz) {
     return (t.sclh + 1U + t.scll + 1U) * presc_ps + 2U * sync_ps;
 }
 
+// The low phase of SCL: SCLL's and the synchronisation delay after SCL falls.
+constexpr uint64_t i2c_scl_low_ps(uint32_t timingr, uint32_t kernel_hz) {
+    const I2cTiming t = i2c_decode(timingr);
+    const uint64_t kernel_ps = 1'000'000'000'000ULL / kernel_hz;
+    const uint64_t presc_ps = (t.presc + 1U) * kernel_ps;
+    return (t.scll + 1U) * presc_ps + I2C_ANALOG_FILTER_PS + I2C_SYNC_KERNEL_CLOCKS * kernel_ps;
+}
+
 // SysTick reload for a tick of tick_freq ms (HAL_TickFreqTypeDef) counted on HCLK.
 constexpr uint32_t systick_reload(uint32_t hclk_hz, uint32_t tick_freq) {
     return hclk_hz / (1000U / tick_freq) - 1U;
@@ -53,6 +61,7 @@ inline constexpr uint32_t SYSTICK_RELOAD_MAX = 0x00FFFFFFU;
 
 static_assert(uart_brr(80'000'000U, 9600U) == 8333U);
 static_assert(i2c_scl_period_ps(0x10909CECU, 80'000'000U) == 10'000'000U);
+static_assert(i2c_scl_low_ps(0x10909CECU, 80'000'000U) == 6'000'000U); // SCLL 5.925 us
 static_assert(systick_reload(4'000'000U, 1U) == 3999U);
 static_assert(systick_reload(80'000'000U, 1U) == 79'999U);
 

@@ -142,9 +142,11 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* /*i2c*/, uint16_t dev_address, uint16
                                     read ? "HAL_I2C_Mem_Read" : "HAL_I2C_Mem_Write");
         return HAL_I2C_ERROR_TIMEOUT;
     }
-    const sim::Picoseconds scl =
-        hal_math::i2c_scl_period_ps(sim::peripheral.timingr, sim::i2c1_kernel_hz());
-    sim::detail::I2cTransaction wire(scl, sim::take_nack_fault());
+    const uint32_t timingr = sim::peripheral.timingr;
+    const uint32_t kernel_hz = sim::i2c1_kernel_hz();
+    sim::detail::I2cTransaction wire(hal_math::i2c_scl_period_ps(timingr, kernel_hz),
+                                     hal_math::i2c_scl_low_ps(timingr, kernel_hz),
+                                     sim::take_nack_fault());
     const sim::Request request{dev_address, mem_address, mem_bytes, data, size};
     const uint32_t error = read ? sim::read_sequence(wire, deadline, request)
                                 : sim::write_sequence(wire, deadline, request);

@@ -37,8 +37,9 @@ void detach_i2c1_device(uint8_t address) {
 
 namespace detail {
 
-I2cTransaction::I2cTransaction(Picoseconds scl_period, std::optional<unsigned> nack_at)
-    : scl_period_(scl_period), nack_at_(nack_at), anchor_(now()) {}
+I2cTransaction::I2cTransaction(Picoseconds scl_period, Picoseconds scl_low,
+                               std::optional<unsigned> nack_at)
+    : scl_period_(scl_period), scl_low_(scl_low), nack_at_(nack_at), anchor_(now()) {}
 
 void I2cTransaction::clock_bits(unsigned bits) {
     bits_ += bits;
@@ -70,7 +71,8 @@ void I2cTransaction::byte_done(uint8_t value, bool ack, Nanoseconds began) {
           .time = began,
           .value = value,
           .ack = ack,
-          .scl_period = scl_period_});
+          .scl_period = scl_period_,
+          .scl_low = scl_low_});
     clock_bits(1U);
     ++bytes_;
 }

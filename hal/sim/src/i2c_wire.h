@@ -15,7 +15,8 @@ namespace sim::detail {
 class I2cTransaction {
   public:
     // `nack_at`: the byte (counted from the first address byte) whose acknowledge is missing.
-    I2cTransaction(Picoseconds scl_period, std::optional<unsigned> nack_at);
+    // `scl_low`: the low phase of each SCL period, for the waveform.
+    I2cTransaction(Picoseconds scl_period, Picoseconds scl_low, std::optional<unsigned> nack_at);
 
     void start();
     void restart();
@@ -34,6 +35,7 @@ class I2cTransaction {
     void byte_done(uint8_t value, bool ack, Nanoseconds began);
 
     Picoseconds scl_period_;
+    Picoseconds scl_low_;
     std::optional<unsigned> nack_at_;
     Nanoseconds anchor_;
     uint64_t bits_ = 0;

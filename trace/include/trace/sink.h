@@ -19,7 +19,8 @@ using vtime::Picoseconds;
 
 // One condition on the I2C bus: a start, a repeated start within a transaction, a byte or a
 // stop, with its SDA edge at `time`. A byte is 8 data bits and the acknowledge bit, clocked from
-// `time` (its first SCL low) at `scl_period`; `ack` is true when the receiver pulled SDA low.
+// `time` (its first SCL low) at `scl_period`, SCL low for `scl_low` of each (half the period
+// when 0); `ack` is true when the receiver pulled SDA low.
 struct I2cEvent {
     enum class Kind { Start, Restart, Byte, Stop };
     Kind kind;
@@ -27,6 +28,7 @@ struct I2cEvent {
     uint8_t value = 0;
     bool ack = false;
     Picoseconds scl_period = 0;
+    Picoseconds scl_low = 0;
     bool operator==(const I2cEvent&) const = default;
 };
 

@@ -62,6 +62,7 @@ class I2cMaster final : public RegisterBlock<I2cMaster> {
     void stop(Picoseconds t);
     void software_reset();
     [[nodiscard]] Picoseconds scl_period() const;
+    [[nodiscard]] Picoseconds scl_low() const;
     [[nodiscard]] uint32_t nbytes() const;
     [[nodiscard]] bool reading() const;
     void after(Picoseconds t, std::function<void(Picoseconds)> action);
