@@ -209,8 +209,8 @@ void ExceptionUnit::deactivate(int number) {
     if (number >= exc::FIRST_IRQ && nvic_.level(number - exc::FIRST_IRQ)) {
         nvic_.set_pending(number, true);
     }
-    if (number != exc::NMI) {
-        cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0);
+    if (number != exc::NMI && cpu_.reg(UC_ARM_REG_FAULTMASK) != 0) {
+        cpu_.set_reg(UC_ARM_REG_FAULTMASK, 0); // (a write would take held registers back)
     }
 }
 
