@@ -9,26 +9,10 @@
 namespace emu {
 namespace {
 
-constexpr uint32_t PERIPHERAL_BASE = 0x40000000U;
-constexpr uint32_t PERIPHERAL_END = 0x60000000U;
-constexpr uint32_t PPB_BASE = 0xE0000000U;
-constexpr uint32_t PPB_END = 0xE0100000U;
 constexpr size_t WORD = 4;
 
 bool is_fault(int exception) {
     return exception >= exc::HARD_FAULT && exception <= exc::USAGE_FAULT;
-}
-
-bool in_register_space(uint32_t address) {
-    return (address >= PERIPHERAL_BASE && address < PERIPHERAL_END) ||
-           (address >= PPB_BASE && address < PPB_END);
-}
-
-bool in_sram(uint32_t address, uint32_t length) {
-    const auto inside = [&](uint32_t base, uint32_t size) {
-        return address >= base && address - base < size && length <= size - (address - base);
-    };
-    return inside(SRAM_BASE, SRAM_SIZE) || inside(SRAM2_ALIAS, SRAM2_SIZE);
 }
 
 } // namespace

@@ -10,11 +10,6 @@ namespace emu {
 
 namespace {
 
-constexpr uint32_t PERIPHERAL_BASE = 0x40000000U;
-constexpr uint32_t PERIPHERAL_SIZE = 0x20000000U;
-constexpr uint32_t PPB_BASE = 0xE0000000U;
-constexpr uint32_t PPB_SIZE = 0x00100000U;
-
 // Flash lies below this, at its own address and at 0; SRAM and its alias above.
 constexpr uint32_t CODE_OUTSIDE_FLASH = 0x10000000U;
 constexpr uint16_t WFI = 0xBF30;
@@ -189,7 +184,7 @@ bool Cpu::fill_zero(uint32_t address, size_t size) {
 
 const uint8_t* Cpu::host_address(uint32_t address, size_t size) const {
     const auto inside = [&](uint32_t base, uint32_t region) {
-        return address >= base && address - base + size <= region;
+        return in_region(address, base, region, static_cast<uint32_t>(size));
     };
     if (inside(SRAM_BASE, SRAM_SIZE)) {
         return sram_.data() + (address - SRAM_BASE);

@@ -18,11 +18,6 @@ constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t APSR_NZCV_BITS = 0xF0000000U;
 constexpr uint32_t XPSR_THUMB = 1U << 24;
-// The spaces the engine serves through the bus (cpu.cpp maps them).
-constexpr uint32_t PERIPHERAL_BASE = 0x40000000U;
-constexpr uint32_t PERIPHERAL_SIZE = 0x20000000U;
-constexpr uint32_t PPB_BASE = 0xE0000000U;
-constexpr uint32_t PPB_SIZE = 0x00100000U;
 
 } // namespace
 
@@ -62,8 +57,7 @@ class Cpu::SubsetAccess final : public SubsetMemory {
         return p != nullptr && p >= cpu_.sram_.data() && p < cpu_.sram_.data() + cpu_.sram_.size();
     }
     [[nodiscard]] bool device(uint32_t address) const override {
-        return (address >= PERIPHERAL_BASE && address - PERIPHERAL_BASE < PERIPHERAL_SIZE) ||
-               (address >= PPB_BASE && address - PPB_BASE < PPB_SIZE);
+        return in_register_space(address);
     }
 
   private:

@@ -6,6 +6,7 @@
 #include "elf/image.h"
 #include "emu/bus.h"
 #include "emu/loop_probe.h"
+#include "emu/memory_map.h"
 #include "emu/timebase.h"
 
 #include <unicorn/unicorn.h>
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace emu {
-
-inline constexpr uint32_t FLASH_BASE = 0x08000000U;
-inline constexpr uint32_t FLASH_SIZE = 256U * 1024U;
-inline constexpr uint32_t SRAM_BASE = 0x20000000U;
-inline constexpr uint32_t SRAM_SIZE = 160U * 1024U;
-inline constexpr uint32_t SRAM2_ALIAS = 0x10000000U;
-inline constexpr uint32_t SRAM2_SIZE = 32U * 1024U;
-
-// A byte of SRAM2 at its alias, at its own address; any other address as it is.
-constexpr uint32_t unaliased(uint32_t address) {
-    if (address >= SRAM2_ALIAS && address - SRAM2_ALIAS < SRAM2_SIZE) {
-        return SRAM_BASE + (SRAM_SIZE - SRAM2_SIZE) + (address - SRAM2_ALIAS);
-    }
-    return address;
-}
 
 // Where an image may place its bytes: flash and SRAM at their own addresses.
 inline constexpr std::array<elf::Region, 2> LOADABLE_MEMORY{
