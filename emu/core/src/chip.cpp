@@ -66,7 +66,7 @@ void Chip::reset_core() {
     // Without its Thumb bit the reset vector leaves EPSR.T clear: the first instruction faults.
     models_->exceptions.set_thumb((vectors[1] & 1U) != 0);
     sleeping_ = false;
-    cpu_.probe().reset();
+    core_state_changed();
 }
 
 // A system reset: every model and the core's registers to their reset state, at the time
@@ -149,7 +149,7 @@ bool Chip::masked_pending() const {
 
 void Chip::step(Picoseconds end) {
     if (scheduler_.run_until(timebase_.ps_at(cpu_.cycles())) != 0) {
-        cpu_.probe().reset(); // a round that straddles an event proves nothing
+        core_state_changed(); // a round that straddles an event proves nothing
     }
     if (models_->scs.reset_requested()) {
         system_reset();
@@ -182,7 +182,7 @@ void Chip::take_exceptions() {
         return;
     }
     sleeping_ = false;
-    cpu_.probe().reset();
+    core_state_changed();
     if (!models_->exceptions.enter(n, cpu_.reg(UC_ARM_REG_PC))) {
         stop_for_good(cpu_.reg(UC_ARM_REG_PC), "lockup entering an exception");
     }
@@ -198,7 +198,6 @@ void Chip::handle(const StopInfo& stop) {
         on_loop_head();
         return;
     case Stop::ExceptionReturn:
-        cpu_.probe().reset();
         if (!models_->exceptions.exit(stop.value)) {
             enter_fault(models_->exceptions.fail_return(stop.value), cpu_.last_pc());
         } else if (models_->exceptions.current() == 0 && models_->scs.scb().sleep_on_exit()) {
@@ -206,7 +205,6 @@ void Chip::handle(const StopInfo& stop) {
         }
         break;
     case Stop::Svc:
-        cpu_.probe().reset();
         if (nvic_.would_preempt(exc::SVCALL, models_->exceptions.masks())) {
             if (!models_->exceptions.enter(exc::SVCALL, stop.value)) {
                 stop_for_good(stop.value, "lockup entering SVCall");
@@ -248,12 +246,18 @@ void Chip::handle(const StopInfo& stop) {
         raise_fault(exc::HARD_FAULT, 0, cpu_.last_pc());
         break;
     }
+    core_state_changed();
+}
+
+// An exception, a fault, a reset, an event or a debugger changed what the core runs: a loop
+// round being checked proves nothing, and the probe starts watching again.
+void Chip::core_state_changed() {
     cpu_.probe().reset();
 }
 
 void Chip::raise_fault(int kind, uint32_t status, uint32_t return_address,
                        std::optional<uint32_t> bus_address) {
-    cpu_.probe().reset();
+    core_state_changed();
     enter_fault(models_->exceptions.raise_fault(kind, status, return_address, bus_address),
                 return_address);
 }

@@ -72,7 +72,7 @@ DebugStop Chip::debug_step(Nanoseconds until) {
     const Picoseconds end = to_ps(until);
     run_end_ = end;
     cpu_.clear_hits();
-    cpu_.probe().reset(); // no loop is skipped in the middle of a step
+    core_state_changed(); // no loop is skipped in the middle of a step
     const uint32_t pc = cpu_.reg(UC_ARM_REG_PC);
     const Cycles executed = cpu_.cycles() - idle_.skipped();
     std::optional<DebugStop> stop;
@@ -89,7 +89,7 @@ DebugStop Chip::debug_step(Nanoseconds until) {
             break;
         }
     }
-    cpu_.probe().reset();
+    core_state_changed();
     return stop.value_or(DebugStop{halt_ ? DebugStop::Kind::Halt : DebugStop::Kind::Time});
 }
 
@@ -124,7 +124,7 @@ bool Chip::debug_read(uint32_t address, std::span<uint8_t> out) const {
 }
 
 bool Chip::debug_write(uint32_t address, std::span<const uint8_t> bytes) {
-    cpu_.probe().reset(); // a round that the debugger changed proves nothing
+    core_state_changed(); // a round that the debugger changed proves nothing
     if (cpu_.debug_write(address, bytes)) {
         return true;
     }
@@ -145,7 +145,7 @@ bool Chip::debug_write(uint32_t address, std::span<const uint8_t> bytes) {
 }
 
 void Chip::set_core_register(int id, uint32_t value) {
-    cpu_.probe().reset();
+    core_state_changed();
     cpu_.set_reg(id, id == UC_ARM_REG_PC ? value & ~1U : value);
     if (id == UC_ARM_REG_CONTROL || id == UC_ARM_REG_XPSR_NZCVQG) {
         cpu_.refresh_mode();

@@ -187,6 +187,7 @@ class Chip {
     void step(Picoseconds end);
     void handle(const StopInfo& stop);
     void take_exceptions();
+    void core_state_changed();
     // How a fault entry came out: the handler runs, or the core locks up at `pc`.
     void enter_fault(FaultEntry entry, uint32_t pc);
     // `bus_address`: the data address of a precise BusFault (BFAR).
