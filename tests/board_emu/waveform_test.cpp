@@ -39,36 +39,36 @@ const std::string EXPECTED_BUS =
 
 class Waveform : public testing::TestWithParam<Tool> {
   protected:
+    // The tool's waveform of its first `seconds`, as sigrok-cli reads it with `decoder`.
+    support::ToolResult decoded(const char* seconds, const std::string& decoder) {
+        const fs::path vcd = dir_ / "run.vcd";
+        EXPECT_EQ(support::run_tool(GetParam().command + " --duration " + seconds + " --vcd " +
+                                        vcd.string(),
+                                    dir_)
+                      .status,
+                  0);
+        return support::run_tool(
+            std::string(SIGROK_CLI) + " -i " + vcd.string() + " -I vcd " + decoder, dir_);
+    }
+
     support::Scratch scratch_{"waveform"};
     const fs::path& dir_ = scratch_.dir();
 };
 
 TEST_P(Waveform, I2cDecodesToEveryConditionOfTheSensorsTransfers) {
-    const fs::path vcd = dir_ / "run.vcd";
-    ASSERT_EQ(support::run_tool(GetParam().command + " --duration 0.05 --vcd " + vcd.string(), dir_)
-                  .status,
-              0);
-    const support::ToolResult decoded = support::run_tool(
-        std::string(SIGROK_CLI) + " -i " + vcd.string() +
-            " -I vcd -P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:repeat-start:stop:ack:nack:"
-            "address-read:address-write:data-read:data-write | sed 's/^i2c-1: //'",
-        dir_);
-    ASSERT_EQ(decoded.status, 0) << decoded.err;
-    EXPECT_EQ(decoded.out, EXPECTED_BUS);
+    const support::ToolResult bus = decoded(
+        "0.05", "-P i2c:scl=I2C1_SCL:sda=I2C1_SDA -A i2c=start:repeat-start:stop:ack:"
+                "nack:address-read:address-write:data-read:data-write | sed 's/^i2c-1: //'");
+    ASSERT_EQ(bus.status, 0) << bus.err;
+    EXPECT_EQ(bus.out, EXPECTED_BUS);
 }
 
 // SCL as sigrok's timing decoder measures it between its edges, within the bytes of the first
 // transfers: low for SCLL and high for SCLH of TIMINGR 0x10909CEC at 80 MHz (5.925 and 3.925 us,
 // each with 75 ns of synchronisation), 10 us a period.
 TEST_P(Waveform, SclIsLowAndHighAsTimingrSays) {
-    const fs::path vcd = dir_ / "run.vcd";
-    ASSERT_EQ(support::run_tool(GetParam().command + " --duration 0.02 --vcd " + vcd.string(), dir_)
-                  .status,
-              0);
-    const support::ToolResult widths = support::run_tool(
-        std::string(SIGROK_CLI) + " -i " + vcd.string() +
-            " -I vcd -P timing:data=I2C1_SCL -A timing=time | sort | uniq -c | sort -rn | head -2",
-        dir_);
+    const support::ToolResult widths = decoded(
+        "0.02", "-P timing:data=I2C1_SCL -A timing=time | sort | uniq -c | sort -rn | head -2");
     ASSERT_EQ(widths.status, 0) << widths.err;
     EXPECT_NE(widths.out.find("timing-1: 6.000 μs"), std::string::npos) << widths.out;
     EXPECT_NE(widths.out.find("timing-1: 4.000 μs"), std::string::npos) << widths.out;
