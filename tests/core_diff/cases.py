@@ -3,8 +3,8 @@ that a random program reaches too rarely), compared with QEMU as the random ones
 
 from dataclasses import dataclass, field
 
-from program import (BUS_FAULT, FIRST_IRQ, ICSR, NVIC_ISPR0, PENDSV, PENDSTSET, PENDSVSET,
-                     SVCALL, SYSTICK, USAGE_FAULT, Program)
+from program import (BUS_FAULT, FIRST_IRQ, HARD_FAULT, ICSR, NVIC_ISPR0, PENDSTSET, PENDSV,
+                     PENDSVSET, SVCALL, SYSTICK, USAGE_FAULT, Program)
 
 ALL_FAULTS = 7 << 16  # SHCSR: MemManage, BusFault and UsageFault handlers enabled
 UNALIGN_TRP, DIV_0_TRP = 8, 16
@@ -117,7 +117,7 @@ CASES: list[Case] = [
                "    str r5, [r1]", "    ldr lr, =0xFFFFFFF9", "    bx lr"])),
     Case("invalid_exc_return_escalates", Program(
         body=["    svc #1", "    adds r6, #1"],
-        handlers={SVCALL: "Bad_Return_Handler", 3: "Invpc_Handler"},
+        handlers={SVCALL: "Bad_Return_Handler", HARD_FAULT: "Invpc_Handler"},
         extra=["    .thumb_func", "Bad_Return_Handler:", "    ldr lr, =0xFFFFFFF1", "    bx lr",
                "    .thumb_func", "Invpc_Handler:", "    mrs r0, ipsr", "    mov r4, lr",
                "    ldr r1, =0xE000ED28", "    ldr r5, [r1]", "    ldr r7, [r1, #4]",
@@ -125,7 +125,7 @@ CASES: list[Case] = [
     # A vector without its Thumb bit: INVSTATE on the handler's first instruction, its frame
     # with EPSR.T clear; the handler here sets T in the frame and returns to it
     Case("vector_without_thumb_bit", Program(
-        irq_enables=1, handlers={FIRST_IRQ: "Generic_Handler_even", 3: "Invstate_Handler"},
+        irq_enables=1, handlers={FIRST_IRQ: "Generic_Handler_even", HARD_FAULT: "Invstate_Handler"},
         body=["    ldr r11, =0xE000E200", "    mov.w r12, #1", "    str r12, [r11]",
               "pend_stored_v:", "    isb", "pend_synced_v:", "    nop"],
         extra=["    .thumb_func", "Invstate_Handler:", "    mrs r0, msp", "    ldr r4, [r0, #24]",

@@ -106,8 +106,8 @@ def _setup(program: Program) -> list[str]:
     if program.fp_enabled:
         lines += _store(CPACR, 0xF << 20)
     if program.ccr_bits:
-        lines += ["    ldr r0, =0xE000ED14", "    ldr r1, [r0]", f"    orr r1, r1, #{program.ccr_bits}",
-                  "    str r1, [r0]"]
+        lines += [f"    ldr r0, ={_word(CCR)}", "    ldr r1, [r0]",
+                  f"    orr r1, r1, #{program.ccr_bits}", "    str r1, [r0]"]
     if program.shcsr_enables:
         lines += _store(SHCSR, program.shcsr_enables)
     shpr = bytearray(12)  # exceptions 4-15
