@@ -288,8 +288,9 @@ class Generator:
         rng = self.rng
         if rng.random() < 0.5:
             return rng.choice(FLOATS)
-        return struct.unpack("<I", struct.pack("<f", rng.uniform(-1e6, 1e6)))[0] if \
-            rng.random() < 0.5 else rng.getrandbits(32)
+        if rng.random() < 0.5:  # an ordinary value
+            return struct.unpack("<I", struct.pack("<f", rng.uniform(-1e6, 1e6)))[0]
+        return rng.getrandbits(32)
 
     def new_label(self) -> str:
         self.label += 1
