@@ -59,6 +59,21 @@ def _unaligned_bfar(_symbols: dict[str, int], field: str, reference: dict, emula
         for i, (r, e) in enumerate(zip(ref, emu)))
 
 
+DIVBYZERO = 1 << 25
+
+
+def _divide_destination(_symbols: dict[str, int], field: str, reference: dict,
+                        emulator: dict) -> bool:
+    """A register-holding field of a program that took a DIVBYZERO fault, its log the same."""
+    log = reference.get("log")
+    if not isinstance(log, list) or log != emulator.get("log"):
+        return False
+    values = [int(entry, 16) for entry in log]
+    # A fault's entries: its exception number (3 to 6), then CFSR
+    divided = any(3 <= number <= 6 and cfsr & DIVBYZERO for number, cfsr in zip(values, values[1:]))
+    return divided and (field in ("stack", "rest_of_data") or field.startswith("core.r"))
+
+
 def _no_sleep_on_exit(symbols: dict[str, int], _field: str, _reference: dict,
                       _emulator: dict) -> bool:
     return "sleeponexit_set" in symbols
@@ -83,6 +98,14 @@ KNOWN: list[Departure] = [
         "if it is not the address of the faulting bytes (Cortex-M3/M4/M7 generic user guides, "
         "BFAR). QEMU 7.2 records the address of the aligned word it accessed.",
         _unaligned_bfar),
+    Departure(
+        "SDIV or UDIV writes its destination on a DIVBYZERO fault",
+        "A fault is precise: the instruction that faults does not complete and leaves its "
+        "destination register as it was (Armv7-M, DIV_0_TRP). QEMU 7.2 writes a value to it "
+        "before it takes the UsageFault, which then shows in the register and in the frames "
+        "that stack it. Explained only in a program whose log (the same on both) holds a "
+        "DIVBYZERO fault, and only in registers and stacked frames.",
+        _divide_destination),
     Departure(
         "SCR.SLEEPONEXIT ignored",
         "With SCR.SLEEPONEXIT set, an exception return to thread mode enters sleep instead of "
