@@ -219,14 +219,18 @@ bool Cpu::write_memory(uint32_t address, const void* data, size_t size) {
     return true;
 }
 
+// While the interpreter holds the registers, every register the emulator reads is among them;
+// any other would be the engine's stale copy.
 uint32_t Cpu::reg(int id) const {
-    if (held_.held) {
-        if (uint32_t value = 0; held_value(id, value)) {
-            return value;
-        }
-        release_registers();
-    }
     uint32_t value = 0;
+    if (held_.held) {
+        if (!held_value(id, value)) {
+            throw std::logic_error("a register the interpreter does not hold was read while it "
+                                   "held them: " +
+                                   std::to_string(id));
+        }
+        return value;
+    }
     uc_reg_read(uc_, id, &value);
     return value;
 }

@@ -182,7 +182,7 @@ bool Cpu::hold_registers() {
     return true;
 }
 
-void Cpu::release_registers() const {
+void Cpu::release_registers() {
     if (!held_.held) {
         return;
     }

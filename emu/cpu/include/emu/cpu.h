@@ -96,6 +96,8 @@ class Cpu {
     bool read_memory(uint32_t address, void* out, size_t size) const;
     bool write_memory(uint32_t address, const void* data, size_t size);
 
+    // A register; while the interpreter holds them, only one of those it holds may be read
+    // (std::logic_error otherwise: the engine's copy is stale).
     [[nodiscard]] uint32_t reg(int id) const;
     void set_reg(int id, uint32_t value);
     [[nodiscard]] CoreRegisters registers() const;
@@ -198,7 +200,7 @@ class Cpu {
     void interpreted_store(uint32_t address, unsigned size, uint32_t data);
     bool hold_registers();
     // Gives the held registers back to the engine.
-    void release_registers() const;
+    void release_registers();
     // False for a register the interpreter does not hold. (Not an optional: reg() is called
     // often enough that returning one, a stall each time, shows.)
     bool held_value(int id, uint32_t& value) const;
@@ -339,7 +341,7 @@ class Cpu {
     uint64_t starts_ = 0;
     uint64_t interpreted_ = 0;
     bool interpreting_ = false;
-    mutable HeldRegisters held_;
+    HeldRegisters held_;
     DebugState debug_;
 };
 
