@@ -4,12 +4,13 @@ instructions, random or written by hand.
 
 Every program runs from reset to the label `done` in thread mode, then stores the special
 registers and S0-S31 into `sysdump` and stops at `done_sys`. Handlers log into `log`:
-- every exception: its number (IPSR) on entry and IPSR | 0x100 on exit, and between the two it
-  carries out its action once (a word stored at an address: a set-pending of another
-  exception), optionally after an FP instruction (which makes a lazily stacked context stack);
-- a fault also logs CFSR, HFSR, BFAR (when BFARVALID) and MMFAR (when MMARVALID), clears
-  them, and returns past the faulting instruction (an escalated SVC, with no fault status,
-  returns as it is: past the SVC).
+- an exception taken by the generic handler: its number (IPSR) and the return address in its
+  frame on entry, IPSR | 0x100 on exit, and between the two the one action it carries out (a
+  word stored at an address: a set-pending of another exception), optionally after an FP
+  instruction (which makes a lazily stacked context stack);
+- a fault: IPSR, CFSR, HFSR, BFAR (when BFARVALID) and MMFAR (when MMARVALID), then
+  IPSR | 0x100; it clears them and returns past the faulting instruction (an escalated SVC,
+  with no fault status, returns as it is: past the SVC).
 """
 
 from __future__ import annotations

@@ -31,15 +31,21 @@ struct TraceCase {
     bool handler = false; // traced as a tick handler, to its exception return
 };
 
+// The snippet's bytes as flash holds them, with a word of padding: the tracer fetches words.
+std::vector<uint8_t> flash_bytes(const TraceCase& c) {
+    std::vector<uint8_t> bytes;
+    for (const uint16_t half : c.code) {
+        bytes.push_back(static_cast<uint8_t>(half));
+        bytes.push_back(static_cast<uint8_t>(half >> 8U));
+    }
+    bytes.resize(bytes.size() + 4);
+    return bytes;
+}
+
 // The engine run of the snippet from the head with x in the word, for `instructions`.
 struct Concrete {
     Concrete(const TraceCase& c, uint32_t x, unsigned instructions) {
-        std::vector<uint8_t> bytes;
-        for (const uint16_t half : c.code) {
-            bytes.push_back(static_cast<uint8_t>(half));
-            bytes.push_back(static_cast<uint8_t>(half >> 8U));
-        }
-        cpu.load(emu::FLASH_BASE, bytes);
+        cpu.load(emu::FLASH_BASE, flash_bytes(c));
         cpu.write_memory(WORD, &x, sizeof x);
         cpu.set_reg(UC_ARM_REG_R0, WORD);
         for (int i = 0; i < 3; ++i) {
@@ -76,11 +82,7 @@ std::optional<emu::Trace> trace(const TraceCase& c) {
                                 .head = emu::FLASH_BASE,
                                 .exc_return = EXC_RETURN,
                                 .handler = c.handler};
-    std::vector<uint8_t> flash(c.code.size() * 2 + 4); // instructions are fetched as words
-    for (size_t i = 0; i < c.code.size(); ++i) {
-        flash.at(2 * i) = static_cast<uint8_t>(c.code.at(i));
-        flash.at(2 * i + 1) = static_cast<uint8_t>(c.code.at(i) >> 8U);
-    }
+    const std::vector<uint8_t> flash = flash_bytes(c);
     const emu::WordReader read = [&flash](uint32_t address, uint32_t& word) {
         const uint32_t offset = address - emu::FLASH_BASE;
         if (offset + 4 > flash.size()) {

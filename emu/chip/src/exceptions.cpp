@@ -190,10 +190,11 @@ FaultEntry ExceptionUnit::fail_return(uint32_t exc_return) {
     if (number != 0) {
         deactivate(number);
     }
-    const auto [taken, forced] = escalated(exc::USAGE_FAULT);
-    if (taken == exc::HARD_FAULT && nvic_.execution_priority(masks()) <= -1) {
+    const auto escalation = escalated(exc::USAGE_FAULT);
+    if (!escalation) {
         return FaultEntry::Lockup;
     }
+    const auto [taken, forced] = *escalation;
     const auto vector = vector_of(taken);
     if (!vector) {
         return FaultEntry::LockupOnEntry;
@@ -215,21 +216,26 @@ void ExceptionUnit::deactivate(int number) {
 }
 
 // The exception a fault of `kind` is taken as: itself while its handler is enabled and may
-// pre-empt, HardFault otherwise (forced, for a fault other than HardFault).
-std::pair<int, bool> ExceptionUnit::escalated(int kind) const {
+// pre-empt, HardFault otherwise (forced, for a fault other than HardFault); nullopt where even
+// HardFault cannot pre-empt, and the core locks up.
+std::optional<std::pair<int, bool>> ExceptionUnit::escalated(int kind) const {
     const int priority = nvic_.execution_priority(masks());
-    if (kind == exc::HARD_FAULT || !nvic_.enabled(kind) || nvic_.group_priority(kind) >= priority) {
-        return {exc::HARD_FAULT, kind != exc::HARD_FAULT};
+    if (kind != exc::HARD_FAULT && nvic_.enabled(kind) && nvic_.group_priority(kind) < priority) {
+        return std::pair{kind, false};
     }
-    return {kind, false};
+    if (priority <= -1) {
+        return std::nullopt;
+    }
+    return std::pair{exc::HARD_FAULT, kind != exc::HARD_FAULT};
 }
 
 FaultEntry ExceptionUnit::raise_fault(int kind, uint32_t status, uint32_t return_address,
                                       std::optional<uint32_t> bus_address) {
-    const auto [taken, forced] = escalated(kind);
-    if (taken == exc::HARD_FAULT && nvic_.execution_priority(masks()) <= -1) {
+    const auto escalation = escalated(kind);
+    if (!escalation) {
         return FaultEntry::Lockup;
     }
+    const auto [taken, forced] = *escalation;
     scs_.record_fault(status, forced, bus_address);
     return enter(taken, return_address) ? FaultEntry::Taken : FaultEntry::LockupOnEntry;
 }

@@ -12,6 +12,7 @@ namespace {
 
 // Flash lies below this, at its own address and at 0; SRAM and its alias above.
 constexpr uint32_t CODE_OUTSIDE_FLASH = 0x10000000U;
+constexpr uint32_t FPSCR_RMODE = 3U << 22U;
 constexpr uint16_t WFI = 0xBF30;
 constexpr uint16_t WFE = 0xBF20;
 constexpr uint16_t YIELD = 0xBF10;
@@ -399,15 +400,12 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
     return rm >= 0 && rm < 13 && cpu->reg(UC_ARM_REG_R0 + rm) == 0;
 }
 
-// Without the access hooks, an instruction that needs a word-aligned address is stopped before
-// it runs when its base register is off a word; it then runs again with its accesses checked
-// (it may still access nothing, or only bytes).
 // A load exclusive opens the monitor; a store exclusive after an exception entry or return
 // (which close it) fails.
 Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
-    constexpr uint32_t RMODE = 3U << 22U;
     if ((code & CODE_FIXED_TO_FLOAT) != 0) {
-        return (cpu->reg(UC_ARM_REG_FPSCR) & RMODE) != 0 ? Fixup::RoundToNearest : Fixup::None;
+        return (cpu->reg(UC_ARM_REG_FPSCR) & FPSCR_RMODE) != 0 ? Fixup::RoundToNearest
+                                                               : Fixup::None;
     }
     if ((code & CODE_EXCLUSIVE) == 0) {
         return Fixup::None;
@@ -420,6 +418,9 @@ Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
     return monitor_closed ? Fixup::FailExclusive : Fixup::None;
 }
 
+// Without the access hooks, an instruction that needs a word-aligned address is stopped before
+// it runs when its base register is off a word; it then runs again with its accesses checked
+// (it may still access nothing, or only bytes).
 bool Cpu::HookState::may_fault_unaligned(uint8_t code) const {
     const int n = static_cast<int>(code & CODE_BASE) - 1;
     return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
@@ -671,16 +672,16 @@ StopInfo Cpu::run(Cycles deadline) {
 // VCVT from fixed point, with RMode at nearest (the engine follows FPSCR.RMode, the
 // architecture rounds that conversion to nearest); for a STREX after an exception cleared the
 // monitor, with its store undone and its status 1 (the engine keeps its monitor across the
-// exceptions it does not take itself). False when it stopped the run (a fault, a stop).
-bool Cpu::run_one_fixed_up() {
-    constexpr uint32_t RMODE = 3U << 22U;
+// exceptions it does not take itself). The engine's error when it stopped the run (a fault, a
+// stop), nullopt when the run goes on.
+std::optional<uc_err> Cpu::run_one_fixed_up() {
     const Fixup fixup = std::exchange(hook_.fixup, Fixup::None);
     const uint32_t pc = reg(UC_ARM_REG_PC);
     const uint32_t fpscr = reg(UC_ARM_REG_FPSCR);
     std::optional<StoreExclusive> store;
     std::array<uint8_t, 4> kept{};
     if (fixup == Fixup::RoundToNearest) {
-        set_reg(UC_ARM_REG_FPSCR, fpscr & ~RMODE);
+        set_reg(UC_ARM_REG_FPSCR, fpscr & ~FPSCR_RMODE);
     } else if (uint16_t at[2] = {0, 0}; read_memory(pc, at, sizeof at)) {
         store = store_exclusive(at[0], at[1]);
         if (store) {
@@ -693,19 +694,19 @@ bool Cpu::run_one_fixed_up() {
     const uc_err err = start(pc);
     hook_.deadline = deadline;
     if (fixup == Fixup::RoundToNearest) {
-        set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~RMODE) | (fpscr & RMODE));
+        set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~FPSCR_RMODE) | (fpscr & FPSCR_RMODE));
     } else if (store && reg(UC_ARM_REG_PC) != pc) {
         write_memory(store->address, kept.data(), store->size);
         set_reg(core_register_id(store->status), 1);
     }
     if (err != UC_ERR_OK || !hook_.stopped_by_hook || hook_.reason != Stop::Deadline) {
-        return false;
+        return err;
     }
     hook_.stopped_by_hook = false;
     hook_.reason = Stop::Unknown;
     --hook_.cycles; // the next instruction did not run yet
     hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
-    return true;
+    return std::nullopt;
 }
 
 // Goes on from PC, where the interpreter left off if it ran first.
@@ -725,7 +726,8 @@ StopInfo Cpu::run_engine() {
         if (hook_.recheck) {
             hook_.recheck = false;
             hook_accesses(true);
-        } else if (!run_one_fixed_up()) {
+        } else if (const auto stopped = run_one_fixed_up()) {
+            err = *stopped;
             break;
         }
         err = start(reg(UC_ARM_REG_PC));

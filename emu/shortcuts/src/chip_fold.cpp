@@ -85,7 +85,7 @@ CoreRegisters head_after(const Trace& round, uint32_t x, const CoreRegisters& he
 bool Chip::may_fold(const CoreRegisters& regs) const {
     const SysTick& tick = models_->scs.systick();
     const std::optional<Cycles> first = tick.next_wrap_cycle();
-    return shortcuts_.tick_folding && !idle_.suspended() && !cpu_.debugging() &&
+    return idle_.shortcuts().tick_folding && !idle_.suspended() && !cpu_.debugging() &&
            !models_->scs.scb().sleep_on_exit() && first && *first >= cpu_.cycles() &&
            tick.interrupting() && nvic_.highest_pending() == 0 && nvic_.current() == 0 &&
            (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 && (regs.control & CONTROL_SPSEL) == 0 &&

@@ -31,7 +31,7 @@ void IdleSkipper::skip_rounds(Cycles target) {
         return;
     }
     const Cycles rounds = (target - cpu_.cycles()) / period_;
-    if (!enabled_) {
+    if (!shortcuts_.idle_skipping) {
         // The rounds run, unseen by the probe, so that what it finds after them (a loop that
         // nothing can end, a halt) it finds at the cycle it would have after a skip.
         probe.look_away_until(cpu_.cycles() + rounds * period_);
@@ -58,7 +58,7 @@ void IdleSkipper::pass(Cycles cycles) {
 }
 
 void IdleSkipper::prefer_interpreter() const {
-    if (interpreter_) {
+    if (shortcuts_.interpreter) {
         cpu_.interpret(true);
     }
 }

@@ -12,7 +12,6 @@
 #include "emu/cpu.h"
 #include "emu/halt.h"
 #include "emu/idle_skip.h"
-#include "emu/shortcuts.h"
 #include "trace/sink.h"
 
 #include <cstdint>
@@ -106,14 +105,11 @@ class Chip {
     void set_faults(const ChipFaults& faults) { faults_ = faults; }
     // The speed shortcuts (all on by default; the events come out the same either way).
     void set_shortcuts(const Shortcuts& shortcuts) {
-        shortcuts_ = shortcuts;
-        idle_.set_enabled(shortcuts.idle_skipping);
-        idle_.set_interpreter(shortcuts.interpreter);
+        idle_.set_shortcuts(shortcuts);
         if (!shortcuts.interpreter) {
             cpu_.interpret(false);
         }
     }
-    [[nodiscard]] const Shortcuts& shortcuts() const { return shortcuts_; }
     // Told once, when the firmware stops for good.
     void on_halt(HaltListener listener) { halt_listener_ = std::move(listener); }
     void on_reset(ResetListener listener) { reset_listener_ = std::move(listener); }
@@ -224,7 +220,6 @@ class Chip {
     Wiring wiring_;
     std::unique_ptr<ChipModels> models_;
     IdleSkipper idle_{cpu_, bus_};
-    Shortcuts shortcuts_;
 
     HaltListener halt_listener_;
     ResetListener reset_listener_;

@@ -76,7 +76,7 @@ class ExceptionUnit {
     [[nodiscard]] uint32_t lazy_fp_state(const CoreRegisters& regs) const;
     [[nodiscard]] std::optional<uint32_t> vector_of(int number) const;
     void deactivate(int number);
-    [[nodiscard]] std::pair<int, bool> escalated(int kind) const;
+    [[nodiscard]] std::optional<std::pair<int, bool>> escalated(int kind) const;
     void activate(int number, uint32_t vector, uint32_t xpsr);
 
     Cpu& cpu_;

@@ -185,7 +185,7 @@ class Cpu {
     StopInfo run_engine();
     // What the engine gets wrong on the instruction at PC, set right around it.
     enum class Fixup : uint8_t { None, RoundToNearest, FailExclusive };
-    bool run_one_fixed_up();
+    std::optional<uc_err> run_one_fixed_up();
     // A STREX, STREXB or STREXH: its registers and the bytes it stores.
     struct StoreExclusive {
         int base;

@@ -7,6 +7,7 @@
 
 #include "emu/bus.h"
 #include "emu/cpu.h"
+#include "emu/shortcuts.h"
 #include "emu/timebase.h"
 
 namespace emu {
@@ -15,11 +16,11 @@ class IdleSkipper {
   public:
     IdleSkipper(Cpu& cpu, Bus& bus) : cpu_(cpu), bus_(bus) {}
 
-    // Off, waiting loops run every round (slower, same events).
-    void set_enabled(bool on) { enabled_ = on; }
-    // Off, the rounds checked and the waits skipped go on in the engine, not the interpreter.
-    void set_interpreter(bool on) { interpreter_ = on; }
-    // While suspended, waiting loops run every round whatever set_enabled said (a debugger's
+    // Idle skipping off: waiting loops run every round; the interpreter off: the rounds checked
+    // and the waits skipped go on in the engine; tick folding is the chip's to honour.
+    void set_shortcuts(const Shortcuts& shortcuts) { shortcuts_ = shortcuts; }
+    [[nodiscard]] const Shortcuts& shortcuts() const { return shortcuts_; }
+    // While suspended, waiting loops run every round whatever the shortcuts say (a debugger's
     // watchpoint on reads must see the reads of every round).
     void set_suspended(bool on) { suspended_ = on; }
     [[nodiscard]] bool suspended() const { return suspended_; }
@@ -33,7 +34,7 @@ class IdleSkipper {
     void sleep_until(Cycles target);
 
     // Whether waiting loops may be skipped now.
-    [[nodiscard]] bool skipping() const { return enabled_ && !suspended_; }
+    [[nodiscard]] bool skipping() const { return shortcuts_.idle_skipping && !suspended_; }
     // The length of the round last found idle.
     [[nodiscard]] Cycles period() const { return period_; }
     // The caller did `ticks` ticks of a wait at once, `cycles` in all; back to watching.
@@ -53,8 +54,7 @@ class IdleSkipper {
     // The rounds and handlers of a wait run best outside the engine.
     void prefer_interpreter() const;
 
-    bool enabled_ = true;
-    bool interpreter_ = true;
+    Shortcuts shortcuts_;
     bool suspended_ = false;
     CoreRegisters snapshot_;
     Cycles period_ = 0;
