@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ constexpr uint32_t V = 1U << 28;
 constexpr uint32_t BUFFER = 0x20000100U;
 constexpr uint32_t STACK = 0x20001000U;
 constexpr uint32_t SYSTICK_HANDLER = 15;
-constexpr size_t WINDOW = 32; // bytes compared at the buffer and at the stack
+constexpr size_t WINDOW = 32; // bytes compared at the buffer and on each side of the stack
 
 struct InterpreterCase {
     const char* name;
@@ -89,6 +91,7 @@ class Core {
             pattern.at(i) = static_cast<uint8_t>(0x81U + 7U * i);
         }
         cpu.write_memory(BUFFER, pattern.data(), pattern.size());
+        cpu.write_memory(STACK - WINDOW, pattern.data(), pattern.size());
         cpu.write_memory(STACK, pattern.data(), pattern.size());
         cpu.set_reg(UC_ARM_REG_R0, BUFFER);
         for (int i = 0; i < 7; ++i) {
@@ -104,10 +107,11 @@ class Core {
         stop = cpu.run(c.instructions);
     }
 
+    // The buffer, and the stack on both sides of SP.
     [[nodiscard]] std::vector<uint8_t> memory() const {
-        std::vector<uint8_t> out(2 * WINDOW);
+        std::vector<uint8_t> out(3 * WINDOW);
         cpu.read_memory(BUFFER, out.data(), WINDOW);
-        cpu.read_memory(STACK, out.data() + WINDOW, WINDOW);
+        cpu.read_memory(STACK - WINDOW, out.data() + WINDOW, 2 * WINDOW);
         return out;
     }
 
@@ -117,6 +121,31 @@ class Core {
     emu::StopInfo stop{};
 };
 
+// What the interpreter's run left that the engine's did not, or "".
+std::string mismatch(const Core& engine, Core& interpreter) {
+    std::string out;
+    const auto check = [&out](bool same, const char* what) {
+        if (!same) {
+            out += std::string(" ") + what;
+        }
+    };
+    check(interpreter.stop.reason == engine.stop.reason, "stop");
+    check(interpreter.stop.value == engine.stop.value, "stop-value");
+    check(interpreter.cpu.cycles() == engine.cpu.cycles(), "cycles");
+    check(interpreter.cpu.last_pc() == engine.cpu.last_pc(), "last-pc");
+    check(interpreter.memory() == engine.memory(), "memory");
+    check(interpreter.warnings.list() == engine.warnings.list(), "bus"); // the bus saw the same
+    const emu::CoreRegisters expected = engine.cpu.registers();
+    out += differences(interpreter.cpu.registers(), expected);
+    interpreter.cpu.interpret(false); // the engine gets the registers back
+    const std::string released = differences(interpreter.cpu.registers(), expected);
+    if (!released.empty()) {
+        out += " released:" + released;
+    }
+    check(interpreter.cpu.reg(UC_ARM_REG_PSP) == engine.cpu.reg(UC_ARM_REG_PSP), "psp");
+    return out;
+}
+
 class Interpreter : public testing::TestWithParam<InterpreterCase> {};
 
 TEST_P(Interpreter, LeavesWhatTheEngineLeaves) {
@@ -124,17 +153,7 @@ TEST_P(Interpreter, LeavesWhatTheEngineLeaves) {
     const Core engine(c, false);
     Core interpreter(c, true);
     EXPECT_EQ(interpreter.cpu.starts(), c.interpreted ? 0U : 1U);
-    EXPECT_EQ(interpreter.stop.reason, engine.stop.reason);
-    EXPECT_EQ(interpreter.stop.value, engine.stop.value);
-    EXPECT_EQ(interpreter.cpu.cycles(), engine.cpu.cycles());
-    EXPECT_EQ(interpreter.cpu.last_pc(), engine.cpu.last_pc());
-    EXPECT_EQ(interpreter.memory(), engine.memory());
-    EXPECT_EQ(interpreter.warnings.list(), engine.warnings.list()); // the bus saw the same
-    const emu::CoreRegisters expected = engine.cpu.registers();
-    EXPECT_EQ(differences(interpreter.cpu.registers(), expected), "");
-    interpreter.cpu.interpret(false); // the engine gets the registers back
-    EXPECT_EQ(differences(interpreter.cpu.registers(), expected), "");
-    EXPECT_EQ(interpreter.cpu.reg(UC_ARM_REG_PSP), engine.cpu.reg(UC_ARM_REG_PSP));
+    EXPECT_EQ(mismatch(engine, interpreter), "");
 }
 
 constexpr std::array<uint32_t, 7> NO_VALUES{};
@@ -271,5 +290,154 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         false}),
     support::RowName());
+
+// Random programs of the encodings the interpreter decodes, with operands that keep most
+// accesses in the buffer (r0) and on the stack, mixed with neighbours it leaves to the engine
+// (the shifts by a register, ADC, MUL, ...): the engine is the reference for each of them.
+class RandomProgram {
+  public:
+    explicit RandomProgram(uint32_t seed) : gen_(seed) {}
+
+    InterpreterCase next() {
+        InterpreterCase c{"random", {}, INSTRUCTIONS, {}};
+        while (c.code.size() < 2 * INSTRUCTIONS) {
+            const auto& make = MAKERS.at(in(0, MAKERS.size() - 1));
+            for (const uint32_t half : make(*this)) {
+                c.code.push_back(static_cast<uint16_t>(half));
+            }
+        }
+        for (uint32_t& r : c.r1_to_r7) {
+            constexpr std::array<uint32_t, 6> EDGES{0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 2};
+            r = in(0, 3) == 0 ? EDGES.at(in(0, EDGES.size() - 1)) : static_cast<uint32_t>(gen_());
+        }
+        c.flags = in(0, 15) << 28U;
+        return c;
+    }
+
+  private:
+    static constexpr emu::Cycles INSTRUCTIONS = 24;
+    using Halves = std::vector<uint32_t>;
+    using Maker = std::function<Halves(RandomProgram&)>;
+
+    uint32_t in(size_t low, size_t high) {
+        return static_cast<uint32_t>(std::uniform_int_distribution<size_t>(low, high)(gen_));
+    }
+    uint32_t low_reg() { return in(1, 7); } // r0 stays the buffer's address
+    uint32_t any_low() { return in(0, 7); }
+    uint32_t list8() { // of r1-r7, never empty
+        const uint32_t list = in(1, 255) & 0xFEU;
+        return list != 0 ? list : 2U;
+    }
+
+    static const std::vector<Maker> MAKERS;
+    std::mt19937 gen_;
+};
+
+const std::vector<RandomProgram::Maker> RandomProgram::MAKERS{
+    [](RandomProgram& g) { // LSLS, LSRS, ASRS #imm
+        return Halves{(g.in(0, 2) << 11U) | (g.in(0, 31) << 6U) | (g.any_low() << 3U) |
+                      g.low_reg()};
+    },
+    [](RandomProgram& g) { // ADDS, SUBS of registers or an imm3
+        return Halves{0x1800U | (g.in(0, 3) << 9U) | (g.in(0, 7) << 6U) | (g.any_low() << 3U) |
+                      g.low_reg()};
+    },
+    [](RandomProgram& g) { // MOVS, CMP, ADDS, SUBS #imm8
+        return Halves{0x2000U | (g.in(0, 3) << 11U) | (g.low_reg() << 8U) | g.in(0, 255)};
+    },
+    [](RandomProgram& g) { // data processing on low registers, all sixteen
+        return Halves{0x4000U | (g.in(0, 15) << 6U) | (g.any_low() << 3U) | g.low_reg()};
+    },
+    [](RandomProgram& g) { // ADD and MOV of high registers (neither SP nor PC)
+        const uint32_t rd = g.in(0, 1) == 0 ? g.low_reg() : g.in(8, 12);
+        return Halves{0x4400U | (g.in(0, 1) << 9U) | ((rd >> 3U) << 7U) | (g.in(0, 12) << 3U) |
+                      (rd & 7U)};
+    },
+    [](RandomProgram& g) { // LDR literal
+        return Halves{0x4800U | (g.low_reg() << 8U) | g.in(0, 15)};
+    },
+    [](RandomProgram& g) {                     // LDR, STR, LDRB, STRB, LDRH, STRH at r0 + imm5
+        const uint32_t size_code = g.in(0, 2); // word, byte, halfword
+        constexpr std::array<uint32_t, 3> BASE{0x6000, 0x7000, 0x8000};
+        constexpr std::array<uint32_t, 3> MOST{6, 31, 14};
+        const uint32_t load = g.in(0, 1);
+        return Halves{BASE.at(size_code) | (load << 11U) | (g.in(0, MOST.at(size_code)) << 6U) |
+                      ((load != 0 ? g.low_reg() : g.any_low()))};
+    },
+    [](RandomProgram& g) { // LDR, STR at SP + imm8 * 4
+        return Halves{0x9000U | (g.in(0, 1) << 11U) | (g.low_reg() << 8U) | g.in(0, 7)};
+    },
+    [](RandomProgram& g) { // ADD, SUB SP, #imm7 * 4
+        return Halves{0xB000U | (g.in(0, 1) << 7U) | g.in(0, 4)};
+    },
+    [](RandomProgram& g) { // CBZ, CBNZ a little forward
+        return Halves{0xB100U | (g.in(0, 1) << 11U) | (g.in(0, 3) << 3U) | g.any_low()};
+    },
+    [](RandomProgram& g) { // SXTH, SXTB, UXTH, UXTB
+        return Halves{0xB200U | (g.in(0, 3) << 6U) | (g.any_low() << 3U) | g.low_reg()};
+    },
+    [](RandomProgram& g) { // PUSH with or without LR, POP without PC
+        return g.in(0, 1) == 0 ? Halves{0xB400U | (g.in(0, 1) << 8U) | g.list8()}
+                               : Halves{0xBC00U | g.list8()};
+    },
+    [](RandomProgram&) { return Halves{0xBF00}; },
+    [](RandomProgram& g) { // B<cond> and B a little forward
+        return g.in(0, 3) == 0 ? Halves{0xE000U | g.in(0, 3)}
+                               : Halves{0xD000U | (g.in(0, 13) << 8U) | g.in(0, 3)};
+    },
+    [](RandomProgram& g) { // BL a little forward
+        return Halves{0xF000U, 0xF800U | g.in(1, 3)};
+    },
+    [](RandomProgram& g) { // data processing with a modified immediate, compares included
+        constexpr std::array<uint32_t, 10> OPS{0, 1, 2, 3, 4, 8, 10, 11, 13, 14};
+        const uint32_t rd = g.in(0, 4) == 0 ? 15U : g.in(1, 12);
+        return Halves{0xF000U | (g.in(0, 1) << 10U) | (OPS.at(g.in(0, OPS.size() - 1)) << 5U) |
+                          ((rd == 15 ? 1U : g.in(0, 1)) << 4U) | g.in(0, 12),
+                      (g.in(0, 7) << 12U) | (rd << 8U) | g.in(0, 255)};
+    },
+    [](RandomProgram& g) { // loads and stores at r0 + imm12, the sign-extending ones too
+        const uint32_t size_code = g.in(0, 2);
+        const uint32_t load = g.in(0, 1);
+        const uint32_t signs = load != 0 && size_code < 2 ? g.in(0, 1) : 0U;
+        return Halves{0xF880U | (signs << 8U) | (size_code << 5U) | (load << 4U),
+                      (g.low_reg() << 12U) | g.in(0, 24)};
+    },
+    [](RandomProgram& g) { // stores at r6 with an 8-bit offset: offset, pre- or post-indexed
+        constexpr std::array<uint32_t, 3> PUW{0x4, 0x5, 0x7}; // P, P W, P U W (and not P: 1, 3)
+        const uint32_t puw = g.in(0, 4) < 3 ? PUW.at(g.in(0, 2)) : (g.in(0, 1) * 2U + 1U);
+        return Halves{0xF806U | (g.in(0, 2) << 5U),
+                      (g.in(1, 5) << 12U) | 0x800U | (puw << 8U) | g.in(0, 8)};
+    },
+    [](RandomProgram& g) { // PUSH.W of r1-r12 and LR, POP.W of r1-r12
+        const uint32_t list = (g.in(0, 0x1FFF) & 0x1FFEU) | 0x6U;
+        return g.in(0, 1) == 0 ? Halves{0xE92DU, list | (g.in(0, 1) << 14U)}
+                               : Halves{0xE8BDU, list};
+    },
+};
+
+TEST(Interpreter, LeavesWhatTheEngineLeavesOnRandomPrograms) {
+    constexpr uint32_t PROGRAMS = 1500;
+    RandomProgram programs(20270103);
+    uint64_t interpreted = 0;
+    for (uint32_t n = 0; n < PROGRAMS; ++n) {
+        InterpreterCase c = programs.next();
+        c.r1_to_r7.at(5) = BUFFER + 16U; // r6: the indexed stores' base
+        const Core engine(c, false);
+        Core interpreter(c, true);
+        interpreted += interpreter.cpu.interpreted();
+        const std::string diff = mismatch(engine, interpreter);
+        if (!diff.empty()) {
+            std::string code;
+            for (const uint16_t half : c.code) {
+                char text[8];
+                std::snprintf(text, sizeof text, " %04x", half);
+                code += text;
+            }
+            FAIL() << "program " << n << ":" << code << "\n" << diff;
+        }
+    }
+    // Most of what ran was the interpreter's, or the programs tried little of it.
+    EXPECT_GT(interpreted, PROGRAMS * 24U / 3U);
+}
 
 } // namespace

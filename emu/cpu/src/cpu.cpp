@@ -165,11 +165,16 @@ uint8_t* Cpu::loadable(uint32_t address, size_t size) {
     return nullptr;
 }
 
+void Cpu::forget_code(uint32_t address, size_t size) {
+    hook_.forget_code(address, size);
+    decoded_.clear();
+}
+
 bool Cpu::load(uint32_t address, std::span<const uint8_t> bytes) {
     uint8_t* host = loadable(address, bytes.size());
     if (host != nullptr) {
         std::copy(bytes.begin(), bytes.end(), host);
-        hook_.forget_code(address, bytes.size());
+        forget_code(address, bytes.size());
     }
     return host != nullptr;
 }
@@ -178,7 +183,7 @@ bool Cpu::fill_zero(uint32_t address, size_t size) {
     uint8_t* host = loadable(address, size);
     if (host != nullptr) {
         std::fill_n(host, size, uint8_t{0});
-        hook_.forget_code(address, size);
+        forget_code(address, size);
     }
     return host != nullptr;
 }

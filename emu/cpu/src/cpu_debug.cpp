@@ -131,7 +131,7 @@ bool Cpu::debug_write(uint32_t address, std::span<const uint8_t> bytes) {
         return false;
     }
     std::memcpy(p, bytes.data(), bytes.size());
-    hook_.forget_code(address, bytes.size());
+    forget_code(address, bytes.size());
     const uint64_t end = uint64_t{address} + bytes.size();
     uc_ctl_remove_cache(uc_, uint64_t{address}, end);
     if (address >= FLASH_BASE && address < FLASH_BASE + FLASH_SIZE) { // also seen at 0

@@ -2,6 +2,7 @@
 
 #include "emu/cpu.h"
 #include "emu/thumb_bits.h"
+#include "emu/thumb_decode.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,13 +12,11 @@ namespace emu {
 namespace {
 
 using Kind = Affine::Kind;
-using thumb::bits;
-using thumb::sign_extend;
+using thumb::Insn;
+using thumb::Op;
 
 constexpr unsigned SP = 13;
 constexpr unsigned LR = 14;
-constexpr uint16_t NOP = 0xBF00;
-constexpr uint16_t BX_LR = 0x4770;
 constexpr uint32_t EXC_RETURN_RANGE = 0xFF000000U;
 constexpr Affine UNKNOWN{};
 
@@ -118,71 +117,71 @@ class Tracer {
 
     // One instruction: true when it ended the trace, nullopt when the trace cannot go on.
     std::optional<bool> step() {
-        uint32_t insn = 0;
-        if (!fetch(state_.pc, insn)) {
+        uint32_t first = 0;
+        uint32_t second = 0;
+        const uint32_t pc = state_.pc;
+        if (!fetch(pc, first) || (thumb::is_wide(first) && !fetch(pc + 2U, second))) {
             return std::nullopt;
         }
-        const uint32_t pc = state_.pc;
-        state_.pc = pc + 2U;
-        if (insn == NOP) {
-            return false;
-        }
-        if (insn == BX_LR) {
+        const Insn insn = thumb::decode(first, second);
+        state_.pc = pc + insn.length;
+        if (insn.op == Op::Bx && insn.rm == LR) {
             return branch_exchange();
         }
-        if ((insn & 0xF800U) == 0xF000U) {
-            return branch_with_link(pc, insn) ? std::optional<bool>(false) : std::nullopt;
-        }
-        return simple(pc, insn) ? std::optional<bool>(false) : std::nullopt;
+        return execute(pc, insn) ? std::optional<bool>(false) : std::nullopt;
     }
 
-    bool simple(uint32_t pc, uint32_t insn) {
-        switch (insn >> 11U) {
-        case 0x03: // ADDS, SUBS (register, 3-bit immediate)
-            return add_subtract_3(insn);
-        case 0x04: // MOVS
-            return move_immediate(insn);
-        case 0x05: // CMP
-            put_flags(
-                arithmetic(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8)), true).flags);
+    // The 16-bit instructions the trace knows, and BL.
+    bool execute(uint32_t pc, const Insn& insn) {
+        if (insn.length == 4) {
+            return insn.op == Op::Bl && call(pc, insn);
+        }
+        switch (insn.op) {
+        case Op::Nop:
             return true;
-        case 0x06: // ADDS
-        case 0x07: // SUBS
-            return set(bits(insn, 8, 3),
-                       arithmetic(get(bits(insn, 8, 3)), Affine::known(bits(insn, 0, 8)),
-                                  (insn >> 11U) == 0x07));
-        case 0x09: // LDR (literal)
-            return load_to(bits(insn, 8, 3),
-                           Affine::known(((pc + 4U) & ~3U) + bits(insn, 0, 8) * 4U));
-        case 0x0C: // STR (immediate)
-            return store(address(bits(insn, 3, 3), bits(insn, 6, 5) * 4U), get(bits(insn, 0, 3)));
-        case 0x0D: // LDR (immediate)
-            return load_to(bits(insn, 0, 3), address(bits(insn, 3, 3), bits(insn, 6, 5) * 4U));
-        case 0x13: // LDR (SP plus immediate)
-            return load_to(bits(insn, 8, 3), address(SP, bits(insn, 0, 8) * 4U));
-        case 0x1C: // B
-            state_.pc = pc + 4U + sign_extend(bits(insn, 0, 11) << 1U, 12);
+        case Op::Add:
+        case Op::Sub:
+            return insn.sets_flags &&
+                   set(insn.rd, arithmetic(get(insn.rn), operand(insn), insn.op == Op::Sub));
+        case Op::Cmp:
+            put_flags(arithmetic(get(insn.rn), operand(insn), true).flags);
             return true;
+        case Op::Mov:
+            return move(insn);
+        case Op::Load:
+            return insn.size == 4 && load_to(insn.rd, address(insn, pc));
+        case Op::Store:
+            return insn.size == 4 && store(address(insn, pc), get(insn.rd));
+        case Op::B:
+            return branch(pc, insn);
         default:
-            break;
+            return false;
         }
-        if ((insn & 0xFFC0U) == 0x4280U) { // CMP (registers)
-            put_flags(arithmetic(get(bits(insn, 0, 3)), get(bits(insn, 3, 3)), true).flags);
-            return true;
+    }
+
+    Affine operand(const Insn& insn) {
+        return insn.rm == thumb::NO_REG ? Affine::known(insn.imm) : get(insn.rm);
+    }
+
+    // MOVS with an immediate, or MOV of any register but PC to any but SP and PC.
+    bool move(const Insn& insn) {
+        if (insn.rm == thumb::NO_REG) {
+            return move_immediate(insn.rd, insn.imm);
         }
-        if ((insn & 0xFF00U) == 0x4600U) { // MOV (registers, any but PC; SP not written)
-            const uint32_t d = (bits(insn, 7, 1) << 3U) | bits(insn, 0, 3);
-            const uint32_t m = bits(insn, 3, 4);
-            if (d >= SP || m > LR) {
-                return false;
-            }
-            put(d, get(m));
-            return true;
+        if (insn.rd >= SP || insn.rm > LR) {
+            return false;
         }
-        if ((insn & 0xF000U) == 0xD000U && bits(insn, 8, 4) < 14U) {
-            return branch_if(bits(insn, 8, 4), pc + 4U + sign_extend(bits(insn, 0, 8) << 1U, 9));
+        put(insn.rd, get(insn.rm));
+        return true;
+    }
+
+    bool branch(uint32_t pc, const Insn& insn) {
+        const uint32_t target = pc + 4U + insn.imm;
+        if (insn.cond != thumb::COND_ALWAYS) {
+            return branch_if(insn.cond, target);
         }
-        return false;
+        state_.pc = target;
+        return true;
     }
 
     bool set(unsigned rd, const Result& result) {
@@ -191,30 +190,26 @@ class Tracer {
         return true;
     }
 
-    bool add_subtract_3(uint32_t insn) {
-        const uint32_t field = bits(insn, 6, 3);
-        const Affine operand = bits(insn, 10, 1) != 0 ? Affine::known(field) : get(field);
-        return set(bits(insn, 0, 3),
-                   arithmetic(get(bits(insn, 3, 3)), operand, bits(insn, 9, 1) != 0));
-    }
-
     // N and Z from the value; C and V stay, so the flags are known only if they were.
-    bool move_immediate(uint32_t insn) {
-        const uint32_t value = bits(insn, 0, 8);
+    bool move_immediate(unsigned rd, uint32_t value) {
         const AffineFlags before = get_flags();
         AffineFlags after;
         if (before.kind == Kind::Known) {
             after = AffineFlags::known((value == 0 ? thumb::FLAG_Z : 0U) |
                                        (before.nzcv & (thumb::FLAG_C | thumb::FLAG_V)));
         }
-        put(bits(insn, 8, 3), Affine::known(value));
+        put(rd, Affine::known(value));
         put_flags(after);
         return true;
     }
 
-    Affine address(unsigned base, uint32_t offset) {
-        const Affine b = get(base);
-        return b.kind == Kind::Known ? Affine::known(b.k + offset) : UNKNOWN;
+    // Where a load or store at an offset from a register, SP or Align(PC, 4) goes.
+    Affine address(const Insn& insn, uint32_t pc) {
+        if (insn.rn == thumb::REG_PC) {
+            return Affine::known(((pc + 4U) & ~3U) + insn.imm);
+        }
+        const Affine b = get(insn.rn);
+        return b.kind == Kind::Known ? Affine::known(b.k + insn.imm) : UNKNOWN;
     }
 
     bool load_to(unsigned rt, Affine where) {
@@ -280,15 +275,10 @@ class Tracer {
         return true;
     }
 
-    // BL: the two halves of a 32-bit instruction.
-    bool branch_with_link(uint32_t pc, uint32_t first) {
-        uint32_t second = 0;
-        uint32_t offset = 0;
-        if (!fetch(pc + 2U, second) || !thumb::branch_with_link(first, second, offset)) {
-            return false;
-        }
+    // BL: LR to the instruction after it.
+    bool call(uint32_t pc, const Insn& insn) {
         put(LR, Affine::known((pc + 4U) | 1U));
-        state_.pc = pc + 4U + offset;
+        state_.pc = pc + 4U + insn.imm;
         return true;
     }
 

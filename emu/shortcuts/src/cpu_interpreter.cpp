@@ -24,9 +24,8 @@ constexpr uint32_t XPSR_THUMB = 1U << 24;
 // Flash and SRAM as the interpreter sees them: stores go to SRAM only.
 class Cpu::SubsetAccess final : public SubsetMemory {
   public:
-    explicit SubsetAccess(const Cpu& cpu) : cpu_(cpu) {
-        set_code(FLASH_BASE, cpu.flash_.data(), FLASH_SIZE);
-    }
+    explicit SubsetAccess(Cpu& cpu)
+        : SubsetMemory(FLASH_BASE, cpu.flash_.data(), FLASH_SIZE, cpu.decoded_), cpu_(cpu) {}
     SubsetAccess(const SubsetAccess&) = delete;
     SubsetAccess& operator=(const SubsetAccess&) = delete;
     SubsetAccess(SubsetAccess&&) = delete;

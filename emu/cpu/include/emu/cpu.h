@@ -7,6 +7,7 @@
 #include "emu/bus.h"
 #include "emu/loop_probe.h"
 #include "emu/memory_map.h"
+#include "emu/thumb_decode.h"
 #include "emu/timebase.h"
 
 #include <unicorn/unicorn.h>
@@ -180,6 +181,8 @@ class Cpu {
         uint32_t psp = 0;
     };
 
+    // Drops what was derived from the bytes of code in a span that changed.
+    void forget_code(uint32_t address, size_t size);
     // The host bytes behind a span of flash or SRAM at its own address, or nullptr.
     uint8_t* loadable(uint32_t address, size_t size);
     StopInfo run_engine();
@@ -342,6 +345,8 @@ class Cpu {
     uint64_t interpreted_ = 0;
     bool interpreting_ = false;
     HeldRegisters held_;
+    // The interpreter's decoded instructions of flash, emptied when flash changes.
+    std::vector<thumb::Insn> decoded_;
     DebugState debug_;
 };
 

@@ -10,16 +10,17 @@
 #pragma once
 
 #include "emu/cpu.h"
+#include "emu/thumb_decode.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace emu {
 
 // The memory the subset may use.
 class SubsetMemory {
   public:
-    SubsetMemory() = default;
     SubsetMemory(const SubsetMemory&) = delete;
     SubsetMemory& operator=(const SubsetMemory&) = delete;
     SubsetMemory(SubsetMemory&&) = delete;
@@ -43,20 +44,34 @@ class SubsetMemory {
         }
         return load(address, 2, halfword);
     }
+    // The instruction at `address`, decoded: once for the code bytes (the record kept in the
+    // cache the constructor names), into `scratch` elsewhere. nullptr where it cannot be fetched.
+    [[nodiscard]] const thumb::Insn* instruction(uint32_t address, thumb::Insn& scratch) const {
+        const uint32_t slot = (address - code_address_) / 2U;
+        if (address - code_address_ < code_size_ && slot < decoded_->size() &&
+            (*decoded_)[slot].length != 0) {
+            return &(*decoded_)[slot];
+        }
+        return decode_and_keep(address, scratch);
+    }
 
   protected:
     ~SubsetMemory() = default;
-    // The bytes of code at `address` (flash), read by fetch() without a call.
-    void set_code(uint32_t address, const uint8_t* bytes, uint32_t size) {
-        code_address_ = address;
-        code_ = bytes;
-        code_size_ = size;
-    }
+    // The bytes of code at `address` (flash), read by fetch() without a call, and the cache of
+    // their decoded instructions (one record per halfword; a length of 0 is one not decoded yet),
+    // which the owner empties when the bytes change.
+    SubsetMemory(uint32_t address, const uint8_t* bytes, uint32_t size,
+                 std::vector<thumb::Insn>& decoded)
+        : code_address_(address), code_(bytes), code_size_(size), decoded_(&decoded) {}
 
   private:
+    bool decode_at(uint32_t address, thumb::Insn& insn) const;
+    const thumb::Insn* decode_and_keep(uint32_t address, thumb::Insn& scratch) const;
+
     uint32_t code_address_ = 0;
     const uint8_t* code_ = nullptr;
     uint32_t code_size_ = 0;
+    std::vector<thumb::Insn>* decoded_;
 };
 
 // What one instruction does.
