@@ -42,8 +42,13 @@ void Chip::build_models() {
     if (wiring_.pa) {
         models_->gpioa.watch(wiring_.pa_pin, wiring_.pa);
     }
-    models_->usart2.on_transmit(wiring_.usart2);
+    models_->usart2.on_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
+        if (wiring_.usart2 && reaches_pin(chip::USART2_TX)) {
+            wiring_.usart2(t, byte, bit);
+        }
+    });
     models_->i2c1.on_event(wiring_.i2c1);
+    models_->i2c1.on_bus_check([this] { return i2c1_reaches_bus(); });
     for (const auto& [address, target] : wiring_.i2c1_targets) {
         models_->i2c1.attach(address, *target);
     }
@@ -91,7 +96,6 @@ void Chip::watch_pa(unsigned pin, GpioPort::Listener listener) {
 
 void Chip::on_usart2_transmit(Usart::Listener listener) {
     wiring_.usart2 = std::move(listener);
-    models_->usart2.on_transmit(wiring_.usart2);
 }
 
 void Chip::on_i2c1_event(I2cMaster::Listener listener) {

@@ -305,12 +305,13 @@ void I2cMaster::after(Picoseconds t, std::function<void(Picoseconds)> action) {
 }
 
 void I2cMaster::emit(trace::I2cEvent::Kind kind, Picoseconds t, uint8_t value, bool ack) {
-    if (listener_) {
+    if (listener_ && on_bus_) {
         listener_(trace::I2cEvent{kind, ns(t), value, ack, scl_period(), scl_low()});
     }
 }
 
 void I2cMaster::start(Picoseconds t) {
+    on_bus_ = !bus_check_ || bus_check_();
     emit(busy_ ? trace::I2cEvent::Kind::Restart : trace::I2cEvent::Kind::Start, t);
     busy_ = true;
     phase_ = Phase::Address;
@@ -324,7 +325,7 @@ void I2cMaster::address_done(Picoseconds start_time) {
     cr2_ &= ~CR2_START.mask();
     const auto address7 = static_cast<uint8_t>(CR2_SADD7.get(cr2_));
     const auto found = targets_.find(address7);
-    devices::I2cTarget* target = found == targets_.end() ? nullptr : found->second;
+    devices::I2cTarget* target = found == targets_.end() || !on_bus_ ? nullptr : found->second;
     const bool ack = target != nullptr && target->start(reading(), ns(start_time));
     emit(trace::I2cEvent::Kind::Byte, start_time,
          static_cast<uint8_t>(CR2_SADD7.val(address7) | CR2_RD_WRN.get(cr2_)), ack);

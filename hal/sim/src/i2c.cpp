@@ -100,6 +100,13 @@ uint32_t write_sequence(detail::I2cTransaction& wire, const Deadline& deadline, 
     return error;
 }
 
+// Both lines are checked, so that each wrong pin is named.
+bool i2c1_reaches_bus() {
+    const bool scl = detail::reaches_pin(chip::I2C1_SCL);
+    const bool sda = detail::reaches_pin(chip::I2C1_SDA);
+    return scl && sda;
+}
+
 } // namespace
 
 const I2cPeripheral& i2c1() {
@@ -146,7 +153,7 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* /*i2c*/, uint16_t dev_address, uint16
     const uint32_t kernel_hz = sim::i2c1_kernel_hz();
     sim::detail::I2cTransaction wire(hal_math::i2c_scl_period_ps(timingr, kernel_hz),
                                      hal_math::i2c_scl_low_ps(timingr, kernel_hz),
-                                     sim::take_nack_fault());
+                                     sim::take_nack_fault(), sim::i2c1_reaches_bus());
     const sim::Request request{dev_address, mem_address, mem_bytes, data, size};
     const uint32_t error = read ? sim::read_sequence(wire, deadline, request)
                                 : sim::write_sequence(wire, deadline, request);

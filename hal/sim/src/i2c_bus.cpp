@@ -21,10 +21,6 @@ devices::I2cTarget* device_at(uint8_t address) {
     return it == devices_on_bus.end() ? nullptr : it->second;
 }
 
-void emit(const trace::I2cEvent& event) {
-    detail::hold_i2c_event(event);
-}
-
 } // namespace
 
 void attach_i2c1_device(uint8_t address, devices::I2cTarget& device) {
@@ -38,8 +34,15 @@ void detach_i2c1_device(uint8_t address) {
 namespace detail {
 
 I2cTransaction::I2cTransaction(Picoseconds scl_period, Picoseconds scl_low,
-                               std::optional<unsigned> nack_at)
-    : scl_period_(scl_period), scl_low_(scl_low), nack_at_(nack_at), anchor_(now()) {}
+                               std::optional<unsigned> nack_at, bool on_bus)
+    : scl_period_(scl_period), scl_low_(scl_low), nack_at_(nack_at), on_bus_(on_bus),
+      anchor_(now()) {}
+
+void I2cTransaction::emit(const trace::I2cEvent& event) const {
+    if (on_bus_) {
+        hold_i2c_event(event);
+    }
+}
 
 void I2cTransaction::clock_bits(unsigned bits) {
     bits_ += bits;
@@ -84,7 +87,7 @@ bool I2cTransaction::send(uint8_t byte) {
     bool ack = false;
     if (address_next_) {
         address_next_ = false;
-        device_ = device_at(static_cast<uint8_t>(byte >> 1U));
+        device_ = on_bus_ ? device_at(static_cast<uint8_t>(byte >> 1U)) : nullptr;
         ack = device_ != nullptr && device_->start((byte & READ_BIT) != 0U, now());
     } else {
         ack = device_ != nullptr && device_->write(byte, now());

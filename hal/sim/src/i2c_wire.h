@@ -6,6 +6,7 @@
 
 #include "devices/i2c_target.h"
 #include "sim/time.h"
+#include "trace/sink.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,11 @@ namespace sim::detail {
 class I2cTransaction {
   public:
     // `nack_at`: the byte (counted from the first address byte) whose acknowledge is missing.
-    // `scl_low`: the low phase of each SCL period, for the waveform.
-    I2cTransaction(Picoseconds scl_period, Picoseconds scl_low, std::optional<unsigned> nack_at);
+    // `scl_low`: the low phase of each SCL period, for the waveform. A master whose pins do not
+    // reach the bus (`on_bus` false) runs the same transaction against released lines: nothing
+    // on the wire, no device addressed.
+    I2cTransaction(Picoseconds scl_period, Picoseconds scl_low, std::optional<unsigned> nack_at,
+                   bool on_bus);
 
     void start();
     void restart();
@@ -33,10 +37,12 @@ class I2cTransaction {
     [[nodiscard]] Nanoseconds condition_edge() const;
     [[nodiscard]] bool fails_here() const { return nack_at_ == bytes_; }
     void byte_done(uint8_t value, bool ack, Nanoseconds began);
+    void emit(const trace::I2cEvent& event) const;
 
     Picoseconds scl_period_;
     Picoseconds scl_low_;
     std::optional<unsigned> nack_at_;
+    bool on_bus_;
     Nanoseconds anchor_;
     uint64_t bits_ = 0;
     unsigned bytes_ = 0;

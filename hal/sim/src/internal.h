@@ -1,12 +1,14 @@
 // What the parts of the simulated HAL share among themselves and never show to the host.
 #pragma once
 
+#include "chip_signals.h"
 #include "sim/clock_tree.h"
 #include "sim/sinks.h"
 #include "sim/time.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The firmware's tick handler, which the simulated SysTick calls as the core would.
@@ -40,6 +42,12 @@ template <typename Call> void notify(Call call) {
     }
 }
 void reset_sinks();
+
+// Warnings, each text once.
+void warn(std::string text);
+// Whether the signal reaches its pin as port A is set now; what is wrong is warned of.
+bool reaches_pin(const chip::SignalPin& signal);
+void reset_warnings();
 
 // Models and their reset.
 ClockTree& clock_tree_state();

@@ -17,6 +17,7 @@ void reset() {
     detail::reset_i2c_bus();
     detail::reset_usart();
     detail::reset_usb();
+    detail::reset_warnings();
     uwTick = 0U;
     uwTickPrio = 1U << NVIC_PRIO_BITS;
     uwTickFreq = HAL_TICK_FREQ_DEFAULT;

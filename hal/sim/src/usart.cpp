@@ -1,5 +1,5 @@
 // USART2 for the shared UART calls: set-up with the baud divider, and polled transmission,
-// timed at 10 bits per byte (start, 8 data, stop).
+// timed at 10 bits per byte (start, 8 data, stop), on the line only while PA2 routes TX.
 #include "sim/usart.h"
 
 #include "hal_backend.h"
@@ -27,7 +27,9 @@ HAL_StatusTypeDef send(const uint8_t* data, uint16_t size, uint32_t tickstart, u
         }
         const uint8_t byte = data[i]; // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
         const Nanoseconds start_bit = now();
-        detail::notify([=](trace::Sink& s) { s.tx(start_bit, byte, state.bit_period); });
+        if (detail::reaches_pin(chip::USART2_TX)) {
+            detail::notify([=](trace::Sink& s) { s.tx(start_bit, byte, state.bit_period); });
+        }
         detail::advance_to(detail::after(anchor, (i + 1U) * frame));
     }
     return HAL_OK;

@@ -18,6 +18,7 @@
 #define RCC_APB1ENR1 REG(0x40021058)
 #define GPIOA_MODER REG(0x48000000)
 #define GPIOA_BSRR REG(0x48000018)
+#define GPIOA_AFRL REG(0x48000020)
 #define USART2_CR1 REG(0x40004400)
 #define USART2_BRR REG(0x4000440C)
 #define USART2_ISR REG(0x4000441C)
@@ -48,8 +49,11 @@ static inline void pa8_start_high(void) {
 }
 
 /* USART2 transmitting at 9600 baud on the 4 MHz reset clock (a byte takes about a
-   millisecond), with its interrupt enabled in the NVIC. */
+   millisecond) on PA2 (AF7), with its interrupt enabled in the NVIC. */
 static inline void usart2_start_with_interrupt(void) {
+    RCC_AHB2ENR |= 1u;
+    GPIOA_AFRL = (GPIOA_AFRL & ~(0xFu << 8)) | (7u << 8);
+    GPIOA_MODER = (GPIOA_MODER & ~(3u << 4)) | (2u << 4);
     RCC_APB1ENR1 |= 1u << 17;
     USART2_BRR = 417;
     USART2_CR1 = (1u << 3) | 1u;

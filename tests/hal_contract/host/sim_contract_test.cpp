@@ -23,6 +23,14 @@ class SimBench : public ::testing::Test {
             sim::attach_i2c1_device(address, device);
         });
         ASSERT_TRUE(contract::start_board());
+        // The pins and bus clocks as the firmware's hooks leave them, as an earlier row leaves
+        // them on the board: a row that finds its handle set up already sends on routed pins.
+        UART_HandleTypeDef uart{};
+        uart.Instance = USART2;
+        HAL_UART_MspInit(&uart);
+        I2C_HandleTypeDef i2c{};
+        i2c.Instance = I2C1;
+        HAL_I2C_MspInit(&i2c);
     }
     void TearDown() override { sim::reset(); }
 

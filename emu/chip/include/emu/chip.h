@@ -3,6 +3,7 @@
 // do, not what the board connects to them. Build one per run, set faults, run.
 #pragma once
 
+#include "chip_signals.h"
 #include "devices/i2c_target.h"
 #include "elf/image.h"
 #include "emu/affine_trace.h"
@@ -178,6 +179,9 @@ class Chip {
 
     void load();
     void build_models();
+    // Whether the signal reaches its pin as GPIOA is set now; what is wrong is reported once.
+    bool reaches_pin(const chip::SignalPin& signal);
+    bool i2c1_reaches_bus();
     void reset_core();
     void system_reset();
     void step(Picoseconds end);

@@ -21,6 +21,8 @@ inline constexpr uint32_t I2C1_BASE = 0x40005400U;
 class I2cMaster final : public RegisterBlock<I2cMaster> {
   public:
     using Listener = std::function<void(const trace::I2cEvent&)>;
+    // Whether the master's SCL and SDA reach the bus now (its pins route them there).
+    using BusCheck = std::function<bool()>;
 
     I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults);
 
@@ -30,6 +32,9 @@ class I2cMaster final : public RegisterBlock<I2cMaster> {
 
     void attach(uint8_t address7, devices::I2cTarget& target) { targets_[address7] = &target; }
     void on_event(Listener listener) { listener_ = std::move(listener); }
+    // Asked at each START: a master that does not reach the bus runs its transfer against
+    // released lines (nothing on the wire, every address unanswered).
+    void on_bus_check(BusCheck check) { bus_check_ = std::move(check); }
 
     [[nodiscard]] uint32_t cr1() const { return cr1_; }
     [[nodiscard]] uint32_t timingr() const { return timingr_; }
@@ -74,6 +79,8 @@ class I2cMaster final : public RegisterBlock<I2cMaster> {
     const ChipFaults& faults_;
     std::map<uint8_t, devices::I2cTarget*> targets_;
     Listener listener_;
+    BusCheck bus_check_;
+    bool on_bus_ = true; // the transfer in progress reaches the bus
 
     uint32_t cr1_ = 0;
     uint32_t cr2_ = 0;

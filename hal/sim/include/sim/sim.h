@@ -13,3 +13,4 @@
 #include "sim/time.h"
 #include "sim/usart.h"
 #include "sim/usb.h"
+#include "sim/warnings.h"
