@@ -1,0 +1,70 @@
+"""The bring-up mistakes a firmware engineer makes one at a time: each row is one change to the
+firmware's own sources, what a real board shows with it, and the warnings both runners give for
+it, word for word.
+
+    mistakes.py --list     prints each row's name and the source file it changes
+"""
+from dataclasses import dataclass
+import sys
+
+
+@dataclass(frozen=True)
+class Mistake:
+    name: str
+    file: str  # under Core/Src
+    within: str  # the change is made after the first place this text stands
+    before: str  # the text as the sources have it, replaced once
+    after: str
+    # What the board shows: "radio silent" (no byte on the radio line), "sensor silent" (nothing on
+    # the sensor bus), "halt" (stopped in Error_Handler), "runs" (bytes sent, sensor configured).
+    board: str
+    says: tuple[str, ...]  # the warnings, in full and in order
+
+
+MSP = "stm32l4xx_hal_msp.cpp"
+UART_HOOK = "void HAL_UART_MspInit("
+I2C_HOOK = "void HAL_I2C_MspInit("
+
+MISTAKES = [
+    Mistake("uart_pins_af4", MSP, UART_HOOK, "GPIO_AF7_USART2", "GPIO_AF4_I2C1", "radio silent",
+            ("radio line idle: USART2 TX is not routed to PA2 (PA2 is AF4, not AF7)",)),
+    Mistake("uart_pins_outputs", MSP, UART_HOOK, "GPIO_MODE_AF_PP", "GPIO_MODE_OUTPUT_PP",
+            "radio silent",
+            ("radio line idle: USART2 TX is not routed to PA2 (PA2 is an output, not AF7)",)),
+    Mistake("i2c_pins_af7", MSP, I2C_HOOK, "GPIO_AF4_I2C1", "GPIO_AF7_USART2", "sensor silent",
+            ("sensor bus idle: I2C1 SCL is not routed to PA9 (PA9 is AF7, not AF4)",
+             "sensor bus idle: I2C1 SDA is not routed to PA10 (PA10 is AF7, not AF4)")),
+    Mistake("i2c_pins_not_set", MSP, I2C_HOOK, "HAL_GPIO_Init(GPIOA, &GPIO_InitStruct);", "",
+            "sensor silent",
+            ("sensor bus idle: I2C1 SCL is not routed to PA9 (PA9 is analog, not AF4)",
+             "sensor bus idle: I2C1 SDA is not routed to PA10 (PA10 is analog, not AF4)")),
+    Mistake("i2c_pins_push_pull", MSP, I2C_HOOK, "GPIO_MODE_AF_OD", "GPIO_MODE_AF_PP", "runs",
+            ("I2C1 SCL on PA9 is push-pull: a bus line must be open drain",
+             "I2C1 SDA on PA10 is push-pull: a bus line must be open drain")),
+]
+
+
+def by_name(name):
+    for mistake in MISTAKES:
+        if mistake.name == name:
+            return mistake
+    raise KeyError(f"no bring-up mistake named {name}")
+
+
+def apply(mistake, text):
+    """The source text with the mistake made; ValueError where the sources no longer hold the
+    text the row changes, so that the table cannot drift from them unnoticed."""
+    anchor = text.find(mistake.within)
+    if anchor < 0:
+        raise ValueError(f"{mistake.name}: {mistake.file} has no '{mistake.within}'")
+    at = text.find(mistake.before, anchor)
+    if at < 0:
+        raise ValueError(f"{mistake.name}: no '{mistake.before}' after '{mistake.within}'")
+    return text[:at] + mistake.after + text[at + len(mistake.before):]
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] != ["--list"]:
+        sys.exit(__doc__)
+    for row in MISTAKES:
+        print(row.name, row.file)
