@@ -242,13 +242,14 @@ TEST_F(I2cTest, InitWritesTimingAndCallsTheHookOnlyFromReset) {
     EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
     EXPECT_NE(sim::clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN, 0U);
     sim::reset();
+    __HAL_RCC_I2C1_CLK_ENABLE(); // the peripheral clocked, its pins at reset
     I2C_HandleTypeDef again{};
     again.Instance = I2C1;
     again.State = HAL_I2C_STATE_READY;
     again.Init.Timing = 0x1F909CECU;
     EXPECT_EQ(HAL_I2C_Init(&again), HAL_OK);
     EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
-    EXPECT_EQ(sim::clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN, 0U);
+    EXPECT_EQ(sim::pin(sim::Port::A, 9).mode, GPIO_MODE_ANALOG); // the hook set no pin
 }
 
 } // namespace

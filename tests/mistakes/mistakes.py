@@ -15,8 +15,9 @@ class Mistake:
     within: str  # the change is made after the first place this text stands
     before: str  # the text as the sources have it, replaced once
     after: str
-    # What the board shows: "radio silent" (no byte on the radio line), "sensor silent" (nothing on
-    # the sensor bus), "halt" (stopped in Error_Handler), "runs" (bytes sent, sensor configured).
+    # What the board shows: "halt" (stopped in Error_Handler), "calibration line dead" (PA8 never
+    # driven), "sensor silent" (nothing on the sensor bus), "radio silent" (no byte on the radio
+    # line), "runs" (bytes sent, sensor configured).
     board: str
     says: tuple[str, ...]  # the warnings, in full and in order
 
@@ -24,6 +25,8 @@ class Mistake:
 MSP = "stm32l4xx_hal_msp.cpp"
 UART_HOOK = "void HAL_UART_MspInit("
 I2C_HOOK = "void HAL_I2C_MspInit("
+MAIN = "main.cpp"
+GPIO_INIT = "static void MX_GPIO_Init() {"
 
 MISTAKES = [
     Mistake("uart_pins_af4", MSP, UART_HOOK, "GPIO_AF7_USART2", "GPIO_AF4_I2C1", "radio silent",
@@ -41,6 +44,12 @@ MISTAKES = [
     Mistake("i2c_pins_push_pull", MSP, I2C_HOOK, "GPIO_MODE_AF_OD", "GPIO_MODE_AF_PP", "runs",
             ("I2C1 SCL on PA9 is push-pull: a bus line must be open drain",
              "I2C1 SDA on PA10 is push-pull: a bus line must be open drain")),
+    Mistake("no_i2c1_clock", MSP, I2C_HOOK, "__HAL_RCC_I2C1_CLK_ENABLE();", "", "sensor silent",
+            ("I2C1 accessed while its bus clock is off",)),
+    Mistake("no_usart2_clock", MSP, UART_HOOK, "__HAL_RCC_USART2_CLK_ENABLE();", "", "halt",
+            ("USART2 accessed while its bus clock is off",)),
+    Mistake("no_gpioa_clock_for_pa8", MAIN, GPIO_INIT, "__HAL_RCC_GPIOA_CLK_ENABLE();", "",
+            "calibration line dead", ("GPIOA accessed while its bus clock is off",)),
 ]
 
 

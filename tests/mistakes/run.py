@@ -31,6 +31,8 @@ def symptom(result):
     signals = [e["signal"] for e in result["events"]]
     if "halt" in signals:
         return "halt"
+    if "pa8" not in signals:
+        return "calibration line dead"
     sensor = next(line for line in result["summary"].splitlines() if line.startswith("sensor: "))
     if sensor.endswith("not addressed") or sensor.endswith("nothing on the bus"):
         return "sensor silent"

@@ -1,5 +1,7 @@
 #include "emu/bus.h"
 
+#include "clock_gates.h"
+
 #include <cstdio>
 #include <string>
 
@@ -100,7 +102,7 @@ uint32_t Bus::read(uint32_t address, unsigned size) {
         side_effect_ = true;
     }
     if (!m->peripheral->clocked()) {
-        warnings_.report(std::string(m->peripheral->name()) + " read while its clock is off");
+        warnings_.report(chip::unclocked(m->peripheral->name()));
         return 0;
     }
     const auto value = m->peripheral->read(offset);
@@ -122,7 +124,7 @@ void Bus::write(uint32_t address, unsigned size, uint32_t value) {
     }
     const uint32_t offset = (address - m->base + m->first) & ~3U;
     if (!m->peripheral->clocked()) {
-        warnings_.report(std::string(m->peripheral->name()) + " written while its clock is off");
+        warnings_.report(chip::unclocked(m->peripheral->name()));
         return;
     }
     const uint32_t lanes = lanes_of(address, size);

@@ -34,6 +34,9 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* i2c, uint16_t dev_address, uint16_t m
                               uint32_t mem_bytes, uint8_t* data, uint16_t size, uint32_t timeout,
                               bool read);
 
+// How long the set-up waits for the transmitter to report itself enabled.
+inline constexpr uint32_t UART_TEACK_TIMEOUT = 10U; // ms
+
 // The kernel clock of USART2 as the clock set-up selects it.
 uint32_t hal_uart_kernel_hz();
 // Disables the USART, so that it sends nothing until it is programmed again.

@@ -1,7 +1,8 @@
-// GPIO ports A and H. A port whose bus clock is off ignores writes. PA8's driven level is
-// recorded each time it changes.
+// GPIO ports A and H. A port whose bus clock is off ignores writes, with a warning. PA8's driven
+// level is recorded each time it changes.
 #include "sim/gpio.h"
 
+#include "clock_gates.h"
 #include "internal.h"
 #include "sim/clock.h"
 #include "stm32l4xx_hal.h"
@@ -51,16 +52,18 @@ struct Ports {
 
 Ports ports; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-// The pins of a port, or none while its clock is off.
+// The pins of a port, or none (and a warning) while its clock is off.
 PortPins* clocked(GPIO_TypeDef* port) {
     const uint32_t enabled = clock_tree().ahb2enr;
-    if (port == GPIOA) {
-        return (enabled & RCC_AHB2ENR_GPIOAEN) != 0U ? &ports.a : nullptr;
+    if (port != GPIOA && port != GPIOH) {
+        throw std::invalid_argument("GPIO port not modelled");
     }
-    if (port == GPIOH) {
-        return (enabled & RCC_AHB2ENR_GPIOHEN) != 0U ? &ports.h : nullptr;
+    const bool a = port == GPIOA;
+    if ((enabled & (a ? RCC_AHB2ENR_GPIOAEN : RCC_AHB2ENR_GPIOHEN)) == 0U) {
+        detail::warn(chip::unclocked(a ? "GPIOA" : "GPIOH"));
+        return nullptr;
     }
-    throw std::invalid_argument("GPIO port not modelled");
+    return a ? &ports.a : &ports.h;
 }
 
 void follow_pa8() {

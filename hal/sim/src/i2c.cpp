@@ -1,9 +1,11 @@
 // I2C1 for the shared I2C calls: set-up, filters and the register reads and writes of the
 // memory protocol, carried out on the simulated bus.
+#include "clock_gates.h"
 #include "hal_backend.h"
 #include "hal_clock_math.h"
 #include "i2c_wire.h"
 #include "internal.h"
+#include "sim/clock.h"
 #include "sim/faults.h"
 #include "sim/i2c_bus.h"
 #include "stm32l4xx_hal.h"
@@ -100,6 +102,15 @@ uint32_t write_sequence(detail::I2cTransaction& wire, const Deadline& deadline, 
     return error;
 }
 
+// An I2C1 whose bus clock is off neither answers nor drives: warned of, once.
+bool clocked() {
+    if ((clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN) != 0U) {
+        return true;
+    }
+    detail::warn(chip::unclocked("I2C1"));
+    return false;
+}
+
 // Both lines are checked, so that each wrong pin is named.
 bool i2c1_reaches_bus() {
     const bool scl = detail::reaches_pin(chip::I2C1_SCL);
@@ -120,6 +131,9 @@ void detail::reset_i2c() {
 } // namespace sim
 
 void hal_i2c_configure(const I2C_HandleTypeDef& hi2c) {
+    if (!sim::clocked()) {
+        return;
+    }
     sim::peripheral.timingr = hi2c.Init.Timing & ~sim::TIMINGR_RESERVED;
     sim::peripheral.enabled = true;
 }
@@ -128,6 +142,9 @@ HAL_StatusTypeDef hal_i2c_filter_set(const I2C_HandleTypeDef& /*hi2c*/, I2cFilte
                                      uint32_t value) {
     if (sim::faults().i2c_filter_busy) {
         return HAL_BUSY;
+    }
+    if (!sim::clocked()) {
+        return HAL_OK;
     }
     if (filter == I2cFilter::Analog) {
         sim::peripheral.analog_filter = value == I2C_ANALOGFILTER_ENABLE;
@@ -146,6 +163,11 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* /*i2c*/, uint16_t dev_address, uint16
     const sim::Deadline deadline{HAL_GetTick(), timeout};
     if (sim::faults().i2c_bus_busy) {
         sim::detail::wait_ms_passed(deadline.tickstart, I2C_TIMEOUT_BUSY,
+                                    read ? "HAL_I2C_Mem_Read" : "HAL_I2C_Mem_Write");
+        return HAL_I2C_ERROR_TIMEOUT;
+    }
+    if (!sim::clocked()) { // no flag ever comes up: the first wait runs out
+        sim::detail::wait_ms_passed(deadline.tickstart, timeout,
                                     read ? "HAL_I2C_Mem_Read" : "HAL_I2C_Mem_Write");
         return HAL_I2C_ERROR_TIMEOUT;
     }

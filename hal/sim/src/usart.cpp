@@ -1,7 +1,9 @@
 // USART2 for the shared UART calls: set-up with the baud divider, and polled transmission,
-// timed at 10 bits per byte (start, 8 data, stop), on the line only while PA2 routes TX.
+// timed at 10 bits per byte (start, 8 data, stop), on the line only while PA2 routes TX; with
+// its bus clock off it neither answers nor drives.
 #include "sim/usart.h"
 
+#include "clock_gates.h"
 #include "hal_backend.h"
 #include "hal_clock_math.h"
 #include "internal.h"
@@ -35,6 +37,15 @@ HAL_StatusTypeDef send(const uint8_t* data, uint16_t size, uint32_t tickstart, u
     return HAL_OK;
 }
 
+// A USART2 whose bus clock is off neither answers nor drives: warned of, once.
+bool clocked() {
+    if ((clock_tree().apb1enr1 & RCC_APB1ENR1_USART2EN) != 0U) {
+        return true;
+    }
+    detail::warn(chip::unclocked("USART2"));
+    return false;
+}
+
 } // namespace
 
 const Usart& usart2() {
@@ -52,21 +63,27 @@ uint32_t hal_uart_kernel_hz() {
 }
 
 void hal_uart_disable(const UART_HandleTypeDef& /*huart*/) {
-    sim::state.enabled = false;
+    if (sim::clocked()) {
+        sim::state.enabled = false;
+    }
 }
 
-// The modelled transmitter reports itself enabled at once.
+// The modelled transmitter reports itself enabled at once; an unclocked one never does.
 HAL_StatusTypeDef hal_uart_enable(const UART_HandleTypeDef& /*huart*/, uint32_t brr) {
+    if (!sim::clocked()) {
+        sim::detail::wait_ms_passed(HAL_GetTick(), UART_TEACK_TIMEOUT, "HAL_UART_Init");
+        return HAL_TIMEOUT;
+    }
     sim::state = sim::Usart{.enabled = true,
                             .brr = brr,
                             .bit_period = hal_math::uart_bit_ps(brr, sim::usart2_kernel_hz())};
     return HAL_OK;
 }
 
-// A held line lets nothing out until the time-out.
+// A held line, or an unclocked USART, lets nothing out until the time-out.
 HAL_StatusTypeDef hal_uart_send(const UART_HandleTypeDef& /*huart*/, const uint8_t* data,
                                 uint16_t size, uint32_t tickstart, uint32_t timeout) {
-    if (sim::faults().uart_line_held) {
+    if (sim::faults().uart_line_held || !sim::clocked()) {
         sim::detail::wait_ms_passed(tickstart, timeout, "HAL_UART_Transmit");
         return HAL_TIMEOUT;
     }

@@ -8,8 +8,6 @@
 #include "usart_regs.h"
 #include "wait.h"
 
-static constexpr uint32_t UART_TEACK_TIMEOUT = 10U; // ms
-
 static constexpr uint32_t USART_CR1_FRAME_MASK = USART_CR1_M0.mask() | USART_CR1_M1.mask() |
                                                  USART_CR1_PCE.mask() | USART_CR1_PS.mask() |
                                                  USART_CR1_TE.mask() | USART_CR1_RE.mask();
