@@ -66,7 +66,20 @@ inline constexpr uint32_t RCC_OSCILLATORTYPE_HSI48 = 0x20U;
 inline constexpr uint32_t RCC_MSI_OFF = 0U;
 inline constexpr uint32_t RCC_MSI_ON = 1U;
 inline constexpr uint32_t RCC_MSICALIBRATION_DEFAULT = 0U;
-inline constexpr uint32_t RCC_MSIRANGE_6 = 0x60U; // 4 MHz, the reset range
+// MSIRANGE in bits 7:4: 100 kHz, 200 kHz, 400 kHz, 800 kHz, 1, 2, 4 (the reset range), 8, 16,
+// 24, 32 and 48 MHz.
+inline constexpr uint32_t RCC_MSIRANGE_0 = 0x00U;
+inline constexpr uint32_t RCC_MSIRANGE_1 = 0x10U;
+inline constexpr uint32_t RCC_MSIRANGE_2 = 0x20U;
+inline constexpr uint32_t RCC_MSIRANGE_3 = 0x30U;
+inline constexpr uint32_t RCC_MSIRANGE_4 = 0x40U;
+inline constexpr uint32_t RCC_MSIRANGE_5 = 0x50U;
+inline constexpr uint32_t RCC_MSIRANGE_6 = 0x60U;
+inline constexpr uint32_t RCC_MSIRANGE_7 = 0x70U;
+inline constexpr uint32_t RCC_MSIRANGE_8 = 0x80U;
+inline constexpr uint32_t RCC_MSIRANGE_9 = 0x90U;
+inline constexpr uint32_t RCC_MSIRANGE_10 = 0xA0U;
+inline constexpr uint32_t RCC_MSIRANGE_11 = 0xB0U;
 
 inline constexpr uint32_t RCC_PLL_NONE = 0U;
 inline constexpr uint32_t RCC_PLL_OFF = 1U;
@@ -75,9 +88,17 @@ inline constexpr uint32_t RCC_PLLSOURCE_NONE = 0U;
 inline constexpr uint32_t RCC_PLLSOURCE_MSI = 1U;
 inline constexpr uint32_t RCC_PLLSOURCE_HSI = 2U;
 inline constexpr uint32_t RCC_PLLSOURCE_HSE = 3U;
+// The PLL output dividers, as divisors.
 inline constexpr uint32_t RCC_PLLP_DIV7 = 7U;
+inline constexpr uint32_t RCC_PLLP_DIV17 = 17U;
 inline constexpr uint32_t RCC_PLLQ_DIV2 = 2U;
+inline constexpr uint32_t RCC_PLLQ_DIV4 = 4U;
+inline constexpr uint32_t RCC_PLLQ_DIV6 = 6U;
+inline constexpr uint32_t RCC_PLLQ_DIV8 = 8U;
 inline constexpr uint32_t RCC_PLLR_DIV2 = 2U;
+inline constexpr uint32_t RCC_PLLR_DIV4 = 4U;
+inline constexpr uint32_t RCC_PLLR_DIV6 = 6U;
+inline constexpr uint32_t RCC_PLLR_DIV8 = 8U;
 
 inline constexpr uint32_t RCC_CLOCKTYPE_SYSCLK = 0x1U;
 inline constexpr uint32_t RCC_CLOCKTYPE_HCLK = 0x2U;
@@ -85,8 +106,22 @@ inline constexpr uint32_t RCC_CLOCKTYPE_PCLK1 = 0x4U;
 inline constexpr uint32_t RCC_CLOCKTYPE_PCLK2 = 0x8U;
 inline constexpr uint32_t RCC_SYSCLKSOURCE_MSI = 0U;
 inline constexpr uint32_t RCC_SYSCLKSOURCE_PLLCLK = 3U;
-inline constexpr uint32_t RCC_SYSCLK_DIV1 = 0U; // HPRE field value
-inline constexpr uint32_t RCC_HCLK_DIV1 = 0U;   // PPRE field value
+// The AHB prescaler, as HPRE field values.
+inline constexpr uint32_t RCC_SYSCLK_DIV1 = 0U;
+inline constexpr uint32_t RCC_SYSCLK_DIV2 = 8U;
+inline constexpr uint32_t RCC_SYSCLK_DIV4 = 9U;
+inline constexpr uint32_t RCC_SYSCLK_DIV8 = 10U;
+inline constexpr uint32_t RCC_SYSCLK_DIV16 = 11U;
+inline constexpr uint32_t RCC_SYSCLK_DIV64 = 12U;
+inline constexpr uint32_t RCC_SYSCLK_DIV128 = 13U;
+inline constexpr uint32_t RCC_SYSCLK_DIV256 = 14U;
+inline constexpr uint32_t RCC_SYSCLK_DIV512 = 15U;
+// The APB prescalers, as PPRE1 and PPRE2 field values.
+inline constexpr uint32_t RCC_HCLK_DIV1 = 0U;
+inline constexpr uint32_t RCC_HCLK_DIV2 = 4U;
+inline constexpr uint32_t RCC_HCLK_DIV4 = 5U;
+inline constexpr uint32_t RCC_HCLK_DIV8 = 6U;
+inline constexpr uint32_t RCC_HCLK_DIV16 = 7U;
 
 inline constexpr uint32_t RCC_PERIPHCLK_USART2 = 0x2U;
 inline constexpr uint32_t RCC_PERIPHCLK_I2C1 = 0x40U;

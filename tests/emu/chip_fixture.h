@@ -11,7 +11,7 @@ struct ChipFixture {
     emu::Scheduler scheduler;
     emu::Timebase timebase{emu::MSI_RESET_HZ};
     emu::Cycles cycles = 0;
-    emu::Context ctx{scheduler, timebase, cycles, nvic, warnings, {}};
+    emu::Context ctx{scheduler, timebase, cycles, nvic, warnings, {}, {}};
     emu::ChipFaults faults;
     emu::Rcc rcc{ctx, faults};
 

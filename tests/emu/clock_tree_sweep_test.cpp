@@ -1,9 +1,10 @@
 // The emulator's clock tree against the HAL's shared clock maths, over every value of each
-// field within its valid range: MSI range, HPRE, PPRE1 and PPRE2, PLL M, N, R, Q and P, and the
-// flash wait states for the clocks that come out. The two are written apart, so a wrong entry
-// in either table shows here.
+// field within its valid range: MSI range, HPRE, PPRE1 and PPRE2, PLL M, N, R, Q and P. The two
+// are written apart, so a wrong entry in either table shows here. (The flash wait states a clock
+// needs are the chip's clock limits, one table for every runner.)
 #include "chip_fixture.h"
 #include "emu/clock_tree.h"
+#include "emu/clock_view.h"
 #include "emu/flash.h"
 #include "emu/rcc_fields.h"
 #include "hal_rcc_math.h"
@@ -25,8 +26,6 @@ constexpr uint32_t HPRE_VALUES = 16;
 constexpr uint32_t PPRE_VALUES = 8;
 constexpr uint32_t PLLM_VALUES = hal_math::PLL_M_MAX;
 constexpr uint32_t QR_VALUES = 4;
-constexpr uint32_t VOS_RANGE1 = 1;
-constexpr uint32_t VOS_RANGE2 = 2;
 
 // All clocks stopped, MSI selected by CSR's range.
 constexpr emu::RccWords STOPPED{0, 0, 0, 0, 0, 0, 0};
@@ -41,20 +40,6 @@ emu::RccWords msi_at(uint32_t range, bool from_cr) {
         w.csr = CSR_MSISRANGE.val(range);
     }
     return w;
-}
-
-// The wait states both sides ask for at `hclk_hz` in both regulator ranges.
-void expect_same_latency(uint32_t hclk_hz) {
-    for (const uint32_t vos : {VOS_RANGE1, VOS_RANGE2}) {
-        const uint32_t shared = hal_math::flash_latency(hclk_hz, vos == VOS_RANGE1);
-        const uint32_t emulated = emu::FlashInterface::required_latency(hclk_hz, vos);
-        const auto states =
-            static_cast<uint32_t>(vos == VOS_RANGE1 ? hal_math::FLASH_RANGE1_MAX_HZ.size()
-                                                    : hal_math::FLASH_RANGE2_MAX_HZ.size());
-        // The emulator says "more wait states than there are" where the shared maths says none.
-        EXPECT_EQ(emulated >= states ? hal_math::FLASH_LATENCY_NONE : emulated, shared)
-            << "HCLK " << hclk_hz << " Hz, VOS " << vos;
-    }
 }
 
 TEST(ClockTreeSweep, EveryMsiRangeEitherWaySelected) {
@@ -87,7 +72,6 @@ TEST(ClockTreeSweep, EveryBusPrescalerOnEveryMsiClock) {
                         << "HCLK " << hclk << " PPRE2 " << ppre2;
                 }
             }
-            expect_same_latency(sysclk >> hal_math::ahb_prescaler_shift(hpre));
         }
     }
 }
@@ -132,7 +116,6 @@ TEST_P(PllSweep, EveryDividerAndMultiplier) {
                 EXPECT_EQ(tree.sysclk_hz(), out);
                 EXPECT_EQ(tree.clk48_hz(), out) << "M " << m << " N " << n << " Q " << div;
                 EXPECT_EQ(tree.pllsai1_q_hz(), out) << "M " << m << " N " << n << " Q " << div;
-                expect_same_latency(out);
             }
         }
     }
@@ -164,8 +147,9 @@ std::vector<PllSource> pll_sources() {
 
 INSTANTIATE_TEST_SUITE_P(Sources, PllSweep, testing::ValuesIn(pll_sources()), support::RowName());
 
-// What the RCC model reports when a PLL starts: an input, multiplier or VCO outside the limits
-// within which the shared maths says a PLL locks, and nothing else.
+// What the models give the chip's clock limits when a PLL starts: the input and multiplier the
+// shared maths gives for those fields, so that an input or VCO outside its range is named exactly
+// when it is; and the RCC model's report of a multiplier outside its field's values.
 struct PllStart : ChipFixture {
     static constexpr uint32_t CR = 0x00;
     static constexpr uint32_t PLLCFGR = 0x0C;
@@ -183,6 +167,21 @@ struct PllStart : ChipFixture {
         const auto& list = warnings.list();
         return std::find(list.begin(), list.end(), text) != list.end();
     }
+    // The rules the clocks break with the PLL taken as locked, whatever the lock's timing.
+    [[nodiscard]] std::vector<std::string> problems() const {
+        chip::ClockView view = emu::clock_view(rcc, pwr, flash);
+        view.pll.locked = true;
+        return chip::clock_problems(view);
+    }
+    [[nodiscard]] bool names(const std::string& start_of_text) const {
+        const std::vector<std::string> list = problems();
+        return std::any_of(list.begin(), list.end(), [&](const std::string& problem) {
+            return problem.starts_with(start_of_text);
+        });
+    }
+
+    emu::Pwr pwr{ctx, rcc};
+    emu::FlashInterface flash{ctx};
 };
 
 TEST(ClockTreeSweep, PllLimitsOnEveryInputAndMultiplier) {
@@ -199,25 +198,11 @@ TEST(ClockTreeSweep, PllLimitsOnEveryInputAndMultiplier) {
                     vco < hal_math::PLL_VCO_MIN_HZ || vco > hal_math::PLL_VCO_MAX_HZ;
                 const std::string at = "range " + std::to_string(range) + " M " +
                                        std::to_string(m) + " N " + std::to_string(n);
-                EXPECT_EQ(start.reported("PLL input outside 4..16 MHz"), bad_input) << at;
+                EXPECT_EQ(start.names("main PLL input "), bad_input) << at;
                 EXPECT_EQ(start.reported("PLL multiplier outside 8..86"), !hal_math::pll_n_valid(n))
                     << at;
-                EXPECT_EQ(start.reported("PLL VCO outside 64..344 MHz"), bad_vco) << at;
+                EXPECT_EQ(start.names("main PLL VCO "), bad_vco) << at;
             }
-        }
-    }
-}
-
-// Around every limit of both wait-state tables.
-TEST(ClockTreeSweep, FlashWaitStatesAtEveryLimit) {
-    for (const auto* limits :
-         {hal_math::FLASH_RANGE1_MAX_HZ.data(), hal_math::FLASH_RANGE2_MAX_HZ.data()}) {
-        const size_t count = limits == hal_math::FLASH_RANGE1_MAX_HZ.data()
-                                 ? hal_math::FLASH_RANGE1_MAX_HZ.size()
-                                 : hal_math::FLASH_RANGE2_MAX_HZ.size();
-        for (size_t ws = 0; ws < count; ++ws) {
-            expect_same_latency(limits[ws]);
-            expect_same_latency(limits[ws] + 1U);
         }
     }
 }

@@ -22,7 +22,7 @@ namespace {
 
 struct Models : ChipFixture {
     emu::Pwr pwr{ctx, rcc};
-    emu::FlashInterface flash;
+    emu::FlashInterface flash{ctx};
     emu::GpioPort gpioa{ctx, rcc, 'A', emu::enable::GPIOA, emu::GPIOA_RESET};
     emu::GpioPort gpioh{ctx, rcc, 'H', emu::enable::GPIOH, emu::GPIOH_RESET};
     emu::I2cMaster i2c{ctx, rcc, faults};

@@ -98,8 +98,6 @@ const ClockFault CLOCK_FAULTS[] = {
      [] { return osc_with([](auto& o) { o.MSIState = RCC_MSI_OFF; }); }, HAL_ERROR},
     {"pll_n_out_of_range", nothing, [] { return osc_with([](auto& o) { o.PLL.PLLN = 87; }); },
      HAL_ERROR},
-    {"pll_vco_too_slow", nothing, [] { return osc_with([](auto& o) { o.PLL.PLLN = 15; }); },
-     HAL_TIMEOUT},
     {"pll_from_stopped_oscillator", nothing,
      [] { return osc_with([](auto& o) { o.PLL.PLLSource = RCC_PLLSOURCE_HSE; }); }, HAL_TIMEOUT},
     {"pll_never_locks", [] { sim::faults().pll_never_locks = true; },
@@ -130,6 +128,15 @@ TEST_P(ClockFaults, FailsWithItsStatusAndKeepsTheSystemClock) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClockFaults, ::testing::ValuesIn(CLOCK_FAULTS),
                          support::RowName());
+
+// Catches a PLL outside its ranges that fails to lock (the chip runs on out of its
+// specification), or one that is not named.
+TEST_F(ClockTreeTest, PllOutsideItsRangesLocksAndIsNamed) {
+    ASSERT_EQ(HAL_Init(), HAL_OK);
+    EXPECT_EQ(osc_with([](auto& o) { o.PLL.PLLN = 15; }), HAL_OK);
+    EXPECT_TRUE(sim::clock_tree().pll.ready);
+    EXPECT_EQ(sim::warnings(), std::vector<std::string>{"main PLL VCO 60 MHz outside 64..344 MHz"});
+}
 
 // Catches a lock wait that is not bounded by the tick, or that gives up before its bound.
 TEST_F(ClockTreeTest, PllThatNeverLocksTimesOutAfterTheBoundedWait) {

@@ -27,6 +27,8 @@ UART_HOOK = "void HAL_UART_MspInit("
 I2C_HOOK = "void HAL_I2C_MspInit("
 MAIN = "main.cpp"
 GPIO_INIT = "static void MX_GPIO_Init() {"
+CLOCK_CONFIG = "void SystemClock_Config(void) {"
+MAIN_FUNCTION = "int main() {"
 
 MISTAKES = [
     Mistake("uart_pins_af4", MSP, UART_HOOK, "GPIO_AF7_USART2", "GPIO_AF4_I2C1", "radio silent",
@@ -50,6 +52,21 @@ MISTAKES = [
             ("USART2 accessed while its bus clock is off",)),
     Mistake("no_gpioa_clock_for_pa8", MAIN, GPIO_INIT, "__HAL_RCC_GPIOA_CLK_ENABLE();", "",
             "calibration line dead", ("GPIOA accessed while its bus clock is off",)),
+    # Clocks outside the chip's limits: out of its specification, named, and run on.
+    Mistake("range2_at_80mhz", MAIN, CLOCK_CONFIG, "PWR_REGULATOR_VOLTAGE_SCALE1",
+            "PWR_REGULATOR_VOLTAGE_SCALE2", "runs",
+            ("SYSCLK 80 MHz in regulator Range 2, which allows at most 26 MHz",)),
+    Mistake("zero_wait_states", MAIN, CLOCK_CONFIG, "FLASH_LATENCY_4", "FLASH_LATENCY_0", "runs",
+            ("HCLK 80 MHz in Range 1 needs 4 flash wait states, ACR has 0",)),
+    Mistake("wait_states_lowered_later", MAIN, MAIN_FUNCTION, "SystemClock_Config();",
+            "SystemClock_Config();\n    __HAL_FLASH_SET_LATENCY(FLASH_LATENCY_1);", "runs",
+            ("HCLK 80 MHz in Range 1 needs 4 flash wait states, ACR has 1",)),
+    Mistake("pll_n_86", MAIN, CLOCK_CONFIG, "PLL.PLLN = 40;", "PLL.PLLN = 86;", "runs",
+            ("main PLL R output 172 MHz above 80 MHz",)),
+    # PLLSAI1 shares the main PLL's M: the USB hook's M of 1 no longer matches, and the HAL
+    # refuses it.
+    Mistake("pll_m_2", MAIN, CLOCK_CONFIG, "PLL.PLLM = 1;", "PLL.PLLM = 2;", "halt",
+            ("main PLL input 2 MHz outside 4..16 MHz",)),
 ]
 
 

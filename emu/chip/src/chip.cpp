@@ -12,8 +12,13 @@ constexpr uint32_t LR_RESET = 0xFFFFFFFFU;
 } // namespace
 
 Chip::Chip(elf::Image image)
-    : image_(std::move(image)), ctx_{scheduler_, timebase_, cpu_.cycle_counter(),
-                                     nvic_,      warnings_, [this] { cpu_.request_stop(); }} {
+    : image_(std::move(image)), ctx_{scheduler_,
+                                     timebase_,
+                                     cpu_.cycle_counter(),
+                                     nvic_,
+                                     warnings_,
+                                     [this] { cpu_.request_stop(); },
+                                     [this] { check_clock_limits(); }} {
     scheduler_.on_change([this] {
         const auto next = scheduler_.next();
         if (next) {
@@ -121,13 +126,6 @@ void Chip::core_clock_changed(uint32_t hz) {
     timebase_.set_core_hz(cpu_.cycles(), hz);
     models_->scs.core_clock_changed();
     cpu_.request_stop();
-    const uint32_t needed = FlashInterface::required_latency(hz, models_->pwr.vos());
-    if (models_->flash.latency() < needed) {
-        char text[96];
-        std::snprintf(text, sizeof text, "HCLK %u Hz needs %u flash wait states, ACR has %u", hz,
-                      needed, models_->flash.latency());
-        warnings_.report(text);
-    }
 }
 
 RunResult Chip::run_until(Nanoseconds until) {

@@ -10,7 +10,8 @@ constexpr uint32_t BLOCK_SIZE = 0x400;
 } // namespace
 
 ChipModels::ChipModels(Context& ctx, const ChipFaults& faults, Cpu& cpu, Nvic& nvic)
-    : scs(ctx), rcc(ctx, faults), pwr(ctx, rcc), gpioa(ctx, rcc, 'A', enable::GPIOA, GPIOA_RESET),
+    : scs(ctx), rcc(ctx, faults), pwr(ctx, rcc), flash(ctx),
+      gpioa(ctx, rcc, 'A', enable::GPIOA, GPIOA_RESET),
       gpioh(ctx, rcc, 'H', enable::GPIOH, GPIOH_RESET), i2c1(ctx, rcc, faults), usart2(ctx, rcc),
       usb(ctx, rcc), exceptions(cpu, nvic, scs) {}
 

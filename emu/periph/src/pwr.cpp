@@ -88,6 +88,7 @@ void Pwr::write_cr1(const WriteAccess& access) {
         });
     }
     cr1_ = next;
+    ctx_.clock_settings_changed();
 }
 
 } // namespace emu

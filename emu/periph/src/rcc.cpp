@@ -49,15 +49,10 @@ constexpr Field AHB1ENR_FLASHEN = bit(enable::FLASH.bit);
 constexpr uint32_t CSR_RESET =
     CSR_PINRSTF.mask() | CSR_BORRSTF.mask() | CSR_MSISRANGE.val(MSI_RESET_RANGE);
 
-// What the PLLs accept.
-constexpr uint32_t MHZ = 1'000'000U;
-constexpr uint32_t PLL_INPUT_MIN_HZ = 4 * MHZ;
-constexpr uint32_t PLL_INPUT_MAX_HZ = 16 * MHZ;
+// The values PLLN may take. (The frequencies the PLLs must keep are the chip's clock limits,
+// checked over the whole tree whenever a setting changes.)
 constexpr uint32_t PLLN_MIN = 8;
 constexpr uint32_t PLLN_MAX = 86;
-constexpr uint64_t VCO_MIN_HZ = 64ULL * MHZ;
-constexpr uint64_t VCO_MAX_HZ = 344ULL * MHZ;
-constexpr uint32_t SYSCLK_MAX_HZ = 80 * MHZ;
 
 constexpr int RCC_IRQ = 5;
 
@@ -245,6 +240,7 @@ void Rcc::check_pll_write(uint32_t old, const WriteAccess& access, const Source&
     if (changed != 0 && (pll.on.is_set(cr_) || pll.ready.is_set(cr_))) {
         ctx_.warnings.report(std::string(which) + " written while that PLL is on");
     }
+    ctx_.clock_settings_changed(); // an output switched on or off
 }
 
 void Rcc::write_cicr(const WriteAccess& access) {
@@ -325,24 +321,13 @@ void Rcc::complete_switch() {
     if (!tree().ready(sw)) {
         return;
     }
-    if (sw == SW_PLL && pll_r_hz() > SYSCLK_MAX_HZ) {
-        ctx_.warnings.report("SYSCLK from the PLL above 80 MHz");
-    }
     cfgr_ = CFGR_SWS.with(cfgr_, sw);
     core_clock_may_have_changed();
 }
 
 void Rcc::check_pll(const PllSettings& p, const char* which) {
-    const uint32_t input = tree().pll_input_hz();
-    const uint64_t vco = uint64_t{input} * p.n;
-    if (input != 0 && (input < PLL_INPUT_MIN_HZ || input > PLL_INPUT_MAX_HZ)) {
-        ctx_.warnings.report(std::string(which) + " input outside 4..16 MHz");
-    }
     if (p.n < PLLN_MIN || p.n > PLLN_MAX) {
         ctx_.warnings.report(std::string(which) + " multiplier outside 8..86");
-    }
-    if (input != 0 && (vco < VCO_MIN_HZ || vco > VCO_MAX_HZ)) {
-        ctx_.warnings.report(std::string(which) + " VCO outside 64..344 MHz");
     }
 }
 
@@ -354,6 +339,7 @@ void Rcc::core_clock_may_have_changed() {
             core_clock_listener_(hz);
         }
     }
+    ctx_.clock_settings_changed();
 }
 
 void Rcc::update_irq() {

@@ -48,6 +48,8 @@ void warn(std::string text);
 // Whether the signal reaches its pin as port A is set now; what is wrong is warned of.
 bool reaches_pin(const chip::SignalPin& signal);
 void reset_warnings();
+// Names each clock limit the settings now break (once each); the chip runs on.
+void check_clock_limits();
 
 // Models and their reset.
 ClockTree& clock_tree_state();

@@ -31,10 +31,8 @@ bool valid_pll_divisions(uint32_t n, uint32_t p, uint32_t q, uint32_t r) {
            hal_math::pll_qr_valid(r);
 }
 
-bool pll_locks(uint32_t input_hz, uint32_t n) {
-    const uint64_t vco = static_cast<uint64_t>(input_hz) * n;
-    return input_hz >= hal_math::PLL_INPUT_MIN_HZ && input_hz <= hal_math::PLL_INPUT_MAX_HZ &&
-           vco >= hal_math::PLL_VCO_MIN_HZ && vco <= hal_math::PLL_VCO_MAX_HZ;
+bool pll_locks(uint32_t input_hz) {
+    return input_hz != 0U;
 }
 
 HAL_StatusTypeDef wait_for_lock(bool locks, const char* function) {

@@ -10,6 +10,7 @@ HAL_StatusTypeDef HAL_PWREx_ControlVoltageScaling(uint32_t VoltageScaling) {
         return HAL_ERROR;
     }
     sim::detail::clock_tree_state().voltage_scaling = VoltageScaling;
+    sim::detail::check_clock_limits();
     return HAL_OK;
 }
 

@@ -77,9 +77,10 @@ HAL_StatusTypeDef start_pll(const RCC_PLLInitTypeDef& init) {
                        .r = init.PLLR,
                        .r_output = true};
     const bool locks = !sim::faults().pll_never_locks &&
-                       sim::detail::pll_locks(sim::detail::pll_input_hz(pll.source, pll.m), pll.n);
+                       sim::detail::pll_locks(sim::detail::pll_input_hz(pll.source, pll.m));
     const HAL_StatusTypeDef status = sim::detail::wait_for_lock(locks, "HAL_RCC_OscConfig");
     pll.ready = status == HAL_OK;
+    sim::detail::check_clock_limits();
     return status;
 }
 

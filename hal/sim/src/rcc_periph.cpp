@@ -40,13 +40,13 @@ HAL_StatusTypeDef start_pllsai1(const RCC_PLLSAI1InitTypeDef& init) {
                                 .r = init.PLLSAI1R,
                                 .outputs = 0U};
     const uint32_t input_hz = sim::detail::pll_input_hz(tree.pll.source, tree.pll.m);
-    const bool locks =
-        !sim::faults().pllsai1_never_locks && sim::detail::pll_locks(input_hz, init.PLLSAI1N);
+    const bool locks = !sim::faults().pllsai1_never_locks && sim::detail::pll_locks(input_hz);
     const HAL_StatusTypeDef status = sim::detail::wait_for_lock(locks, "HAL_RCCEx_PeriphCLKConfig");
     if (status == HAL_OK) {
         tree.pllsai1.ready = true;
         tree.pllsai1.outputs = init.PLLSAI1ClockOut;
     }
+    sim::detail::check_clock_limits();
     return status;
 }
 

@@ -53,6 +53,7 @@ HAL_StatusTypeDef HAL_RCC_ClockConfig(RCC_ClkInitTypeDef* RCC_ClkInitStruct, uin
         tree.apb2_divider = init.APB2CLKDivider;
     }
     SystemCoreClock = HAL_RCC_GetHCLKFreq();
+    sim::detail::check_clock_limits();
     return HAL_InitTick(uwTickPrio);
 }
 

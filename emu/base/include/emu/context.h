@@ -20,11 +20,19 @@ struct Context {
     // Told when the exception state changed, so that the core looks at it before the next
     // instruction.
     std::function<void()> exceptions_changed;
+    // Told when a clock setting changed (the RCC's, the regulator range, the flash latency), so
+    // that the chip checks its clock limits.
+    std::function<void()> clocks_changed;
 
     [[nodiscard]] Picoseconds now() const { return timebase.ps_at(cycles); }
     void notify() const {
         if (exceptions_changed) {
             exceptions_changed();
+        }
+    }
+    void clock_settings_changed() const {
+        if (clocks_changed) {
+            clocks_changed();
         }
     }
     void set_irq_level(int irq, bool high) {

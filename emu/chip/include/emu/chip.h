@@ -182,6 +182,8 @@ class Chip {
     // Whether the signal reaches its pin as GPIOA is set now; what is wrong is reported once.
     bool reaches_pin(const chip::SignalPin& signal);
     bool i2c1_reaches_bus();
+    // Names each clock limit the settings now break (once each); the chip runs on.
+    void check_clock_limits();
     void reset_core();
     void system_reset();
     void step(Picoseconds end);

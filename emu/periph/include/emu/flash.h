@@ -2,6 +2,7 @@
 // back. Programming the flash is not modelled.
 #pragma once
 
+#include "emu/context.h"
 #include "emu/field.h"
 #include "emu/register_block.h"
 
@@ -11,16 +12,17 @@ inline constexpr uint32_t FLASH_IF_BASE = 0x40022000U;
 
 class FlashInterface final : public RegisterBlock<FlashInterface> {
   public:
-    FlashInterface() { reset_registers(); }
+    explicit FlashInterface(Context& context) : ctx_(context) { reset_registers(); }
 
     [[nodiscard]] std::string_view name() const override { return "FLASH"; }
     static Table registers();
 
     [[nodiscard]] uint32_t latency() const;
-    // The fewest wait states the flash needs at `hclk_hz` in regulator range `vos`.
-    static uint32_t required_latency(uint32_t hclk_hz, uint32_t vos);
 
   private:
+    void acr_written() { ctx_.clock_settings_changed(); }
+
+    Context& ctx_;
     uint32_t acr_ = 0;
 };
 
