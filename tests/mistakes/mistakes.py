@@ -29,6 +29,8 @@ MAIN = "main.cpp"
 GPIO_INIT = "static void MX_GPIO_Init() {"
 CLOCK_CONFIG = "void SystemClock_Config(void) {"
 MAIN_FUNCTION = "int main() {"
+I2C_TIMING = "static constexpr uint32_t I2C1_TIMING"
+UART_BAUD = "static constexpr uint32_t USART2_BAUD"
 
 MISTAKES = [
     Mistake("uart_pins_af4", MSP, UART_HOOK, "GPIO_AF7_USART2", "GPIO_AF4_I2C1", "radio silent",
@@ -67,6 +69,15 @@ MISTAKES = [
     # refuses it.
     Mistake("pll_m_2", MAIN, CLOCK_CONFIG, "PLL.PLLM = 1;", "PLL.PLLM = 2;", "halt",
             ("main PLL input 2 MHz outside 4..16 MHz",)),
+    # Buses faster than their peers allow.
+    Mistake("i2c_at_1mhz", MAIN, I2C_TIMING, "0x10909CEC", "0x00002027", "runs",
+            ("I2C1 SCL 941 kHz above the MPU-6050's 400 kHz",)),
+    # 400 kHz, but SCL low for 1.275 us.
+    Mistake("i2c_fast_mode_low_too_short", MAIN, I2C_TIMING, "0x10909CEC", "0x00005B5F", "runs",
+            ("I2C1 SCL low 1.27 us, Fast mode needs at least 1.3 us",)),
+    Mistake("uart_at_10000_baud", MAIN, UART_BAUD, "9600", "10000", "runs",
+            ("USART2 at 10000 baud, 4.2 % from the radio's 9600: a receiver tolerates about "
+             "3.75 %",)),
 ]
 
 

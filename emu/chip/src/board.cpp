@@ -1,5 +1,7 @@
 #include "emu/board.h"
 
+#include "bus_speeds.h"
+
 namespace emu {
 
 Board::Board(elf::Image image) : chip_(std::move(image)) {
@@ -9,11 +11,19 @@ Board::Board(elf::Image image) : chip_(std::move(image)) {
         }
     });
     chip_.on_usart2_transmit([this](Picoseconds t, uint8_t byte, Picoseconds bit) {
+        if (const std::string problem = chip::uart_speed_problem(bit); !problem.empty()) {
+            chip_.warn(problem);
+        }
         for (trace::Sink* s : sinks_) {
             s->tx(to_ns(t), byte, bit);
         }
     });
     chip_.on_i2c1_event([this](const trace::I2cEvent& e) {
+        if (e.kind == trace::I2cEvent::Kind::Start) {
+            for (const std::string& problem : chip::i2c_speed_problems(e.scl_period, e.scl_low)) {
+                chip_.warn(problem);
+            }
+        }
         for (trace::Sink* s : sinks_) {
             s->i2c(e);
         }

@@ -1,5 +1,6 @@
 // I2C1 for the shared I2C calls: set-up, filters and the register reads and writes of the
 // memory protocol, carried out on the simulated bus.
+#include "bus_speeds.h"
 #include "clock_gates.h"
 #include "hal_backend.h"
 #include "hal_clock_math.h"
@@ -173,9 +174,15 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* /*i2c*/, uint16_t dev_address, uint16
     }
     const uint32_t timingr = sim::peripheral.timingr;
     const uint32_t kernel_hz = sim::i2c1_kernel_hz();
-    sim::detail::I2cTransaction wire(hal_math::i2c_scl_period_ps(timingr, kernel_hz),
-                                     hal_math::i2c_scl_low_ps(timingr, kernel_hz),
-                                     sim::take_nack_fault(), sim::i2c1_reaches_bus());
+    const sim::Picoseconds period = hal_math::i2c_scl_period_ps(timingr, kernel_hz);
+    const sim::Picoseconds low = hal_math::i2c_scl_low_ps(timingr, kernel_hz);
+    const bool on_bus = sim::i2c1_reaches_bus();
+    if (on_bus) { // the sensor's speed, once a transfer reaches it
+        for (std::string& problem : chip::i2c_speed_problems(period, low)) {
+            sim::detail::warn(std::move(problem));
+        }
+    }
+    sim::detail::I2cTransaction wire(period, low, sim::take_nack_fault(), on_bus);
     const sim::Request request{dev_address, mem_address, mem_bytes, data, size};
     const uint32_t error = read ? sim::read_sequence(wire, deadline, request)
                                 : sim::write_sequence(wire, deadline, request);

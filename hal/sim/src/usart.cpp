@@ -3,6 +3,7 @@
 // its bus clock off it neither answers nor drives.
 #include "sim/usart.h"
 
+#include "bus_speeds.h"
 #include "clock_gates.h"
 #include "hal_backend.h"
 #include "hal_clock_math.h"
@@ -30,6 +31,10 @@ HAL_StatusTypeDef send(const uint8_t* data, uint16_t size, uint32_t tickstart, u
         const uint8_t byte = data[i]; // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
         const Nanoseconds start_bit = now();
         if (detail::reaches_pin(chip::USART2_TX)) {
+            if (std::string problem = chip::uart_speed_problem(state.bit_period);
+                !problem.empty()) {
+                detail::warn(std::move(problem)); // the radio's speed, once a byte reaches it
+            }
             detail::notify([=](trace::Sink& s) { s.tx(start_bit, byte, state.bit_period); });
         }
         detail::advance_to(detail::after(anchor, (i + 1U) * frame));

@@ -126,6 +126,8 @@ class Chip {
 
     [[nodiscard]] BoardState state() const;
     [[nodiscard]] std::vector<std::string> warnings() const { return warnings_.list(); }
+    // A warning of the board around the chip, listed with the chip's own (once each).
+    void warn(const std::string& text) { warnings_.report(text); }
     [[nodiscard]] const elf::Image& image() const { return image_; }
     [[nodiscard]] Nanoseconds now() const;
     // How many SysTick ticks of delays were done at once so far, and in how many pieces.
