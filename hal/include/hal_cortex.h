@@ -1,6 +1,8 @@
 // Interrupt numbers and the NVIC calls of the bring-up.
 #pragma once
 
+#include "chip_peripherals.h"
+
 #include <cstdint>
 
 // Exception and interrupt numbers that the firmware names (system exceptions are negative).
@@ -14,10 +16,10 @@ enum IRQn_Type : int32_t {
     DebugMonitor_IRQn = -4,
     PendSV_IRQn = -2,
     SysTick_IRQn = -1,
-    I2C1_EV_IRQn = 31,
-    I2C1_ER_IRQn = 32,
-    USART2_IRQn = 38,
-    USB_IRQn = 67,
+    I2C1_EV_IRQn = chip::I2C1_BLOCK.irq,
+    I2C1_ER_IRQn = chip::I2C1_BLOCK.irq_2,
+    USART2_IRQn = chip::USART2_BLOCK.irq,
+    USB_IRQn = chip::USB_BLOCK.irq,
 };
 
 inline constexpr uint32_t NVIC_PRIORITYGROUP_4 = 3U; // 4 bits pre-emption, 0 bits sub-priority

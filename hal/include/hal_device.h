@@ -2,6 +2,8 @@
 // belong to the target backend; the firmware and the simulation only pass and compare them.
 #pragma once
 
+#include "chip_peripherals.h"
+
 #include <cstdint>
 
 struct GPIO_TypeDef;
@@ -9,11 +11,11 @@ struct I2C_TypeDef;
 struct USART_TypeDef;
 struct USB_TypeDef;
 
-inline constexpr uintptr_t GPIOA_BASE = 0x48000000U;
-inline constexpr uintptr_t GPIOH_BASE = 0x48001C00U;
-inline constexpr uintptr_t I2C1_BASE = 0x40005400U;
-inline constexpr uintptr_t USART2_BASE = 0x40004400U;
-inline constexpr uintptr_t USB_BASE = 0x40006800U;
+inline constexpr uintptr_t GPIOA_BASE = chip::GPIOA_BLOCK.base;
+inline constexpr uintptr_t GPIOH_BASE = chip::GPIOH_BLOCK.base;
+inline constexpr uintptr_t I2C1_BASE = chip::I2C1_BLOCK.base;
+inline constexpr uintptr_t USART2_BASE = chip::USART2_BLOCK.base;
+inline constexpr uintptr_t USB_BASE = chip::USB_BLOCK.base;
 
 // NOLINTBEGIN(cppcoreguidelines-macro-usage, performance-no-int-to-ptr)
 #define GPIOA (reinterpret_cast<GPIO_TypeDef*>(GPIOA_BASE))

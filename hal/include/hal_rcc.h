@@ -3,6 +3,8 @@
 
 #include "hal_def.h"
 
+#include "chip_peripherals.h"
+
 #include <cstdint>
 
 struct RCC_PLLInitTypeDef {
@@ -132,19 +134,19 @@ inline constexpr uint32_t RCC_USBCLKSOURCE_PLLSAI1 = 0x4000000U; // CLK48SEL = 0
 inline constexpr uint32_t RCC_PLLSAI1_48M2CLK = 0x100000U;       // PLLSAI1QEN
 
 // Clock-enable bits, by register.
-inline constexpr uint32_t RCC_AHB2ENR_GPIOAEN = 1U << 0;
-inline constexpr uint32_t RCC_AHB2ENR_GPIOHEN = 1U << 7;
-inline constexpr uint32_t RCC_APB1ENR1_USART2EN = 1U << 17;
-inline constexpr uint32_t RCC_APB1ENR1_I2C1EN = 1U << 21;
-inline constexpr uint32_t RCC_APB1ENR1_USBFSEN = 1U << 26;
-inline constexpr uint32_t RCC_APB1ENR1_PWREN = 1U << 28;
-inline constexpr uint32_t RCC_APB2ENR_SYSCFGEN = 1U << 0;
+inline constexpr uint32_t RCC_AHB2ENR_GPIOAEN = chip::GPIOA_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_AHB2ENR_GPIOHEN = chip::GPIOH_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_APB1ENR1_USART2EN = chip::USART2_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_APB1ENR1_I2C1EN = chip::I2C1_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_APB1ENR1_USBFSEN = chip::USB_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_APB1ENR1_PWREN = chip::PWR_BLOCK.clock.mask();
+inline constexpr uint32_t RCC_APB2ENR_SYSCFGEN = chip::SYSCFG_BLOCK.clock.mask();
 
 // The enable registers, by offset in the RCC block.
 enum RCC_EnableRegTypeDef : uint32_t {
-    RCC_AHB2ENR_REG = 0x4CU,
-    RCC_APB1ENR1_REG = 0x58U,
-    RCC_APB2ENR_REG = 0x60U,
+    RCC_AHB2ENR_REG = chip::RCC_AHB2ENR,
+    RCC_APB1ENR1_REG = chip::RCC_APB1ENR1,
+    RCC_APB2ENR_REG = chip::RCC_APB2ENR,
 };
 
 extern "C" {

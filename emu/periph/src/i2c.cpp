@@ -72,8 +72,8 @@ constexpr Field DATA{0, 0xFFU}; // TXDR, RXDR
 // The bits of one byte on the bus: eight and the acknowledge.
 constexpr uint32_t BYTE_BITS = 9;
 
-constexpr int EV_IRQ = 31;
-constexpr int ER_IRQ = 32;
+constexpr int EV_IRQ = chip::I2C1_BLOCK.irq;
+constexpr int ER_IRQ = chip::I2C1_BLOCK.irq_2;
 
 constexpr devices::Nanoseconds ns(Picoseconds t) {
     constexpr Picoseconds PS_PER_NS = 1000;

@@ -54,7 +54,7 @@ constexpr uint32_t CSR_RESET =
 constexpr uint32_t PLLN_MIN = 8;
 constexpr uint32_t PLLN_MAX = 86;
 
-constexpr int RCC_IRQ = 5;
+constexpr int RCC_IRQ = chip::RCC_IRQ;
 
 // Start-up times. The oscillators' datasheet figures were not at hand; these are of the order
 // they take (µs), long enough that a driver that does not poll is caught. The PLLs lock in the
@@ -177,7 +177,7 @@ Rcc::Table Rcc::registers() {
 }
 
 bool Rcc::enabled(ClockEnable e) const {
-    const uint32_t* reg = stored(e.offset);
+    const uint32_t* reg = stored(e.enr_offset);
     return reg != nullptr && bit(e.bit).is_set(*reg);
 }
 

@@ -39,7 +39,7 @@ constexpr uint32_t BCDR_WRITABLE = BCDR_DETECTION.mask() | BCDR_DPPU.mask();
 
 constexpr uint32_t PMA_OFFSET = 0x400U;
 constexpr uint32_t CLK48_HZ = 48'000'000U;
-constexpr int USB_IRQ = 67;
+constexpr int USB_IRQ = chip::USB_BLOCK.irq;
 
 } // namespace
 

@@ -60,7 +60,7 @@ PortPins* clocked(GPIO_TypeDef* port) {
     }
     const bool a = port == GPIOA;
     if ((enabled & (a ? RCC_AHB2ENR_GPIOAEN : RCC_AHB2ENR_GPIOHEN)) == 0U) {
-        detail::warn(chip::unclocked(a ? "GPIOA" : "GPIOH"));
+        detail::warn(chip::unclocked(a ? chip::GPIOA_BLOCK.name : chip::GPIOH_BLOCK.name));
         return nullptr;
     }
     return a ? &ports.a : &ports.h;

@@ -108,7 +108,7 @@ bool clocked() {
     if ((clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN) != 0U) {
         return true;
     }
-    detail::warn(chip::unclocked("I2C1"));
+    detail::warn(chip::unclocked(chip::I2C1_BLOCK.name));
     return false;
 }
 

@@ -47,7 +47,7 @@ bool clocked() {
     if ((clock_tree().apb1enr1 & RCC_APB1ENR1_USART2EN) != 0U) {
         return true;
     }
-    detail::warn(chip::unclocked("USART2"));
+    detail::warn(chip::unclocked(chip::USART2_BLOCK.name));
     return false;
 }
 

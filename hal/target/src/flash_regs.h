@@ -1,6 +1,7 @@
 // Flash interface of the STM32L452: wait states, prefetch and caches.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "reg.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ struct FLASH_TypeDef {
 
 static_assert(offsetof(FLASH_TypeDef, ACR) == 0x00);
 
-inline constexpr uintptr_t FLASH_R_BASE = 0x40022000U;
+inline constexpr uintptr_t FLASH_R_BASE = chip::FLASH_BLOCK.base;
 
 inline constexpr reg::Field FLASH_ACR_LATENCY{0, 0x7U};
 inline constexpr reg::Field FLASH_ACR_PRFTEN = reg::bit(8);

@@ -1,6 +1,7 @@
 // Power control (PWR) of the STM32L452: the regulator's voltage range.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "reg.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ static_assert(offsetof(PWR_TypeDef, CR1) == 0x00);
 static_assert(offsetof(PWR_TypeDef, CR2) == 0x04);
 static_assert(offsetof(PWR_TypeDef, SR2) == 0x14);
 
-inline constexpr uintptr_t PWR_BASE = 0x40007000U;
+inline constexpr uintptr_t PWR_BASE = chip::PWR_BLOCK.base;
 
 inline constexpr reg::Field PWR_CR1_VOS{9, 0x3U};        // 01 Range 1, 10 Range 2
 inline constexpr reg::Field PWR_SR2_VOSF = reg::bit(10); // 1 while the regulator settles

@@ -1,6 +1,9 @@
-// Reset and clock control (RCC) of the STM32L452.
+// Reset and clock control (RCC) of the STM32L452: the register block, and the fields by the names
+// the HAL's code uses, each taken from the chip's table of RCC fields (chip_rcc.h).
 #pragma once
 
+#include "chip_peripherals.h"
+#include "chip_rcc.h"
 #include "reg.h"
 
 #include <cstddef>
@@ -40,72 +43,72 @@ static_assert(offsetof(RCC_TypeDef, CCIPR) == 0x88);
 static_assert(offsetof(RCC_TypeDef, CSR) == 0x94);
 static_assert(offsetof(RCC_TypeDef, CRRCR) == 0x98);
 
-inline constexpr uintptr_t RCC_BASE = 0x40021000U;
+inline constexpr uintptr_t RCC_BASE = chip::RCC_BASE;
 
 // CR
-inline constexpr reg::Field RCC_CR_MSION = reg::bit(0);
-inline constexpr reg::Field RCC_CR_MSIRDY = reg::bit(1);
-inline constexpr reg::Field RCC_CR_MSIRGSEL = reg::bit(3);
-inline constexpr reg::Field RCC_CR_MSIRANGE{4, 0xFU};
-inline constexpr reg::Field RCC_CR_HSION = reg::bit(8);
-inline constexpr reg::Field RCC_CR_HSIRDY = reg::bit(10);
-inline constexpr reg::Field RCC_CR_HSEON = reg::bit(16);
-inline constexpr reg::Field RCC_CR_HSERDY = reg::bit(17);
-inline constexpr reg::Field RCC_CR_PLLON = reg::bit(24);
-inline constexpr reg::Field RCC_CR_PLLRDY = reg::bit(25);
-inline constexpr reg::Field RCC_CR_PLLSAI1ON = reg::bit(26);
-inline constexpr reg::Field RCC_CR_PLLSAI1RDY = reg::bit(27);
+inline constexpr reg::Field RCC_CR_MSION = chip::rcc::CR_MSION;
+inline constexpr reg::Field RCC_CR_MSIRDY = chip::rcc::CR_MSIRDY;
+inline constexpr reg::Field RCC_CR_MSIRGSEL = chip::rcc::CR_MSIRGSEL;
+inline constexpr reg::Field RCC_CR_MSIRANGE = chip::rcc::CR_MSIRANGE;
+inline constexpr reg::Field RCC_CR_HSION = chip::rcc::CR_HSION;
+inline constexpr reg::Field RCC_CR_HSIRDY = chip::rcc::CR_HSIRDY;
+inline constexpr reg::Field RCC_CR_HSEON = chip::rcc::CR_HSEON;
+inline constexpr reg::Field RCC_CR_HSERDY = chip::rcc::CR_HSERDY;
+inline constexpr reg::Field RCC_CR_PLLON = chip::rcc::CR_PLLON;
+inline constexpr reg::Field RCC_CR_PLLRDY = chip::rcc::CR_PLLRDY;
+inline constexpr reg::Field RCC_CR_PLLSAI1ON = chip::rcc::CR_PLLSAI1ON;
+inline constexpr reg::Field RCC_CR_PLLSAI1RDY = chip::rcc::CR_PLLSAI1RDY;
 
 // ICSCR
-inline constexpr reg::Field RCC_ICSCR_MSITRIM{8, 0xFFU};
+inline constexpr reg::Field RCC_ICSCR_MSITRIM = chip::rcc::ICSCR_MSITRIM;
 
 // CFGR
-inline constexpr reg::Field RCC_CFGR_SW{0, 0x3U};
-inline constexpr reg::Field RCC_CFGR_SWS{2, 0x3U};
-inline constexpr reg::Field RCC_CFGR_HPRE{4, 0xFU};
-inline constexpr reg::Field RCC_CFGR_PPRE1{8, 0x7U};
-inline constexpr reg::Field RCC_CFGR_PPRE2{11, 0x7U};
+inline constexpr reg::Field RCC_CFGR_SW = chip::rcc::CFGR_SW;
+inline constexpr reg::Field RCC_CFGR_SWS = chip::rcc::CFGR_SWS;
+inline constexpr reg::Field RCC_CFGR_HPRE = chip::rcc::CFGR_HPRE;
+inline constexpr reg::Field RCC_CFGR_PPRE1 = chip::rcc::CFGR_PPRE1;
+inline constexpr reg::Field RCC_CFGR_PPRE2 = chip::rcc::CFGR_PPRE2;
 
 // SW and SWS values
-inline constexpr uint32_t RCC_SW_MSI = 0U;
-inline constexpr uint32_t RCC_SW_HSI16 = 1U;
-inline constexpr uint32_t RCC_SW_HSE = 2U;
-inline constexpr uint32_t RCC_SW_PLL = 3U;
+inline constexpr uint32_t RCC_SW_MSI = chip::rcc::SW_MSI;
+inline constexpr uint32_t RCC_SW_HSI16 = chip::rcc::SW_HSI16;
+inline constexpr uint32_t RCC_SW_HSE = chip::rcc::SW_HSE;
+inline constexpr uint32_t RCC_SW_PLL = chip::rcc::SW_PLL;
 
 // PLLCFGR
-inline constexpr reg::Field RCC_PLLCFGR_PLLSRC{0, 0x3U};
-inline constexpr reg::Field RCC_PLLCFGR_PLLM{4, 0x7U};
-inline constexpr reg::Field RCC_PLLCFGR_PLLN{8, 0x7FU};
-inline constexpr reg::Field RCC_PLLCFGR_PLLPEN = reg::bit(16);
-inline constexpr reg::Field RCC_PLLCFGR_PLLP = reg::bit(17);
-inline constexpr reg::Field RCC_PLLCFGR_PLLQEN = reg::bit(20);
-inline constexpr reg::Field RCC_PLLCFGR_PLLQ{21, 0x3U};
-inline constexpr reg::Field RCC_PLLCFGR_PLLREN = reg::bit(24);
-inline constexpr reg::Field RCC_PLLCFGR_PLLR{25, 0x3U};
-inline constexpr reg::Field RCC_PLLCFGR_PLLPDIV{27, 0x1FU};
+inline constexpr reg::Field RCC_PLLCFGR_PLLSRC = chip::rcc::PLLCFGR_PLLSRC;
+inline constexpr reg::Field RCC_PLLCFGR_PLLM = chip::rcc::PLLCFGR_PLLM;
+inline constexpr reg::Field RCC_PLLCFGR_PLLN = chip::rcc::PLLCFGR_PLLN;
+inline constexpr reg::Field RCC_PLLCFGR_PLLPEN = chip::rcc::PLLCFGR_PLLPEN;
+inline constexpr reg::Field RCC_PLLCFGR_PLLP = chip::rcc::PLLCFGR_PLLP;
+inline constexpr reg::Field RCC_PLLCFGR_PLLQEN = chip::rcc::PLLCFGR_PLLQEN;
+inline constexpr reg::Field RCC_PLLCFGR_PLLQ = chip::rcc::PLLCFGR_PLLQ;
+inline constexpr reg::Field RCC_PLLCFGR_PLLREN = chip::rcc::PLLCFGR_PLLREN;
+inline constexpr reg::Field RCC_PLLCFGR_PLLR = chip::rcc::PLLCFGR_PLLR;
+inline constexpr reg::Field RCC_PLLCFGR_PLLPDIV = chip::rcc::PLLCFGR_PLLPDIV;
 
 // PLLSAI1CFGR (its input stage is the main PLL's: PLLSRC and PLLM)
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1N{8, 0x7FU};
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1PEN = reg::bit(16);
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1P = reg::bit(17);
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1QEN = reg::bit(20);
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1Q{21, 0x3U};
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1REN = reg::bit(24);
-inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1R{25, 0x3U};
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1N = chip::rcc::PLLSAI1CFGR_PLLSAI1N;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1PEN = chip::rcc::PLLSAI1CFGR_PLLSAI1PEN;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1P = chip::rcc::PLLSAI1CFGR_PLLSAI1P;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1QEN = chip::rcc::PLLSAI1CFGR_PLLSAI1QEN;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1Q = chip::rcc::PLLSAI1CFGR_PLLSAI1Q;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1REN = chip::rcc::PLLSAI1CFGR_PLLSAI1REN;
+inline constexpr reg::Field RCC_PLLSAI1CFGR_PLLSAI1R = chip::rcc::PLLSAI1CFGR_PLLSAI1R;
 
 // CCIPR
-inline constexpr reg::Field RCC_CCIPR_USART2SEL{2, 0x3U};
-inline constexpr reg::Field RCC_CCIPR_I2C1SEL{12, 0x3U};
-inline constexpr reg::Field RCC_CCIPR_CLK48SEL{26, 0x3U};
+inline constexpr reg::Field RCC_CCIPR_USART2SEL = chip::rcc::CCIPR_USART2SEL;
+inline constexpr reg::Field RCC_CCIPR_I2C1SEL = chip::rcc::CCIPR_I2C1SEL;
+inline constexpr reg::Field RCC_CCIPR_CLK48SEL = chip::rcc::CCIPR_CLK48SEL;
 
 // USART2SEL values
-inline constexpr uint32_t RCC_USART2SEL_PCLK1 = 0U;
-inline constexpr uint32_t RCC_USART2SEL_SYSCLK = 1U;
-inline constexpr uint32_t RCC_USART2SEL_HSI16 = 2U;
-inline constexpr uint32_t RCC_USART2SEL_LSE = 3U;
+inline constexpr uint32_t RCC_USART2SEL_PCLK1 = chip::rcc::KERNEL_PCLK;
+inline constexpr uint32_t RCC_USART2SEL_SYSCLK = chip::rcc::KERNEL_SYSCLK;
+inline constexpr uint32_t RCC_USART2SEL_HSI16 = chip::rcc::KERNEL_HSI16;
+inline constexpr uint32_t RCC_USART2SEL_LSE = chip::rcc::KERNEL_LSE;
 
 // CSR
-inline constexpr reg::Field RCC_CSR_MSISRANGE{8, 0xFU};
+inline constexpr reg::Field RCC_CSR_MSISRANGE = chip::rcc::CSR_MSISRANGE;
 
 // NOLINTNEXTLINE(performance-no-int-to-ptr)
 inline RCC_TypeDef* rcc() {

@@ -1,24 +1,14 @@
 // Register fields and the read-modify-write helpers of every register block.
 #pragma once
 
+#include "chip_field.h"
+
 #include <cstdint>
 
 namespace reg {
 
-// A field of a register: its position and its width as an unshifted mask.
-struct Field {
-    uint32_t shift;
-    uint32_t width_mask;
-
-    [[nodiscard]] constexpr uint32_t mask() const { return width_mask << shift; }
-    [[nodiscard]] constexpr uint32_t val(uint32_t v) const { return (v & width_mask) << shift; }
-    [[nodiscard]] constexpr uint32_t get(uint32_t r) const { return (r >> shift) & width_mask; }
-};
-
-// A one-bit field.
-constexpr Field bit(uint32_t pos) {
-    return {pos, 1U};
-}
+using Field = chip::Field;
+using chip::bit;
 
 template <typename R> [[gnu::always_inline]] inline uint32_t read(const volatile R& r, Field f) {
     return f.get(static_cast<uint32_t>(r));

@@ -1,4 +1,5 @@
-/* Registers of the emulated chip that the test programs touch. */
+/* Registers of the emulated chip that the test programs touch. (chip_facts_test holds these
+   values to the chip's table of peripherals.) */
 #pragma once
 #include <stdint.h>
 
@@ -16,6 +17,8 @@
 #define NVIC_ISER1 REG(0xE000E104)
 #define RCC_AHB2ENR REG(0x4002104C)
 #define RCC_APB1ENR1 REG(0x40021058)
+#define RCC_AHB2ENR_GPIOAEN (1u << 0)
+#define RCC_APB1ENR1_USART2EN (1u << 17)
 #define GPIOA_MODER REG(0x48000000)
 #define GPIOA_BSRR REG(0x48000018)
 #define GPIOA_AFRL REG(0x48000020)
@@ -43,7 +46,7 @@ static inline void systick_start(uint32_t reload) {
 
 /* PA8 an output, driven high. */
 static inline void pa8_start_high(void) {
-    RCC_AHB2ENR |= 1u;
+    RCC_AHB2ENR |= RCC_AHB2ENR_GPIOAEN;
     GPIOA_BSRR = 1u << 8;
     GPIOA_MODER = (GPIOA_MODER & ~(3u << 16)) | (1u << 16);
 }
@@ -51,10 +54,10 @@ static inline void pa8_start_high(void) {
 /* USART2 transmitting at 9600 baud on the 4 MHz reset clock (a byte takes about a
    millisecond) on PA2 (AF7), with its interrupt enabled in the NVIC. */
 static inline void usart2_start_with_interrupt(void) {
-    RCC_AHB2ENR |= 1u;
+    RCC_AHB2ENR |= RCC_AHB2ENR_GPIOAEN;
     GPIOA_AFRL = (GPIOA_AFRL & ~(0xFu << 8)) | (7u << 8);
     GPIOA_MODER = (GPIOA_MODER & ~(3u << 4)) | (2u << 4);
-    RCC_APB1ENR1 |= 1u << 17;
+    RCC_APB1ENR1 |= RCC_APB1ENR1_USART2EN;
     USART2_BRR = 417;
     USART2_CR1 = (1u << 3) | 1u;
     NVIC_ISER1 = 1u << (USART2_IRQ - 32u);

@@ -2,19 +2,20 @@
 // back. Programming the flash is not modelled.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/context.h"
 #include "emu/field.h"
 #include "emu/register_block.h"
 
 namespace emu {
 
-inline constexpr uint32_t FLASH_IF_BASE = 0x40022000U;
+inline constexpr uint32_t FLASH_IF_BASE = chip::FLASH_BLOCK.base;
 
 class FlashInterface final : public RegisterBlock<FlashInterface> {
   public:
     explicit FlashInterface(Context& context) : ctx_(context) { reset_registers(); }
 
-    [[nodiscard]] std::string_view name() const override { return "FLASH"; }
+    [[nodiscard]] std::string_view name() const override { return chip::FLASH_BLOCK.name; }
     static Table registers();
 
     [[nodiscard]] uint32_t latency() const;

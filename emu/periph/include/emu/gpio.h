@@ -3,6 +3,7 @@
 // it drives as an output (its first drive included).
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/context.h"
 #include "emu/rcc.h"
 #include "emu/register_block.h"
@@ -14,8 +15,8 @@
 
 namespace emu {
 
-inline constexpr uint32_t GPIOA_BASE = 0x48000000U;
-inline constexpr uint32_t GPIOH_BASE = 0x48001C00U;
+inline constexpr uint32_t GPIOA_BASE = chip::GPIOA_BLOCK.base;
+inline constexpr uint32_t GPIOH_BASE = chip::GPIOH_BLOCK.base;
 
 struct GpioResetValues {
     uint32_t moder;

@@ -4,6 +4,7 @@
 // The devices on the bus are attached by their 7-bit address.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "devices/i2c_target.h"
 #include "emu/context.h"
 #include "emu/faults.h"
@@ -16,7 +17,7 @@
 
 namespace emu {
 
-inline constexpr uint32_t I2C1_BASE = 0x40005400U;
+inline constexpr uint32_t I2C1_BASE = chip::I2C1_BLOCK.base;
 
 class I2cMaster final : public RegisterBlock<I2cMaster> {
   public:
@@ -26,7 +27,7 @@ class I2cMaster final : public RegisterBlock<I2cMaster> {
 
     I2cMaster(Context& context, const Rcc& rcc, const ChipFaults& faults);
 
-    [[nodiscard]] std::string_view name() const override { return "I2C1"; }
+    [[nodiscard]] std::string_view name() const override { return chip::I2C1_BLOCK.name; }
     static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::I2C1); }
 

@@ -1,19 +1,20 @@
 // PWR: the regulator range (VOS) with its VOSF settling flag, and the USB supply valid bit.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/context.h"
 #include "emu/rcc.h"
 #include "emu/register_block.h"
 
 namespace emu {
 
-inline constexpr uint32_t PWR_BASE = 0x40007000U;
+inline constexpr uint32_t PWR_BASE = chip::PWR_BLOCK.base;
 
 class Pwr final : public RegisterBlock<Pwr> {
   public:
     Pwr(Context& context, const Rcc& rcc);
 
-    [[nodiscard]] std::string_view name() const override { return "PWR"; }
+    [[nodiscard]] std::string_view name() const override { return chip::PWR_BLOCK.name; }
     static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::PWR); }
 

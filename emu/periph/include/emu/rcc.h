@@ -4,6 +4,7 @@
 // registers give are the clock tree's (clock_tree.h).
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/clock_tree.h"
 #include "emu/context.h"
 #include "emu/faults.h"
@@ -13,28 +14,25 @@
 
 namespace emu {
 
-inline constexpr uint32_t RCC_BASE = 0x40021000U;
+inline constexpr uint32_t RCC_BASE = chip::RCC_BASE;
 
 // The bus clock enable registers.
-inline constexpr uint32_t RCC_AHB1ENR = 0x48;
-inline constexpr uint32_t RCC_AHB2ENR = 0x4C;
-inline constexpr uint32_t RCC_APB1ENR1 = 0x58;
-inline constexpr uint32_t RCC_APB2ENR = 0x60;
+inline constexpr uint32_t RCC_AHB1ENR = chip::RCC_AHB1ENR;
+inline constexpr uint32_t RCC_AHB2ENR = chip::RCC_AHB2ENR;
+inline constexpr uint32_t RCC_APB1ENR1 = chip::RCC_APB1ENR1;
+inline constexpr uint32_t RCC_APB2ENR = chip::RCC_APB2ENR;
 
 // Bus clock enables: register offset and bit.
-struct ClockEnable {
-    uint32_t offset;
-    uint32_t bit;
-};
+using ClockEnable = chip::ClockGate;
 namespace enable {
-inline constexpr ClockEnable FLASH{RCC_AHB1ENR, 8};
-inline constexpr ClockEnable GPIOA{RCC_AHB2ENR, 0};
-inline constexpr ClockEnable GPIOH{RCC_AHB2ENR, 7};
-inline constexpr ClockEnable USART2{RCC_APB1ENR1, 17};
-inline constexpr ClockEnable I2C1{RCC_APB1ENR1, 21};
-inline constexpr ClockEnable USBFS{RCC_APB1ENR1, 26};
-inline constexpr ClockEnable PWR{RCC_APB1ENR1, 28};
-inline constexpr ClockEnable SYSCFG{RCC_APB2ENR, 0};
+inline constexpr ClockEnable FLASH = chip::FLASH_BLOCK.clock;
+inline constexpr ClockEnable GPIOA = chip::GPIOA_BLOCK.clock;
+inline constexpr ClockEnable GPIOH = chip::GPIOH_BLOCK.clock;
+inline constexpr ClockEnable USART2 = chip::USART2_BLOCK.clock;
+inline constexpr ClockEnable I2C1 = chip::I2C1_BLOCK.clock;
+inline constexpr ClockEnable USBFS = chip::USB_BLOCK.clock;
+inline constexpr ClockEnable PWR = chip::PWR_BLOCK.clock;
+inline constexpr ClockEnable SYSCFG = chip::SYSCFG_BLOCK.clock;
 } // namespace enable
 
 class Rcc final : public RegisterBlock<Rcc> {

@@ -3,6 +3,7 @@
 // BRR and the kernel clock. The receiver is not modelled (the line is never driven).
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/context.h"
 #include "emu/rcc.h"
 #include "emu/register_block.h"
@@ -11,8 +12,8 @@
 
 namespace emu {
 
-inline constexpr uint32_t USART2_BASE = 0x40004400U;
-inline constexpr int USART2_IRQ = 38;
+inline constexpr uint32_t USART2_BASE = chip::USART2_BLOCK.base;
+inline constexpr int USART2_IRQ = chip::USART2_BLOCK.irq;
 
 class Usart final : public RegisterBlock<Usart> {
   public:
@@ -21,7 +22,7 @@ class Usart final : public RegisterBlock<Usart> {
 
     Usart(Context& context, const Rcc& rcc);
 
-    [[nodiscard]] std::string_view name() const override { return "USART2"; }
+    [[nodiscard]] std::string_view name() const override { return chip::USART2_BLOCK.name; }
     static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::USART2); }
 

@@ -3,6 +3,7 @@
 // BTABLE, LPMCSR, BCDR with the D+ pull-up, the endpoint registers, and the packet memory.
 #pragma once
 
+#include "chip_peripherals.h"
 #include "emu/context.h"
 #include "emu/rcc.h"
 #include "emu/register_block.h"
@@ -11,14 +12,14 @@
 
 namespace emu {
 
-inline constexpr uint32_t USB_BASE = 0x40006800U;
-inline constexpr uint32_t USB_SIZE = 0x800U; // registers and the 1 KiB packet memory
+inline constexpr uint32_t USB_BASE = chip::USB_BLOCK.base;
+inline constexpr uint32_t USB_SIZE = chip::USB_BLOCK.size; // registers and the 1 KiB packet memory
 
 class UsbDevice final : public RegisterBlock<UsbDevice> {
   public:
     UsbDevice(Context& context, const Rcc& rcc);
 
-    [[nodiscard]] std::string_view name() const override { return "USB"; }
+    [[nodiscard]] std::string_view name() const override { return chip::USB_BLOCK.name; }
     static Table registers();
     [[nodiscard]] bool clocked() const override { return rcc_.enabled(enable::USBFS); }
 
