@@ -58,6 +58,7 @@ struct I2C_HandleTypeDef {
 };
 
 inline constexpr uint32_t I2C_ADDRESSINGMODE_7BIT = 1U;
+inline constexpr uint32_t I2C_ADDRESSINGMODE_10BIT = 2U;
 inline constexpr uint32_t I2C_DUALADDRESS_DISABLE = 0U;
 inline constexpr uint32_t I2C_OA2_NOMASK = 0U;
 inline constexpr uint32_t I2C_GENERALCALL_DISABLE = 0U;

@@ -16,8 +16,9 @@ class Mistake:
     before: str  # the text as the sources have it, replaced once
     after: str
     # What the board shows: "halt" (stopped in Error_Handler), "calibration line dead" (PA8 never
-    # driven), "sensor silent" (nothing on the sensor bus), "radio silent" (no byte on the radio
-    # line), "runs" (bytes sent, sensor configured).
+    # driven), "sensor silent" (nothing on the sensor bus), "sensor unanswered" (addressed, never
+    # acknowledging), "radio silent" (no byte on the radio line), "runs" (bytes sent, sensor
+    # configured).
     board: str
     says: tuple[str, ...]  # the warnings, in full and in order
 
@@ -31,6 +32,7 @@ CLOCK_CONFIG = "void SystemClock_Config(void) {"
 MAIN_FUNCTION = "int main() {"
 I2C_TIMING = "static constexpr uint32_t I2C1_TIMING"
 UART_BAUD = "static constexpr uint32_t USART2_BAUD"
+I2C_INIT = "static void MX_I2C1_Init() {"
 
 MISTAKES = [
     Mistake("uart_pins_af4", MSP, UART_HOOK, "GPIO_AF7_USART2", "GPIO_AF4_I2C1", "radio silent",
@@ -75,6 +77,9 @@ MISTAKES = [
     # 400 kHz, but SCL low for 1.275 us.
     Mistake("i2c_fast_mode_low_too_short", MAIN, I2C_TIMING, "0x10909CEC", "0x00005B5F", "runs",
             ("I2C1 SCL low 1.27 us, Fast mode needs at least 1.3 us",)),
+    Mistake("i2c_10_bit_addressing", MAIN, I2C_INIT, "I2C_ADDRESSINGMODE_7BIT",
+            "I2C_ADDRESSINGMODE_10BIT", "sensor unanswered",
+            ("I2C1 addresses in 10-bit mode: the MPU-6050 answers only its 7-bit address 0x68",)),
     Mistake("uart_at_10000_baud", MAIN, UART_BAUD, "9600", "10000", "runs",
             ("USART2 at 10000 baud, 4.2 % from the radio's 9600: a receiver tolerates about "
              "3.75 %",)),

@@ -36,6 +36,8 @@ def symptom(result):
     sensor = next(line for line in result["summary"].splitlines() if line.startswith("sensor: "))
     if sensor.endswith("not addressed") or sensor.endswith("nothing on the bus"):
         return "sensor silent"
+    if sensor.startswith("sensor: never answered"):
+        return "sensor unanswered"
     if "tx" not in signals:
         return "radio silent"
     if "sensor: identified and configured" in result["summary"]:

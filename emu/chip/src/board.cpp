@@ -1,6 +1,7 @@
 #include "emu/board.h"
 
 #include "bus_speeds.h"
+#include "i2c_addressing.h"
 
 namespace emu {
 
@@ -24,6 +25,12 @@ Board::Board(elf::Image image) : chip_(std::move(image)) {
                 chip_.warn(problem);
             }
         }
+        if (e.kind == trace::I2cEvent::Kind::Byte && address_next_ &&
+            chip::is_ten_bit_header(e.value)) {
+            chip_.warn(chip::ten_bit_addressing());
+        }
+        address_next_ =
+            e.kind == trace::I2cEvent::Kind::Start || e.kind == trace::I2cEvent::Kind::Restart;
         for (trace::Sink* s : sinks_) {
             s->i2c(e);
         }

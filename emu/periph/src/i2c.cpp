@@ -1,5 +1,7 @@
 #include "emu/i2c.h"
 
+#include "i2c_addressing.h"
+
 #include "hal_clock_math.h"
 
 namespace emu {
@@ -22,7 +24,6 @@ constexpr uint32_t CR1_FILTERS = CR1_DNF.mask() | CR1_ANFOFF.mask();
 
 // CR2
 constexpr Field CR2_SADD{0, 0x3FFU};
-constexpr Field CR2_SADD7{1, 0x7FU}; // the 7-bit address within SADD
 constexpr Field CR2_RD_WRN = bit(10);
 constexpr Field CR2_ADD10 = bit(11);
 constexpr Field CR2_HEAD10R = bit(12);
@@ -323,12 +324,15 @@ void I2cMaster::start(Picoseconds t) {
 void I2cMaster::address_done(Picoseconds start_time) {
     const Picoseconds end = start_time + BYTE_BITS * scl_period();
     cr2_ &= ~CR2_START.mask();
-    const auto address7 = static_cast<uint8_t>(CR2_SADD7.get(cr2_));
-    const auto found = targets_.find(address7);
+    // In 10-bit mode the header goes first, which no device with a 7-bit address answers.
+    const uint8_t byte =
+        CR2_ADD10.is_set(cr2_)
+            ? chip::ten_bit_header(CR2_SADD.get(cr2_), reading())
+            : static_cast<uint8_t>((CR2_SADD.get(cr2_) & 0xFEU) | CR2_RD_WRN.get(cr2_));
+    const auto found = targets_.find(static_cast<uint8_t>(byte >> 1U));
     devices::I2cTarget* target = found == targets_.end() || !on_bus_ ? nullptr : found->second;
     const bool ack = target != nullptr && target->start(reading(), ns(start_time));
-    emit(trace::I2cEvent::Kind::Byte, start_time,
-         static_cast<uint8_t>(CR2_SADD7.val(address7) | CR2_RD_WRN.get(cr2_)), ack);
+    emit(trace::I2cEvent::Kind::Byte, start_time, byte, ack);
     if (!ack) {
         if (target_ != nullptr) {
             target_->stop(ns(end)); // a repeated start that nobody answered ends the last one

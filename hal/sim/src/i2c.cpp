@@ -4,6 +4,7 @@
 #include "clock_gates.h"
 #include "hal_backend.h"
 #include "hal_clock_math.h"
+#include "i2c_addressing.h"
 #include "i2c_wire.h"
 #include "internal.h"
 #include "sim/clock.h"
@@ -60,14 +61,19 @@ uint8_t low_byte(uint16_t value) {
     return static_cast<uint8_t>(value & 0xFFU);
 }
 
-uint8_t write_address(const Request& r) {
-    return static_cast<uint8_t>(low_byte(r.dev_address) & ~READ_BIT);
+// The device's address byte: in 10-bit mode the header, which no 7-bit device answers.
+uint8_t address_byte(const Request& r, bool read) {
+    if (peripheral.ten_bit) {
+        return chip::ten_bit_header(r.dev_address, read);
+    }
+    const uint32_t address = low_byte(r.dev_address) & ~uint32_t{READ_BIT};
+    return static_cast<uint8_t>(address | (read ? uint32_t{READ_BIT} : 0U));
 }
 
 // The device's write address, then the register address, the most significant byte first.
 uint32_t address_phase(detail::I2cTransaction& wire, const Deadline& deadline, const Request& r) {
     wire.start();
-    uint32_t error = send_byte(wire, deadline, write_address(r));
+    uint32_t error = send_byte(wire, deadline, address_byte(r, false));
     for (uint32_t i = r.mem_bytes; i > 0U && error == HAL_I2C_ERROR_NONE; --i) {
         error = send_byte(wire, deadline, low_byte(r.mem_address >> (8U * (i - 1U))));
     }
@@ -80,7 +86,7 @@ uint32_t read_sequence(detail::I2cTransaction& wire, const Deadline& deadline, c
         return error;
     }
     wire.restart();
-    error = send_byte(wire, deadline, low_byte(r.dev_address | READ_BIT));
+    error = send_byte(wire, deadline, address_byte(r, true));
     for (uint16_t i = 0; i < r.size && error == HAL_I2C_ERROR_NONE; ++i) {
         if (deadline.passed()) {
             return HAL_I2C_ERROR_TIMEOUT;
@@ -136,6 +142,7 @@ void hal_i2c_configure(const I2C_HandleTypeDef& hi2c) {
         return;
     }
     sim::peripheral.timingr = hi2c.Init.Timing & ~sim::TIMINGR_RESERVED;
+    sim::peripheral.ten_bit = hi2c.Init.AddressingMode != I2C_ADDRESSINGMODE_7BIT;
     sim::peripheral.enabled = true;
 }
 
@@ -177,9 +184,12 @@ uint32_t hal_i2c_mem_transfer(I2C_TypeDef* /*i2c*/, uint16_t dev_address, uint16
     const sim::Picoseconds period = hal_math::i2c_scl_period_ps(timingr, kernel_hz);
     const sim::Picoseconds low = hal_math::i2c_scl_low_ps(timingr, kernel_hz);
     const bool on_bus = sim::i2c1_reaches_bus();
-    if (on_bus) { // the sensor's speed, once a transfer reaches it
+    if (on_bus) { // what the sensor takes, once a transfer reaches it
         for (std::string& problem : chip::i2c_speed_problems(period, low)) {
             sim::detail::warn(std::move(problem));
+        }
+        if (sim::peripheral.ten_bit) {
+            sim::detail::warn(chip::ten_bit_addressing());
         }
     }
     sim::detail::I2cTransaction wire(period, low, sim::take_nack_fault(), on_bus);

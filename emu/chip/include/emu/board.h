@@ -42,6 +42,7 @@ class Board {
   private:
     Chip chip_;
     std::vector<trace::Sink*> sinks_;
+    bool address_next_ = false; // the next I2C byte is an address (after a start)
 };
 
 } // namespace emu

@@ -14,6 +14,7 @@ void detach_i2c1_device(uint8_t address);
 
 struct I2cPeripheral {
     bool enabled = false;
+    bool ten_bit = false; // addresses in 10-bit mode
     uint32_t timingr = 0;
     bool analog_filter = true;
     uint32_t digital_filter = 0;
