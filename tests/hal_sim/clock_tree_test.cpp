@@ -129,8 +129,8 @@ TEST_P(ClockFaults, FailsWithItsStatusAndKeepsTheSystemClock) {
 INSTANTIATE_TEST_SUITE_P(Faults, ClockFaults, ::testing::ValuesIn(CLOCK_FAULTS),
                          support::RowName());
 
-// Catches a PLL outside its ranges that fails to lock (the chip runs on out of its
-// specification), or one that is not named.
+// Catches a PLL outside its ranges that fails to lock (the chip runs on beyond its
+// ratings), or one that is not named.
 TEST_F(ClockTreeTest, PllOutsideItsRangesLocksAndIsNamed) {
     ASSERT_EQ(HAL_Init(), HAL_OK);
     EXPECT_EQ(osc_with([](auto& o) { o.PLL.PLLN = 15; }), HAL_OK);

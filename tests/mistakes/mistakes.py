@@ -56,7 +56,7 @@ MISTAKES = [
             ("USART2 accessed while its bus clock is off",)),
     Mistake("no_gpioa_clock_for_pa8", MAIN, GPIO_INIT, "__HAL_RCC_GPIOA_CLK_ENABLE();", "",
             "calibration line dead", ("GPIOA accessed while its bus clock is off",)),
-    # Clocks outside the chip's limits: out of its specification, named, and run on.
+    # Clocks outside the chip's limits: outside its ratings, named, and run on.
     Mistake("range2_at_80mhz", MAIN, CLOCK_CONFIG, "PWR_REGULATOR_VOLTAGE_SCALE1",
             "PWR_REGULATOR_VOLTAGE_SCALE2", "runs",
             ("SYSCLK 80 MHz in regulator Range 2, which allows at most 26 MHz",)),

@@ -1,5 +1,5 @@
 // The chip's clock limits over the whole tree, looked at whenever a clock setting changes: a
-// chip set up outside them is out of its specification, named once per broken rule, and runs
+// chip set up outside them runs beyond its ratings, named once per broken rule, and runs
 // on.
 #include "emu/chip.h"
 #include "emu/clock_view.h"

@@ -1,6 +1,6 @@
 // The speeds the board's buses must keep for the devices on them, checked the same way on every
 // runner as a transfer reaches the bus: I2C1's SCL against the sensor's highest clock and the I2C
-// specification's phase minimums for its mode, and USART2's baud rate against what the radio's
+// bus standard's phase minimums for its mode, and USART2's baud rate against what the radio's
 // receiver tolerates.
 #pragma once
 

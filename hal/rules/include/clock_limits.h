@@ -1,6 +1,6 @@
 // The limits the chip's clocks must keep, checked the same way on every runner: the regulator
 // range's highest clock, the flash wait states HCLK needs in that range, and each PLL's input,
-// VCO and outputs while it runs. A chip set up outside them is out of its specification: the
+// VCO and outputs while it runs. A chip set up outside them is outside its ratings: the
 // runners name each broken rule once and run on.
 #pragma once
 

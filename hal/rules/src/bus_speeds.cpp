@@ -10,7 +10,7 @@ namespace {
 constexpr double PS_PER_US = 1e6;
 constexpr double PS_PER_S = 1e12;
 
-// The I2C specification's least SCL low and high phases, by mode.
+// The I2C bus standard's least SCL low and high phases, by mode.
 struct ModeLimits {
     const char* mode;
     uint64_t low_ps;
