@@ -3,6 +3,8 @@
 
 #include "hal_device.h"
 
+#include "chip_signals.h"
+
 #include <cstdint>
 
 struct GPIO_InitTypeDef {
@@ -43,9 +45,9 @@ inline constexpr uint32_t GPIO_SPEED_FREQ_MEDIUM = 1U;
 inline constexpr uint32_t GPIO_SPEED_FREQ_HIGH = 2U;
 inline constexpr uint32_t GPIO_SPEED_FREQ_VERY_HIGH = 3U;
 
-inline constexpr uint32_t GPIO_AF4_I2C1 = 4U;
-inline constexpr uint32_t GPIO_AF7_USART2 = 7U;
-inline constexpr uint32_t GPIO_AF10_USB_FS = 10U;
+inline constexpr uint32_t GPIO_AF4_I2C1 = chip::I2C1_SCL.af;
+inline constexpr uint32_t GPIO_AF7_USART2 = chip::USART2_TX.af;
+inline constexpr uint32_t GPIO_AF10_USB_FS = chip::USB_DM.af;
 
 extern "C" {
 

@@ -52,7 +52,7 @@ TEST_F(BusTest, BlockWithItsClockOffReadsZeroAndIsReported) {
     bus.write(emu::RCC_BASE + 0x58, 4, 1U << 28);
     EXPECT_EQ(bus.read(emu::PWR_BASE, 4), 0x200U);
     ASSERT_EQ(warnings.list().size(), 1U);
-    EXPECT_EQ(warnings.list()[0], "PWR accessed while its bus clock is off");
+    EXPECT_EQ(warnings.list()[0], "PWR accessed while its bus clock is off (RCC APB1ENR1 bit 28)");
 }
 
 // A change of VOS raises VOSF until the regulator has settled; rewriting the same range does not.

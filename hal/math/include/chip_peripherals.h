@@ -3,6 +3,7 @@
 // and the emulator's names are taken from here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace chip {
@@ -44,5 +45,9 @@ inline constexpr Peripheral I2C1_BLOCK{"I2C1", 0x40005400U, 0x400U, {RCC_APB1ENR
 inline constexpr Peripheral USB_BLOCK{"USB", 0x40006800U, 0x800U, {RCC_APB1ENR1, 26}, 67};
 inline constexpr Peripheral PWR_BLOCK{"PWR", 0x40007000U, 0x400U, {RCC_APB1ENR1, 28}};
 inline constexpr Peripheral SYSCFG_BLOCK{"SYSCFG", 0x40010000U, 0x400U, {RCC_APB2ENR, 0}};
+
+inline constexpr std::array<Peripheral, 8> PERIPHERALS{FLASH_BLOCK,  GPIOA_BLOCK, GPIOH_BLOCK,
+                                                       USART2_BLOCK, I2C1_BLOCK,  USB_BLOCK,
+                                                       PWR_BLOCK,    SYSCFG_BLOCK};
 
 } // namespace chip

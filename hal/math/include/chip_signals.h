@@ -18,6 +18,8 @@ struct SignalPin {
 inline constexpr SignalPin USART2_TX{"USART2 TX", 'A', 2, 7, false, "radio line idle"};
 inline constexpr SignalPin I2C1_SCL{"I2C1 SCL", 'A', 9, 4, true, "sensor bus idle"};
 inline constexpr SignalPin I2C1_SDA{"I2C1 SDA", 'A', 10, 4, true, "sensor bus idle"};
+inline constexpr SignalPin USB_DM{"USB DM", 'A', 11, 10, false, "USB disconnected"};
+inline constexpr SignalPin USB_DP{"USB DP", 'A', 12, 10, false, "USB disconnected"};
 
 // MODER's values.
 inline constexpr uint32_t MODER_INPUT = 0;

@@ -8,7 +8,8 @@
 
 namespace chip {
 
-// "I2C1 accessed while its bus clock is off".
+// "I2C1 accessed while its bus clock is off (RCC APB1ENR1 bit 21)", the gate named for each
+// peripheral of the chip's table.
 std::string unclocked(std::string_view peripheral);
 
 } // namespace chip
