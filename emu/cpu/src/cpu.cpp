@@ -1,5 +1,7 @@
 #include "emu/cpu.h"
 
+#include "emu/thumb_classes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +11,13 @@
 namespace emu {
 
 namespace {
+
+using thumb::divisor_register;
+using thumb::is_udf;
+using thumb::may_unmask;
+using thumb::needs_word_alignment;
+using thumb::store_exclusive;
+using thumb::StoreExclusive;
 
 // Flash lies below this, at its own address and at 0; SRAM and its alias above.
 constexpr uint32_t CODE_OUTSIDE_FLASH = 0x10000000U;
@@ -28,79 +37,11 @@ void check(uc_err err, const char* what) {
     }
 }
 
-// CPSIE i/f, or MSR to a special register (PRIMASK, BASEPRI, FAULTMASK, ...): the instructions
-// that can lower the execution priority in place.
-bool may_unmask(uint16_t first) {
-    return (first & 0xFFF8U) == 0xB660U || (first & 0xFFF0U) == 0xF380U;
-}
-
-// SDIV or UDIV (T1): the divisor register, or -1 for any other instruction.
-int divisor_register(uint16_t first, uint16_t second) {
-    if ((first & 0xFFD0U) != 0xFB90U || (second & 0xF0F0U) != 0xF0F0U) {
-        return -1;
-    }
-    return static_cast<int>(second & 0xFU);
-}
-
-// The loads and stores that need a word-aligned address whatever CCR says: LDM, STM, PUSH and
-// POP (with their one-register 32-bit forms), LDRD, STRD, LDREX, STREX, and the coprocessor (FP)
-// loads and stores. Only LDR, STR, LDRH, STRH and their variants may access off alignment.
-bool needs_word_alignment(uint16_t first, uint16_t second) {
-    const bool multiple = (first & 0xF000U) == 0xC000U || (first & 0xF600U) == 0xB400U;
-    const bool wide_multiple_dual_exclusive = (first & 0xFE00U) == 0xE800U;
-    const bool coprocessor = (first & 0xEE00U) == 0xEC00U;
-    const bool one_register_push = first == 0xF84DU && (second & 0x0FFFU) == 0x0D04U;
-    const bool one_register_pop = first == 0xF85DU && (second & 0x0FFFU) == 0x0B04U;
-    return multiple || wide_multiple_dual_exclusive || coprocessor || one_register_push ||
-           one_register_pop;
-}
-
-// The register that the address of such a load or store is reckoned from, or -1 for any other
-// instruction: the address is that register plus a multiple of 4, so it is off a word only when
-// the register is. PC-relative forms (Align(PC, 4)) are never off a word.
-int word_access_base(uint16_t first, uint16_t second) {
-    if (!needs_word_alignment(first, second)) {
-        return -1;
-    }
-    if ((first & 0xF000U) == 0xC000U) { // 16-bit LDM, STM
-        return static_cast<int>((first >> 8U) & 7U);
-    }
-    if ((first & 0xF600U) == 0xB400U) { // 16-bit PUSH, POP
-        return 13;
-    }
-    const auto n = static_cast<int>(first & 0xFU); // the 32-bit forms name it first
-    return n == 15 ? -1 : n;
-}
-
 int core_register_id(int n) {
     if (n < 13) {
         return UC_ARM_REG_R0 + n;
     }
     return n == 13 ? UC_ARM_REG_SP : UC_ARM_REG_LR;
-}
-
-// A floating-point instruction: coprocessor 10 or 11 (data processing, moves to and from the
-// core registers, VMRS and VMSR, loads and stores), which CPACR gates.
-bool is_fp_instruction(uint16_t first, uint16_t second) {
-    return (first & 0xEC00U) == 0xEC00U && (first & 0x1000U) == 0 && ((second >> 9U) & 7U) == 5U;
-}
-
-// VCVT from fixed point to single precision (op 0, sf 0), which rounds to nearest whatever
-// FPSCR.RMode says.
-bool is_fixed_to_float(uint16_t first, uint16_t second) {
-    return (first & 0xFFBEU) == 0xEEBAU && (second & 0x0F50U) == 0x0A40U;
-}
-
-// LDREX, LDREXB, LDREXH, STREX, STREXB, STREXH.
-bool is_exclusive(uint16_t first, uint16_t second) {
-    const bool word = (first & 0xFFE0U) == 0xE840U;
-    const bool narrow = (first & 0xFFE0U) == 0xE8C0U && ((second >> 4U) & 0xEU) == 0x4U;
-    return word || narrow;
-}
-
-bool is_udf(uint16_t first, uint16_t second) {
-    return (first & 0xFF00U) == 0xDE00U ||
-           ((first & 0xFFF0U) == 0xF7F0U && (second & 0xF000U) == 0xA000U);
 }
 
 } // namespace
@@ -139,19 +80,6 @@ Cpu::~Cpu() {
     uc_close(uc_);
 }
 
-std::optional<Cpu::StoreExclusive> Cpu::store_exclusive(uint16_t first, uint16_t second) {
-    const auto base = static_cast<int>(first & 0xFU);
-    if ((first & 0xFFF0U) == 0xE840U) { // STREX Rd, Rt, [Rn, #imm8 * 4]
-        return StoreExclusive{base, static_cast<int>((second >> 8U) & 0xFU), (second & 0xFFU) * 4U,
-                              4};
-    }
-    if ((first & 0xFFF0U) == 0xE8C0U && ((second >> 4U) & 0xEU) == 0x4U) { // STREXB, STREXH
-        return StoreExclusive{base, static_cast<int>(second & 0xFU), 0,
-                              (second & 0x10U) != 0 ? 2U : 1U};
-    }
-    return std::nullopt;
-}
-
 uint8_t* Cpu::loadable(uint32_t address, size_t size) {
     const auto fits = [&](uint32_t base, uint32_t region) {
         return address >= base && address - base <= region && size <= region - (address - base);
@@ -166,7 +94,7 @@ uint8_t* Cpu::loadable(uint32_t address, size_t size) {
 }
 
 void Cpu::forget_code(uint32_t address, size_t size) {
-    hook_.forget_code(address, size);
+    hook_.classes.forget(address, size);
     decoded_.clear();
 }
 
@@ -323,7 +251,7 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     const auto pc = static_cast<uint32_t>(address);
     const bool jumped = pc != s.next_sequential;
     // The common case first: no jump, nothing watched, no stop, no word access to check.
-    if (!jumped && !s.any_check() && cycles <= s.deadline && !s.needs_look(pc)) [[likely]] {
+    if (!jumped && !s.any_check() && cycles <= s.deadline && !s.classes.needs_look(pc)) [[likely]] {
         s.last_pc = pc;
         s.next_sequential = pc + size;
         return;
@@ -362,7 +290,7 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         uc_emu_stop(uc);
         return;
     }
-    if (!s.needs_look(pc)) {
+    if (!s.classes.needs_look(pc)) {
         return;
     }
     const uint8_t code = s.code_class(pc, size);
@@ -372,7 +300,7 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         uc_emu_stop(uc);
         return;
     }
-    if (s.stop_at_fp && (code & HookState::CODE_FP) != 0) {
+    if (s.stop_at_fp && (code & CodeClasses::FP) != 0) {
         s.stopped_by_hook = true;
         s.reason = Stop::FpInstruction;
         s.value = pc;
@@ -408,11 +336,11 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
 // A load exclusive opens the monitor; a store exclusive after an exception entry or return
 // (which close it) fails.
 Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
-    if ((code & CODE_FIXED_TO_FLOAT) != 0) {
+    if ((code & CodeClasses::FIXED_TO_FLOAT) != 0) {
         return (cpu->reg(UC_ARM_REG_FPSCR) & FPSCR_RMODE) != 0 ? Fixup::RoundToNearest
                                                                : Fixup::None;
     }
-    if ((code & CODE_EXCLUSIVE) == 0) {
+    if ((code & CodeClasses::EXCLUSIVE) == 0) {
         return Fixup::None;
     }
     uint16_t at[2] = {0, 0};
@@ -427,43 +355,14 @@ Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
 // it runs when its base register is off a word; it then runs again with its accesses checked
 // (it may still access nothing, or only bytes).
 bool Cpu::HookState::may_fault_unaligned(uint8_t code) const {
-    const int n = static_cast<int>(code & CODE_BASE) - 1;
+    const int n = CodeClasses::base_register(code);
     return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
 }
 
-// Decoded once for each halfword of flash (at its own address or at 0), each time elsewhere.
 uint8_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
-    const uint32_t offset = pc - (pc & FLASH_BASE);
-    uint8_t* known = offset < FLASH_SIZE ? &code_classes[offset / 2] : nullptr;
-    if (known != nullptr && *known != CODE_UNKNOWN) {
-        return *known;
-    }
-    uint16_t at[2] = {0, 0};
-    if (!cpu->read_memory(pc, at, std::min<size_t>(size, sizeof at))) {
-        return 0;
-    }
-    const auto code = static_cast<uint8_t>(
-        (word_access_base(at[0], at[1]) + 1) | (is_fp_instruction(at[0], at[1]) ? CODE_FP : 0) |
-        (is_fixed_to_float(at[0], at[1]) ? CODE_FIXED_TO_FLOAT : 0) |
-        (is_exclusive(at[0], at[1]) ? CODE_EXCLUSIVE : 0));
-    if (known != nullptr) {
-        *known = code;
-    }
-    return code;
-}
-
-void Cpu::HookState::forget_code(uint32_t address, size_t size) {
-    const uint64_t end = uint64_t{address} + size;
-    for (const uint64_t base : {uint64_t{FLASH_BASE}, uint64_t{0}}) {
-        if (end > base && address < base + FLASH_SIZE) {
-            // From the halfword before: a 32-bit instruction there may end in the bytes written.
-            const uint64_t first = std::max<uint64_t>(address, base + 2) - base - 2;
-            const uint64_t last = std::min<uint64_t>(end, base + FLASH_SIZE) - base;
-            std::fill(code_classes.begin() + static_cast<std::ptrdiff_t>(first / 2),
-                      code_classes.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2),
-                      CODE_UNKNOWN);
-        }
-    }
+    return classes.at(pc, size, [this](uint32_t address, uint16_t* halfwords, size_t bytes) {
+        return cpu->read_memory(address, halfwords, bytes);
+    });
 }
 
 bool Cpu::HookState::faults_unaligned(uint32_t address, int size) const {
@@ -652,7 +551,7 @@ void Cpu::hook_accesses(bool checking) {
     put(read_hook_, checking, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read));
     put(write_hook_, writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write));
     hook_.checking = checking;
-    hook_.set_class_mask();
+    hook_.look_for_classes();
 }
 
 uc_err Cpu::start(uint32_t pc) {

@@ -5,6 +5,7 @@
 
 #include "elf/image.h"
 #include "emu/bus.h"
+#include "emu/code_classes.h"
 #include "emu/loop_probe.h"
 #include "emu/memory_map.h"
 #include "emu/thumb_decode.h"
@@ -125,7 +126,7 @@ class Cpu {
     // off it faults there, and with an FP context stacked lazily it is saved first.
     void stop_at_fp(bool on) {
         hook_.stop_at_fp = on;
-        hook_.set_class_mask();
+        hook_.look_for_classes();
     }
     // While on, runs go through the interpreter of a small instruction subset (thumb_subset.h)
     // with the registers held outside the engine, for as long as each instruction is in the
@@ -189,15 +190,6 @@ class Cpu {
     // What the engine gets wrong on the instruction at PC, set right around it.
     enum class Fixup : uint8_t { None, RoundToNearest, FailExclusive };
     std::optional<uc_err> run_one_fixed_up();
-    // A STREX, STREXB or STREXH: its registers and the bytes it stores.
-    struct StoreExclusive {
-        int base;
-        int status;
-        uint32_t offset;
-        uint32_t size;
-        uint32_t address = 0;
-    };
-    static std::optional<StoreExclusive> store_exclusive(uint16_t first, uint16_t second);
     // Runs in the interpreter (cpu_interpreter.cpp); nullopt when the engine is to go on.
     std::optional<StopInfo> interpret_run();
     void interpreted_store(uint32_t address, unsigned size, uint32_t data);
@@ -246,38 +238,14 @@ class Cpu {
         void watch_hit(uint32_t pc);
         [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
         [[nodiscard]] bool faults_unaligned(uint32_t address, int size) const;
-        // For each halfword of flash, what the hook must look at in the instruction there: the
-        // low bits hold 1 + the base register of a load or store that needs a word-aligned
-        // address (0 for none), CODE_FP marks an FP instruction and CODE_FIXED_TO_FLOAT a VCVT
-        // from fixed point, CODE_EXCLUSIVE a load or store exclusive, CODE_UNKNOWN is not decoded
-        // yet.
-        static constexpr uint8_t CODE_BASE = 0x1F;
-        static constexpr uint8_t CODE_FP = 0x20;
-        static constexpr uint8_t CODE_FIXED_TO_FLOAT = 0x40;
-        static constexpr uint8_t CODE_EXCLUSIVE = 0x80;
-        static constexpr uint8_t CODE_UNKNOWN = 0xFF;
-        std::vector<uint8_t> code_classes = std::vector<uint8_t>(FLASH_SIZE / 2, CODE_UNKNOWN);
-        // The classes the hook looks for now: word accesses while the access hooks are out, FP
-        // instructions while `stop_at_fp`.
-        uint8_t class_mask = CODE_BASE | CODE_FIXED_TO_FLOAT | CODE_EXCLUSIVE;
+        CodeClasses classes;
         bool stop_at_fp = false;
-
-        // False where the instruction at pc is known to need no look: the one look-up that
-        // every instruction makes, so it stays inline.
-        [[nodiscard]] bool needs_look(uint32_t pc) const {
-            const uint32_t offset = pc - (pc & FLASH_BASE);
-            return offset >= FLASH_SIZE || (code_classes[offset / 2] & class_mask) != 0;
-        }
         [[nodiscard]] bool may_fault_unaligned(uint8_t code) const;
         [[nodiscard]] Fixup fixup_for(uint32_t pc, uint8_t code);
         Fixup fixup = Fixup::None;   // the instruction at PC runs alone, set right
         bool monitor_closed = false; // an exception entry or return closed the monitor
         [[nodiscard]] uint8_t code_class(uint32_t pc, uint32_t size);
-        void set_class_mask() {
-            class_mask = static_cast<uint8_t>((checking ? 0 : CODE_BASE) | CODE_FIXED_TO_FLOAT |
-                                              CODE_EXCLUSIVE | (stop_at_fp ? CODE_FP : 0));
-        }
-        void forget_code(uint32_t address, size_t size);
+        void look_for_classes() { classes.look_for(!checking, stop_at_fp); }
     };
     // The bytes a faulting store overwrote, put back once the engine has stopped.
     struct Undo {

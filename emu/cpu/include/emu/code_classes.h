@@ -1,0 +1,65 @@
+// What the core's hook must look at in each instruction, kept for every halfword of flash (at its
+// own address and at 0) so that the one look-up each instruction makes is a byte of a table: the
+// low bits hold 1 + the base register of a load or store that needs a word-aligned address (0 for
+// none), FP marks an FP instruction, FIXED_TO_FLOAT a VCVT from fixed point, EXCLUSIVE a load or
+// store exclusive. Code outside flash is classed each time it runs.
+#pragma once
+
+#include "emu/memory_map.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace emu {
+
+class CodeClasses {
+  public:
+    static constexpr uint8_t BASE = 0x1F;
+    static constexpr uint8_t FP = 0x20;
+    static constexpr uint8_t FIXED_TO_FLOAT = 0x40;
+    static constexpr uint8_t EXCLUSIVE = 0x80;
+
+    // The classes the hook looks for now: word accesses unless the access hooks check every
+    // access, FP instructions while the core stops before them.
+    void look_for(bool word_accesses, bool fp) {
+        mask_ = static_cast<uint8_t>((word_accesses ? BASE : 0) | FIXED_TO_FLOAT | EXCLUSIVE |
+                                     (fp ? FP : 0));
+    }
+    // False where the instruction at pc is known to need no look: inline, for every instruction.
+    [[nodiscard]] bool needs_look(uint32_t pc) const {
+        const uint32_t offset = pc - (pc & FLASH_BASE);
+        return offset >= FLASH_SIZE || (classes_[offset / 2] & mask_) != 0;
+    }
+    // The class of the instruction at pc, whose halfwords `fetch(pc, halfwords, bytes)` reads
+    // (false where it cannot): decoded once for flash.
+    template <typename Fetch> uint8_t at(uint32_t pc, uint32_t size, Fetch fetch) {
+        const uint32_t offset = pc - (pc & FLASH_BASE);
+        uint8_t* known = offset < FLASH_SIZE ? &classes_[offset / 2] : nullptr;
+        if (known != nullptr && *known != UNKNOWN) {
+            return *known;
+        }
+        uint16_t halfwords[2] = {0, 0};
+        if (!fetch(pc, halfwords, size < sizeof halfwords ? size : sizeof halfwords)) {
+            return 0;
+        }
+        const uint8_t code = classify(halfwords[0], halfwords[1]);
+        if (known != nullptr) {
+            *known = code;
+        }
+        return code;
+    }
+    // The register a word access is reckoned from, or -1.
+    static int base_register(uint8_t code) { return static_cast<int>(code & BASE) - 1; }
+    // Drops the classes of the halfwords a write to [address, address + size) may change.
+    void forget(uint32_t address, size_t size);
+
+  private:
+    static constexpr uint8_t UNKNOWN = 0xFF;
+    static uint8_t classify(uint16_t first, uint16_t second);
+
+    std::vector<uint8_t> classes_ = std::vector<uint8_t>(FLASH_SIZE / 2, UNKNOWN);
+    uint8_t mask_ = BASE | FIXED_TO_FLOAT | EXCLUSIVE;
+};
+
+} // namespace emu

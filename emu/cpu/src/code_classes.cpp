@@ -1,0 +1,29 @@
+#include "emu/code_classes.h"
+
+#include "emu/thumb_classes.h"
+
+#include <algorithm>
+
+namespace emu {
+
+uint8_t CodeClasses::classify(uint16_t first, uint16_t second) {
+    return static_cast<uint8_t>((thumb::word_access_base(first, second) + 1) |
+                                (thumb::is_fp_instruction(first, second) ? FP : 0) |
+                                (thumb::is_fixed_to_float(first, second) ? FIXED_TO_FLOAT : 0) |
+                                (thumb::is_exclusive(first, second) ? EXCLUSIVE : 0));
+}
+
+void CodeClasses::forget(uint32_t address, size_t size) {
+    const uint64_t end = uint64_t{address} + size;
+    for (const uint64_t base : {uint64_t{FLASH_BASE}, uint64_t{0}}) {
+        if (end > base && address < base + FLASH_SIZE) {
+            // From the halfword before: a 32-bit instruction there may end in the bytes written.
+            const uint64_t first = std::max<uint64_t>(address, base + 2) - base - 2;
+            const uint64_t last = std::min<uint64_t>(end, base + FLASH_SIZE) - base;
+            std::fill(classes_.begin() + static_cast<std::ptrdiff_t>(first / 2),
+                      classes_.begin() + static_cast<std::ptrdiff_t>((last + 1) / 2), UNKNOWN);
+        }
+    }
+}
+
+} // namespace emu
