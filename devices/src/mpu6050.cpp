@@ -11,7 +11,11 @@ namespace {
 constexpr uint8_t SMPLRT_DIV = 0x19;
 constexpr uint8_t CONFIG = 0x1A;
 constexpr uint8_t GYRO_CONFIG = 0x1B;
+constexpr uint8_t ACCEL_CONFIG = 0x1C;
 constexpr uint8_t INT_STATUS = 0x3A;
+constexpr uint8_t ACCEL_XOUT_H = 0x3B;
+constexpr uint8_t ACCEL_ZOUT_L = 0x40;
+constexpr uint8_t TEMP_OUT_H = 0x41;
 constexpr uint8_t FIRST_SENSOR_OUT = 0x3B;
 constexpr uint8_t LAST_SENSOR_OUT = 0x60;
 constexpr uint8_t GYRO_XOUT_H = 0x43;
@@ -21,15 +25,22 @@ constexpr uint8_t WHO_AM_I = 0x75;
 constexpr uint8_t PWR_MGMT_1_SLEEP = 0x40;
 constexpr uint8_t PWR_MGMT_1_DEVICE_RESET = 0x80;
 constexpr uint8_t CONFIG_DLPF_CFG_MASK = 0x07;
-constexpr unsigned GYRO_CONFIG_FS_SEL_SHIFT = 3;
-constexpr uint8_t GYRO_CONFIG_FS_SEL_MASK = 0x03;
+constexpr unsigned FS_SEL_SHIFT = 3; // FS_SEL in GYRO_CONFIG, AFS_SEL in ACCEL_CONFIG
+constexpr uint8_t FS_SEL_MASK = 0x03;
+constexpr uint8_t INT_STATUS_DATA_RDY = 0x01;
 
 constexpr uint8_t POINTER_MASK = 0x7F;
 // Gyroscope output period: 8 kHz with the low-pass filter off (DLPF_CFG 0 or 7), else 1 kHz.
 constexpr Nanoseconds UNFILTERED_OUTPUT_PERIOD = 125'000;
 constexpr Nanoseconds FILTERED_OUTPUT_PERIOD = 1'000'000;
-// LSB per degree per second for FS_SEL 0..3.
+// LSB per degree per second for FS_SEL 0..3, and per g for AFS_SEL 0..3.
 constexpr std::array<double, 4> SENSITIVITY{131.0, 65.5, 32.8, 16.4};
+constexpr std::array<double, 4> ACCEL_SENSITIVITY{16384.0, 8192.0, 4096.0, 2048.0};
+// TEMP_OUT of a part at 25 deg C: deg C = TEMP_OUT / 340 + 36.53.
+constexpr int16_t TEMP_OUT_25C = -3920;
+// The attitude is integrated in steps of this length.
+constexpr Nanoseconds ATTITUDE_STEP = 1'000'000;
+constexpr double PI = 3.14159265358979323846;
 
 bool read_only(uint8_t reg) {
     return reg == INT_STATUS || (reg >= FIRST_SENSOR_OUT && reg <= LAST_SENSOR_OUT) ||
@@ -43,6 +54,34 @@ int16_t to_raw(double rate, double lsb_per_dps) {
 
 uint8_t next_register(uint8_t reg) {
     return static_cast<uint8_t>((reg + 1) & POINTER_MASK);
+}
+
+void put_word(std::array<uint8_t, 128>& registers, uint8_t reg, int16_t word) {
+    const auto bits = static_cast<uint16_t>(word);
+    registers.at(reg) = static_cast<uint8_t>(bits >> 8U);
+    registers.at(reg + 1U) = static_cast<uint8_t>(bits & 0xFFU);
+}
+
+// `v` as the device sees it after the device turned by `rates` (deg/s) for `seconds`: a vector
+// fixed in the world turns the other way in the device's frame (Rodrigues' formula).
+std::array<double, 3> turned(const std::array<double, 3>& v, const Rates& rates, double seconds) {
+    const std::array<double, 3> w{rates.x, rates.y, rates.z};
+    const double norm = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (norm == 0.0) {
+        return v;
+    }
+    const double angle = -norm * PI / 180.0 * seconds;
+    const std::array<double, 3> k{w[0] / norm, w[1] / norm, w[2] / norm};
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    const std::array<double, 3> cross{k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                                      k[0] * v[1] - k[1] * v[0]};
+    std::array<double, 3> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out.at(i) = v.at(i) * c + cross.at(i) * s + k.at(i) * dot * (1.0 - c);
+    }
+    return out;
 }
 
 } // namespace
@@ -74,6 +113,13 @@ bool Mpu6050::write(uint8_t byte, Nanoseconds now) {
 }
 
 uint8_t Mpu6050::read(Nanoseconds /*now*/) {
+    if (pointer_ >= ACCEL_XOUT_H && pointer_ <= ACCEL_ZOUT_L && !acceleration_out_) {
+        publish_acceleration();
+    }
+    if (pointer_ == INT_STATUS) {
+        registers_[INT_STATUS] = data_ready_ ? INT_STATUS_DATA_RDY : 0U;
+        data_ready_ = false;
+    }
     const uint8_t value = registers_.at(pointer_);
     pointer_ = next_register(pointer_);
     return value;
@@ -89,6 +135,8 @@ void Mpu6050::reset() {
     registers_[PWR_MGMT_1] = PWR_MGMT_1_SLEEP;
     registers_[WHO_AM_I] = identity_;
     sample_ = {};
+    sampled_ = false;
+    data_ready_ = false;
 }
 
 void Mpu6050::write_register(uint8_t reg, uint8_t value, Nanoseconds now) {
@@ -116,15 +164,65 @@ void Mpu6050::advance(Nanoseconds now) {
         return;
     }
     clock_ += periods * period;
-    sample_ = convert(scenario_.rates(clock_));
+    const Rates rates = scenario_.rates(clock_);
+    sample_ = convert(rates);
+    note_clipping(rates);
+    sampled_ = true;
+    data_ready_ = true;
+    if (scenario_.is_streamed()) {
+        turn_to(clock_); // a stream keeps only its latest rows: the attitude keeps up with it
+    }
 }
 
 void Mpu6050::publish() {
-    auto* out = registers_.begin() + GYRO_XOUT_H;
-    for (const int16_t word : sample_) {
-        const auto bits = static_cast<uint16_t>(word);
-        *out++ = static_cast<uint8_t>(bits >> 8U);
-        *out++ = static_cast<uint8_t>(bits & 0xFFU);
+    for (std::size_t i = 0; i < sample_.size(); ++i) {
+        put_word(registers_, static_cast<uint8_t>(GYRO_XOUT_H + 2 * i), sample_.at(i));
+    }
+    put_word(registers_, TEMP_OUT_H, sampled_ ? TEMP_OUT_25C : int16_t{0});
+    acceleration_out_ = false;
+}
+
+void Mpu6050::publish_acceleration() {
+    acceleration_out_ = true;
+    if (!sampled_) {
+        return;
+    }
+    turn_to(clock_);
+    const auto afs_sel = (registers_[ACCEL_CONFIG] >> FS_SEL_SHIFT) & FS_SEL_MASK;
+    const double lsb_per_g = ACCEL_SENSITIVITY.at(static_cast<std::size_t>(afs_sel));
+    for (std::size_t i = 0; i < up_.size(); ++i) {
+        put_word(registers_, static_cast<uint8_t>(ACCEL_XOUT_H + 2 * i),
+                 to_raw(up_.at(i), lsb_per_g));
+    }
+}
+
+void Mpu6050::note_clipping(const Rates& rates) {
+    const auto fs_sel = (registers_[GYRO_CONFIG] >> FS_SEL_SHIFT) & FS_SEL_MASK;
+    const double full_scale = 32767.0 / SENSITIVITY.at(static_cast<std::size_t>(fs_sel));
+    const std::array<double, 3> values{rates.x, rates.y, rates.z};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool clips = std::fabs(values.at(i)) > full_scale;
+        if (clips && clipping_open_.at(i)) {
+            for (auto it = clipping_.rbegin(); it != clipping_.rend(); ++it) {
+                if (it->axis == static_cast<char>('x' + i)) {
+                    it->to = clock_;
+                    break;
+                }
+            }
+        } else if (clips) {
+            clipping_.push_back({static_cast<char>('x' + i), clock_, clock_});
+        }
+        clipping_open_.at(i) = clips;
+    }
+}
+
+// Steps of ATTITUDE_STEP at the rates of each step's middle, then what is left.
+void Mpu6050::turn_to(Nanoseconds t) {
+    while (attitude_time_ < t) {
+        const Nanoseconds step = std::min(ATTITUDE_STEP, t - attitude_time_);
+        const Rates rates = scenario_.rates(attitude_time_ + step / 2);
+        up_ = turned(up_, rates, static_cast<double>(step) / 1e9);
+        attitude_time_ += step;
     }
 }
 
@@ -140,8 +238,7 @@ Nanoseconds Mpu6050::sample_period() const {
 }
 
 Mpu6050::Sample Mpu6050::convert(const Rates& rates) const {
-    const auto fs_sel =
-        (registers_[GYRO_CONFIG] >> GYRO_CONFIG_FS_SEL_SHIFT) & GYRO_CONFIG_FS_SEL_MASK;
+    const auto fs_sel = (registers_[GYRO_CONFIG] >> FS_SEL_SHIFT) & FS_SEL_MASK;
     const double lsb_per_dps = SENSITIVITY.at(static_cast<std::size_t>(fs_sel));
     return {to_raw(rates.x, lsb_per_dps), to_raw(rates.y, lsb_per_dps),
             to_raw(rates.z, lsb_per_dps)};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -98,6 +99,32 @@ TEST_P(Accumulators, AgreeWithTheLastCodeShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Accumulators, testing::ValuesIn(tools()), support::RowName());
+
+class Clipping : public testing::TestWithParam<Tool> {};
+
+// A turn beyond the sensor's 250 deg/s (400 deg/s about z for one second) reads the end of the
+// range, which the summary must say on both tools, from its first sample beyond it to its last;
+// a turn within the range must say nothing.
+TEST_P(Clipping, SaysWhereTheSensorReadTheEndOfItsRange) {
+    const Scratch scratch;
+    const auto scenario = scratch.file("turn.csv");
+    for (const int rate : {400, 240}) {
+        std::ofstream(scenario) << "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n6,0,0,0\n6.001,0,0," << rate
+                                << "\n7,0,0," << rate << "\n7.001,0,0,0\n";
+        const auto result = support::run_tool(
+            GetParam().command + " " + scenario.string() + " --duration 9", scratch.dir());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto line = result.out.find("the sensor read the end of its range on z from 6.0");
+        if (rate > 250) {
+            EXPECT_NE(line, std::string::npos) << result.out;
+            EXPECT_NE(result.out.find(" s to 6.9", line), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.out.find("end of its range"), std::string::npos) << result.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Clipping, testing::ValuesIn(tools()), support::RowName());
 
 } // namespace
 } // namespace cli_test

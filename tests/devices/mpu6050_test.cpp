@@ -21,6 +21,9 @@ constexpr uint8_t SMPLRT_DIV = 0x19;
 constexpr uint8_t CONFIG = 0x1A;
 constexpr uint8_t GYRO_CONFIG = 0x1B;
 constexpr uint8_t ACCEL_CONFIG = 0x1C;
+constexpr uint8_t INT_STATUS = 0x3A;
+constexpr uint8_t ACCEL_XOUT_H = 0x3B;
+constexpr uint8_t TEMP_OUT_H = 0x41;
 constexpr uint8_t GYRO_XOUT_H = 0x43;
 constexpr uint8_t PWR_MGMT_1 = 0x6B;
 constexpr uint8_t WHO_AM_I = 0x75;
@@ -68,15 +71,22 @@ class Master {
     }
     uint8_t read(uint8_t reg, Nanoseconds t) { return read(reg, 1, t).front(); }
 
-    std::array<int16_t, 3> gyro(Nanoseconds t) {
-        const auto b = read(GYRO_XOUT_H, 6, t);
+    std::array<int16_t, 3> gyro(Nanoseconds t) { return words(GYRO_XOUT_H, t); }
+    std::array<int16_t, 3> accel(Nanoseconds t) { return words(ACCEL_XOUT_H, t); }
+    int16_t temperature(Nanoseconds t) {
+        const auto b = read(TEMP_OUT_H, 2, t);
+        return static_cast<int16_t>(static_cast<uint16_t>((b[0] << 8U) | b[1]));
+    }
+
+  private:
+    std::array<int16_t, 3> words(uint8_t reg, Nanoseconds t) {
+        const auto b = read(reg, 6, t);
         const auto word = [&](std::size_t i) {
             return static_cast<int16_t>(static_cast<uint16_t>((b[i] << 8U) | b[i + 1]));
         };
         return {word(0), word(2), word(4)};
     }
 
-  private:
     I2cTarget& target_;
 };
 
@@ -278,6 +288,58 @@ TEST(Mpu6050WriteLog, ReadsLeaveTheLogEmpty) {
     master.gyro(1 * MS);
     EXPECT_TRUE(sensor.writes().empty());
 }
+
+// Catches a data-ready flag that is never set, set without a new sample, or not cleared by its
+// read: a driver that polls it must see each sample once.
+TEST(Mpu6050DataReady, SetByEachSampleAndClearedByReadingIt) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(SMPLRT_DIV, 0x07, 0); // 1 ms at 8 kHz / 8
+    master.write(PWR_MGMT_1, 0x00, 0);
+    EXPECT_EQ(master.read(INT_STATUS, 500 * US), 0x00) << "before the first sample";
+    EXPECT_EQ(master.read(INT_STATUS, 1 * MS), 0x01);
+    EXPECT_EQ(master.read(INT_STATUS, 1 * MS + 500 * US), 0x00) << "read once already";
+    EXPECT_EQ(master.read(INT_STATUS, 5 * MS), 0x01) << "several samples since";
+    EXPECT_EQ(master.read(INT_STATUS, 5 * MS), 0x00);
+}
+
+struct AttitudeCase {
+    const char* name;
+    const char* rows; // the turn
+    uint8_t accel_config;
+    std::array<int16_t, 3> expected; // raw, within 1 %
+};
+
+class Mpu6050Attitude : public testing::TestWithParam<AttitudeCase> {};
+
+// Catches gravity on the wrong axis or with the wrong sign after a turn, a wrong scale for
+// AFS_SEL, or a turn integrated at the wrong rate: each case turns the device by 90 degrees
+// about one axis in 1 s (or not at all) and reads the accelerometer after it.
+TEST_P(Mpu6050Attitude, GravityFollowsTheTurn) {
+    const AttitudeCase& c = GetParam();
+    Mpu6050 sensor(scenario(c.rows));
+    Master master(sensor);
+    master.write(ACCEL_CONFIG, c.accel_config, 0);
+    master.write(PWR_MGMT_1, 0x00, 0);
+    const std::array<int16_t, 3> got = master.accel(2'000 * MS);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got.at(i), c.expected.at(i), 164) << "axis " << i;
+    }
+    EXPECT_EQ(master.temperature(2'000 * MS), -3920) << "25 deg C";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, Mpu6050Attitude,
+    testing::Values(
+        AttitudeCase{"AtRestFlat", "0,0,0,0\n", 0x00, {0, 0, 16384}},
+        AttitudeCase{"AtRestAt4g", "0,0,0,0\n", 0x08, {0, 0, 8192}},
+        // Turning +90 about x raises the y axis: +1 g on y.
+        AttitudeCase{"RollAboutX", "0,90,0,0\n1,90,0,0\n1.000001,0,0,0\n", 0x00, {0, 16384, 0}},
+        // Turning +90 about y lowers the x axis: -1 g on x.
+        AttitudeCase{"PitchAboutY", "0,0,90,0\n1,0,90,0\n1.000001,0,0,0\n", 0x00, {-16384, 0, 0}},
+        // A turn about z leaves gravity on z.
+        AttitudeCase{"YawAboutZ", "0,0,0,90\n1,0,0,90\n1.000001,0,0,0\n", 0x00, {0, 0, 16384}}),
+    support::RowName());
 
 } // namespace
 } // namespace devices

@@ -44,6 +44,7 @@ void show_progress(trace::Nanoseconds reached, trace::Nanoseconds length) {
 
 int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
+    outputs.summary().clipped(report.clipping);
     outputs.commit();
     for (const std::string& warning : report.warnings) {
         tools::say("board-emu", "warning: " + warning);

@@ -18,6 +18,7 @@ namespace {
 
 int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
+    outputs.summary().clipped(report.clipping);
     outputs.commit();
     for (const std::string& warning : report.warnings) {
         tools::say("motion-sim", "warning: " + warning);

@@ -6,7 +6,12 @@
 // - Writes to read-only registers (INT_STATUS, the sensor outputs 0x3B..0x60, WHO_AM_I) are
 //   acknowledged and ignored; every written byte is still recorded in `writes()`.
 // - Setting DEVICE_RESET restores the reset values (the part is asleep again).
-// - Accelerometer and temperature outputs stay 0; only the gyroscope is sampled.
+// - The accelerometer reads gravity in the device's attitude: the device starts flat (z up) and
+//   turns with the scenario's rates, integrated in 1 ms steps from reset; the device turns about
+//   its centre, so no other acceleration adds. The temperature reads a part at 25 deg C.
+// - INT_STATUS's DATA_RDY_INT is set by each new sample and cleared by reading INT_STATUS.
+// - A rate beyond the full scale reads the end of the range; the spans of samples that did so
+//   are kept per axis (clipping()).
 // - Samples are taken at wake + k × sample period. A change of SMPLRT_DIV, CONFIG or GYRO_CONFIG
 //   takes effect from the latest sample on: the next sample follows it by the new period.
 // - Going back to sleep stops the clock and leaves the last sample in the output registers.
@@ -49,6 +54,17 @@ class Mpu6050 final : public I2cTarget {
 
     [[nodiscard]] const std::vector<RegisterWrite>& writes() const { return writes_; }
 
+    // Consecutive samples of one axis that read the end of the full scale: from the first to
+    // the last of them.
+    struct Clipping {
+        char axis; // 'x', 'y' or 'z'
+        Nanoseconds from;
+        Nanoseconds to;
+
+        friend bool operator==(const Clipping&, const Clipping&) = default;
+    };
+    [[nodiscard]] const std::vector<Clipping>& clipping() const { return clipping_; }
+
   private:
     using Sample = std::array<int16_t, 3>;
     static constexpr std::size_t REGISTER_COUNT = 128;
@@ -57,6 +73,11 @@ class Mpu6050 final : public I2cTarget {
     void write_register(uint8_t reg, uint8_t value, Nanoseconds now);
     void advance(Nanoseconds now);
     void publish();
+    // The accelerometer's outputs for the sample at clock_, computed only when they are read
+    // (the attitude is integrated up to then).
+    void publish_acceleration();
+    void turn_to(Nanoseconds t);
+    void note_clipping(const Rates& rates);
     [[nodiscard]] bool asleep() const;
     [[nodiscard]] Nanoseconds sample_period() const;
     [[nodiscard]] Sample convert(const Rates& rates) const;
@@ -70,7 +91,15 @@ class Mpu6050 final : public I2cTarget {
     // The latest sample instant, or the moment of waking before the first sample.
     Nanoseconds clock_ = 0;
     Sample sample_{};
+    bool sampled_ = false;          // a sample was taken since the reset
+    bool data_ready_ = false;       // INT_STATUS's DATA_RDY_INT
+    bool acceleration_out_ = false; // this transaction's accelerometer outputs are in place
+    // World up in device coordinates, integrated from the rates up to attitude_time_.
+    std::array<double, 3> up_{0.0, 0.0, 1.0};
+    Nanoseconds attitude_time_ = 0;
     std::vector<RegisterWrite> writes_;
+    std::vector<Clipping> clipping_;
+    std::array<bool, 3> clipping_open_{}; // the axis clipped at the sample before
 };
 
 } // namespace devices

@@ -118,6 +118,7 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                      .halted_in = std::nullopt,
                      .warnings = probe_warnings_,
                      .not_shown = probe_.absent(),
+                     .clipping = sensor_.clipping(),
                      .interrupted_by = interrupt_signal()};
     if (result.halt) {
         report.halted_in = result.halt->name();

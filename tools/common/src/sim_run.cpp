@@ -86,6 +86,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     } catch (const sim::Stopped& stopped) {
         report.time = stopped.time(); // the run ended; the sinks have been told
     }
+    report.clipping = sensor_.clipping();
     const auto& chip_warnings = sim::warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
     sim::reset();

@@ -52,6 +52,18 @@ void Summary::end(trace::Nanoseconds time) {
     fmt::print(out_, "accumulators at the end: movFB {}, movLR {}\n", vars_.movFB, vars_.movLR);
 }
 
+void Summary::clipped(const std::vector<devices::Mpu6050::Clipping>& spans) {
+    constexpr std::size_t MOST_SHOWN = 5;
+    for (std::size_t i = 0; i < spans.size() && i < MOST_SHOWN; ++i) {
+        const auto& span = spans[i];
+        fmt::print(out_, "the sensor read the end of its range on {} from {:.6f} s to {:.6f} s\n",
+                   span.axis, seconds(span.from), seconds(span.to));
+    }
+    if (spans.size() > MOST_SHOWN) {
+        fmt::print(out_, "and {} more such spans\n", spans.size() - MOST_SHOWN);
+    }
+}
+
 void Summary::not_shown(const std::vector<std::string>& globals) {
     if (!globals.empty()) {
         fmt::print(out_, "the firmware has no {}: shown as 0\n", fmt::join(globals, ", "));

@@ -1,6 +1,7 @@
 // What a run of the firmware gives back to the tool that ran it, besides its events.
 #pragma once
 
+#include "devices/mpu6050.h"
 #include "trace/sink.h"
 
 #include <optional>
@@ -14,7 +15,8 @@ struct RunReport {
     std::optional<std::string> halted_in; // where the firmware stopped for good, if it did
     std::vector<std::string> warnings;    // each once, in the order first seen
     std::vector<std::string> not_shown;   // the firmware's globals the reports could not read
-    int interrupted_by = 0;               // the signal that ended the run early, or 0
+    std::vector<devices::Mpu6050::Clipping> clipping; // where the sensor read its range's end
+    int interrupted_by = 0;                           // the signal that ended the run early, or 0
 };
 
 } // namespace tools

@@ -3,6 +3,7 @@
 // end what the sensor did, the accumulators, and what it could not show.
 #pragma once
 
+#include "devices/mpu6050.h"
 #include "tools/code_runs.h"
 #include "tools/sensor_report.h"
 #include "trace/sink.h"
@@ -35,6 +36,8 @@ class Summary final : public trace::Sink {
 
     // Names the firmware's globals that the run could not read (its reports show 0 for them).
     void not_shown(const std::vector<std::string>& globals);
+    // Says where the sensor read the end of its range (the motion went beyond it).
+    void clipped(const std::vector<devices::Mpu6050::Clipping>& spans);
 
   private:
     std::ostream& out_;
