@@ -1,9 +1,13 @@
 // The whole board on a register-level bring-up: clocks, pins, USART2 and I2C1 driven by the
 // core, the device behind I2C1, and the events and model state the run API reports.
+#include "devices/mpu6050.h"
 #include "emu/board.h"
 #include "support/recorder.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
 
 namespace {
 
@@ -75,6 +79,30 @@ TEST(BringUpWithoutDevice, UnboundedWaitOnADeadBusRunsToTheEnd) {
     EXPECT_FALSE(result.halt.has_value());
     EXPECT_EQ(result.time, 50 * MS);
     EXPECT_GT(result.skipped_cycles, result.cycles / 2);
+}
+
+// A driver that polls INT_STATUS's data-ready, on the sensor model with a rate rising 1 deg/s
+// per millisecond (131 LSB per sample at 1 kHz): each sample it reads is fresh (one sample
+// period after the one before, so about 131 LSB further, never the same twice, never one
+// skipped), at the configured rate (50 samples in about 50 ticks of 1 ms).
+TEST(DataReady, PollingDriverReadsEachSampleOnceAtTheSampleRate) {
+    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "data_ready.elf"};
+    std::istringstream rows("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1000,0,0\n");
+    devices::Mpu6050 sensor(devices::MotionScenario::parse(rows));
+    board.attach_sensor(sensor);
+    const emu::RunResult result = board.run(1'000 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    ASSERT_EQ(result.halt->function, "finish");
+    constexpr size_t SAMPLES = 50;
+    std::array<int16_t, SAMPLES> samples{};
+    std::array<uint32_t, SAMPLES> ticks{};
+    ASSERT_TRUE(board.chip().read_global("samples", samples.data(), sizeof samples));
+    ASSERT_TRUE(board.chip().read_global("sample_ticks", ticks.data(), sizeof ticks));
+    for (size_t n = 1; n < SAMPLES; ++n) {
+        EXPECT_NEAR(samples.at(n) - samples.at(n - 1), 131, 2) << "sample " << n;
+    }
+    EXPECT_NEAR(static_cast<double>(ticks.back() - ticks.front()), SAMPLES - 1.0, 2.0);
+    EXPECT_GT(board.chip().global<uint32_t>("polls").value_or(0), SAMPLES) << "it had to wait";
 }
 
 // The same image gives the same events, bit for bit.

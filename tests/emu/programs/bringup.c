@@ -1,6 +1,9 @@
 /* A bring-up in the firmware's order, at register level: 80 MHz from MSI through the PLL,
    4 flash wait states, PA8 high, USART2 at 9600 baud, I2C1 at 100 kHz; then it reads one
-   register of the device at 0x68, sends it on USART2, drives PA8 low and finishes. */
+   register of the device at 0x68, sends it on USART2, drives PA8 low and finishes.
+   CONTROL_LOOP: then the shape of the firmware's control loop. DATA_READY: then it wakes the
+   sensor at a 1 kHz sample rate and, SAMPLES times, polls INT_STATUS until a sample is ready
+   and reads GYRO_XOUT in one burst, keeping each with the tick it came at. */
 #include "test_chip.h"
 
 #define RCC_CR REG(0x40021000)
@@ -20,6 +23,12 @@
 
 volatile uint32_t ticks;
 volatile uint32_t value_read;
+#ifdef DATA_READY
+#define SAMPLES 50u
+volatile int16_t samples[SAMPLES];
+volatile uint32_t sample_ticks[SAMPLES];
+volatile uint32_t polls; /* INT_STATUS reads in all */
+#endif
 
 void SysTick_Handler(void) {
     ticks = ticks + 1;
@@ -77,6 +86,46 @@ static uint8_t read_register(uint8_t reg) {
     return value;
 }
 
+#ifdef DATA_READY
+static void write_register(uint8_t reg, uint8_t value) {
+    I2C1_CR2 = (0x68u << 1) | (2u << 16) | (1u << 25) | (1u << 13);
+    wait_set(&I2C1_ISR, 1u << 1);
+    I2C1_TXDR = reg;
+    wait_set(&I2C1_ISR, 1u << 1);
+    I2C1_TXDR = value;
+    wait_set(&I2C1_ISR, 1u << 5);
+    I2C1_ICR = 1u << 5;
+}
+
+/* Two registers from `reg` on, in one burst: one sample. */
+static int16_t read_word(uint8_t reg) {
+    I2C1_CR2 = (0x68u << 1) | (1u << 16) | (1u << 13);
+    wait_set(&I2C1_ISR, 1u << 1);
+    I2C1_TXDR = reg;
+    wait_set(&I2C1_ISR, 1u << 6);
+    I2C1_CR2 = (0x68u << 1) | (1u << 10) | (2u << 16) | (1u << 25) | (1u << 13);
+    wait_set(&I2C1_ISR, 1u << 2);
+    const uint32_t high = I2C1_RXDR;
+    wait_set(&I2C1_ISR, 1u << 2);
+    const uint32_t low = I2C1_RXDR;
+    wait_set(&I2C1_ISR, 1u << 5);
+    I2C1_ICR = 1u << 5;
+    return (int16_t)((high << 8) | low);
+}
+
+static void poll_samples(void) {
+    write_register(0x19, 7); /* SMPLRT_DIV: 8 kHz / 8 */
+    write_register(0x6B, 0); /* awake */
+    for (uint32_t n = 0; n < SAMPLES; ++n) {
+        do {
+            ++polls;
+        } while ((read_register(0x3A) & 1u) == 0);
+        samples[n] = read_word(0x43);
+        sample_ticks[n] = ticks;
+    }
+}
+#endif
+
 int main(void) {
     clocks();
     pins();
@@ -89,6 +138,9 @@ int main(void) {
     value_read = read_register(0x75);
     send((uint8_t)value_read);
     GPIOA_BSRR = 1u << 24;
+#ifdef DATA_READY
+    poll_samples();
+#endif
 #ifdef CONTROL_LOOP
     /* The shape of the firmware's control loop: a sensor read, 10 ms, a byte, 25 ms. */
     for (;;) {
