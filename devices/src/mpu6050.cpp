@@ -38,6 +38,8 @@ constexpr std::array<double, 4> SENSITIVITY{131.0, 65.5, 32.8, 16.4};
 constexpr std::array<double, 4> ACCEL_SENSITIVITY{16384.0, 8192.0, 4096.0, 2048.0};
 // TEMP_OUT of a part at 25 deg C: deg C = TEMP_OUT / 340 + 36.53.
 constexpr int16_t TEMP_OUT_25C = -3920;
+// The gyroscope's bandwidth by DLPF_CFG (7, reserved, as 0).
+constexpr std::array<double, 8> BANDWIDTH_HZ{256.0, 188.0, 98.0, 42.0, 20.0, 10.0, 5.0, 256.0};
 // The attitude is integrated in steps of this length.
 constexpr Nanoseconds ATTITUDE_STEP = 1'000'000;
 constexpr double PI = 3.14159265358979323846;
@@ -86,8 +88,9 @@ std::array<double, 3> turned(const std::array<double, 3>& v, const Rates& rates,
 
 } // namespace
 
-Mpu6050::Mpu6050(MotionScenario scenario, uint8_t identity)
-    : scenario_(std::move(scenario)), identity_(identity) {
+Mpu6050::Mpu6050(MotionScenario scenario, uint8_t identity, const SensorProfile& profile)
+    : scenario_(std::move(scenario)), identity_(identity), profile_(profile),
+      ideal_(profile == SensorProfile{}), random_(profile.seed) {
     reset();
 }
 
@@ -164,7 +167,7 @@ void Mpu6050::advance(Nanoseconds now) {
         return;
     }
     clock_ += periods * period;
-    const Rates rates = scenario_.rates(clock_);
+    const Rates rates = measure(scenario_.rates(clock_));
     sample_ = convert(rates);
     note_clipping(rates);
     sampled_ = true;
@@ -194,6 +197,32 @@ void Mpu6050::publish_acceleration() {
         put_word(registers_, static_cast<uint8_t>(ACCEL_XOUT_H + 2 * i),
                  to_raw(up_.at(i), lsb_per_g));
     }
+}
+
+Rates Mpu6050::measure(const Rates& truth) {
+    if (ideal_) {
+        return truth;
+    }
+    Rates rates = profile_.measured(truth);
+    if (profile_.noise_density > 0.0) {
+        const auto dlpf = static_cast<std::size_t>(registers_[CONFIG] & CONFIG_DLPF_CFG_MASK);
+        const double sigma = profile_.noise_density * std::sqrt(BANDWIDTH_HZ.at(dlpf));
+        rates.x += sigma * noise();
+        rates.y += sigma * noise();
+        rates.z += sigma * noise();
+    }
+    return rates;
+}
+
+// A standard normal draw (Box-Muller over the generator's raw bits, the same on every library).
+double Mpu6050::noise() {
+    constexpr double TWO_TO_53 = 9007199254740992.0;
+    const auto uniform = [this] {
+        return (static_cast<double>(random_() >> 11U) + 0.5) / TWO_TO_53; // in (0, 1)
+    };
+    const double u = uniform();
+    const double v = uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * PI * v);
 }
 
 void Mpu6050::note_clipping(const Rates& rates) {

@@ -126,5 +126,29 @@ TEST_P(Clipping, SaysWhereTheSensorReadTheEndOfItsRange) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, Clipping, testing::ValuesIn(tools()), support::RowName());
 
+class Profile : public testing::TestWithParam<Tool> {};
+
+// The shipped typical part at rest: the calibration learns a band off zero, the same on both
+// tools (its offsets of 1.2 deg/s on z and -2.3 on y, truncated to whole degrees), where an ideal
+// part learns 0..0; a profile file with a fault is refused with its line, as bad input.
+TEST_P(Profile, TypicalPartLearnsItsOffsetsAndABadFileIsRefused) {
+    const Scratch scratch;
+    const auto result =
+        support::run_tool(GetParam().command + " --duration 6 --sensor-profile " SCENARIOS_DIR
+                                               "/typical_part.profile",
+                          scratch.dir());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("PA8 low, rest band z 1..1 dps, y -2..-2 dps"), std::string::npos)
+        << result.out;
+    std::ofstream(scratch.file("bad.profile")) << "seed = 3\nnoise = 1\n";
+    const auto refused = support::run_tool(GetParam().command + " --sensor-profile " +
+                                               scratch.file("bad.profile").string(),
+                                           scratch.dir());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("line 2: unknown key 'noise'"), std::string::npos) << refused.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Profile, testing::ValuesIn(tools()), support::RowName());
+
 } // namespace
 } // namespace cli_test

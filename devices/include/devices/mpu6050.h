@@ -17,15 +17,20 @@
 // - Going back to sleep stops the clock and leaves the last sample in the output registers.
 // - The user-facing output registers take the latest sample when a transaction starts and hold
 //   it until its stop, so one burst read returns one sample.
+// - A profile (sensor_profile.h) gives the part its zero-rate offsets, scale and cross-axis
+//   errors and white noise over the bandwidth of the DLPF setting, one draw per sample read;
+//   without one the part is ideal.
 // - Cycle mode, standby bits, clock source, self-test and the start-up settling time are not
 //   modelled.
 #pragma once
 
 #include <devices/i2c_target.h>
 #include <devices/motion_scenario.h>
+#include <devices/sensor_profile.h>
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace devices {
@@ -45,7 +50,8 @@ class Mpu6050 final : public I2cTarget {
     };
 
     // `identity` is what WHO_AM_I reads (a clone may answer something else).
-    explicit Mpu6050(MotionScenario scenario, uint8_t identity = DEFAULT_IDENTITY);
+    explicit Mpu6050(MotionScenario scenario, uint8_t identity = DEFAULT_IDENTITY,
+                     const SensorProfile& profile = {});
 
     bool start(bool read, Nanoseconds now) override;
     bool write(uint8_t byte, Nanoseconds now) override;
@@ -78,12 +84,18 @@ class Mpu6050 final : public I2cTarget {
     void publish_acceleration();
     void turn_to(Nanoseconds t);
     void note_clipping(const Rates& rates);
+    // The rates the part measures for the true ones: its profile and its noise.
+    [[nodiscard]] Rates measure(const Rates& truth);
+    double noise();
     [[nodiscard]] bool asleep() const;
     [[nodiscard]] Nanoseconds sample_period() const;
     [[nodiscard]] Sample convert(const Rates& rates) const;
 
     MotionScenario scenario_;
     uint8_t identity_;
+    SensorProfile profile_;
+    bool ideal_;
+    std::mt19937_64 random_;
     std::array<uint8_t, REGISTER_COUNT> registers_{};
     uint8_t pointer_ = 0;
     bool pointer_next_ = false;

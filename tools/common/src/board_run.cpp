@@ -49,7 +49,8 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
 
 BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
                    devices::MotionScenario scenario)
-    : length_(run_length(options, scenario)), sensor_(std::move(scenario), options.whoami),
+    : length_(run_length(options, scenario)),
+      sensor_(std::move(scenario), options.whoami, load_sensor_profile(options)),
       board_(load_board(board_options.firmware)),
       memory_(std::make_unique<ImageMemory>(board_->chip())),
       probe_(

@@ -80,6 +80,17 @@ devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion
     }
 }
 
+devices::SensorProfile load_sensor_profile(const RunOptions& options) {
+    if (!options.sensor_profile) {
+        return {};
+    }
+    try {
+        return devices::SensorProfile::load(*options.sensor_profile);
+    } catch (const devices::ProfileError& error) {
+        throw InputError(error.what());
+    }
+}
+
 trace::Nanoseconds run_length(const RunOptions& options, const devices::MotionScenario& motion) {
     constexpr double NS_PER_S = 1e9;
     if (options.duration_s) {

@@ -216,6 +216,10 @@ void add_run_options(CLI::App& app, RunOptions& options) {
             }
         },
         "identity byte the sensor answers (default 0x68)");
+    app.add_option("--sensor-profile", options.sensor_profile,
+                   "the sensor's imperfections (offsets, noise, scale and cross-axis errors) from "
+                   "FILE (default: an ideal part)")
+        ->check(CLI::ExistingFile);
     app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,

@@ -51,7 +51,8 @@ SimRun::SimRun(const RunOptions& options) : SimRun(options, load_scenario(option
 
 SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
     : options_(options), length_(run_length(options, scenario)),
-      sensor_(std::move(scenario), options.whoami), end_request_(&interrupt_signal()) {}
+      sensor_(std::move(scenario), options.whoami, load_sensor_profile(options)),
+      end_request_(&interrupt_signal()) {}
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();

@@ -1,7 +1,9 @@
-// What a run takes from its options: the motion scenario and the run length.
+// What a run takes from its options: the motion scenario, the sensor's profile and the run
+// length.
 #pragma once
 
 #include "devices/motion_scenario.h"
+#include "devices/sensor_profile.h"
 #include "tools/run_options.h"
 #include "trace/sink.h"
 
@@ -17,6 +19,9 @@ using SayMotion = std::function<void(const std::string&)>;
 // whole; standard input (`-`), a FIFO and a producer on --motion tcp:PORT are streamed, and
 // `say` told where a producer may connect and how its stream ends.
 devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say = {});
+
+// The sensor's profile the options name, or an ideal part; InputError for a bad file.
+devices::SensorProfile load_sensor_profile(const RunOptions& options);
 
 // How long a run of `motion` lasts: the --duration asked for; without one, to the last row of the
 // scenario file the options name plus AFTER_LAST_ROW_S, so that the motion's end and what follows
