@@ -130,7 +130,8 @@ class Profile : public testing::TestWithParam<Tool> {};
 
 // The shipped typical part at rest: the calibration learns a band off zero, the same on both
 // tools (its offsets of 1.2 deg/s on z and -2.3 on y, truncated to whole degrees), where an ideal
-// part learns 0..0; a profile file with a fault is refused with its line, as bad input.
+// part learns 0..0; a profile file or scenario header with a fault is refused with its line, as
+// bad input.
 TEST_P(Profile, TypicalPartLearnsItsOffsetsAndABadFileIsRefused) {
     const Scratch scratch;
     const auto result =
@@ -146,6 +147,14 @@ TEST_P(Profile, TypicalPartLearnsItsOffsetsAndABadFileIsRefused) {
                                            scratch.dir());
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("line 2: unknown key 'noise'"), std::string::npos) << refused.err;
+    // The same in a scenario's header, at the scenario's own line.
+    std::ofstream(scratch.file("bad.csv")) << "# a turn\n# sensor: seed = 2\n# sensor: noise = 1\n"
+                                              "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n";
+    const auto in_header = support::run_tool(
+        GetParam().command + " " + scratch.file("bad.csv").string(), scratch.dir());
+    EXPECT_EQ(in_header.status, 2);
+    EXPECT_NE(in_header.err.find("bad.csv: line 3: unknown key 'noise'"), std::string::npos)
+        << in_header.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Profile, testing::ValuesIn(tools()), support::RowName());

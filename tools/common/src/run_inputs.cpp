@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,12 +81,41 @@ devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion
     }
 }
 
-devices::SensorProfile load_sensor_profile(const RunOptions& options) {
-    if (!options.sensor_profile) {
-        return {};
+// The profile lines of a scenario file's leading comments, each at its own line number (the
+// others blank), so that a fault names the scenario's line.
+std::string header_profile(const std::filesystem::path& scenario) {
+    constexpr std::string_view PREFIX = "# sensor:";
+    constexpr std::size_t MOST_LINES = 100; // as a profile file's
+    std::ifstream in(scenario);
+    std::string text;
+    std::string kept;
+    std::size_t lines = 0;
+    for (std::string line; lines < MOST_LINES && std::getline(in, line) && line.starts_with('#');) {
+        ++lines;
+        text += line.starts_with(PREFIX) ? line.substr(PREFIX.size()) : std::string();
+        text += '\n';
+        if (line.starts_with(PREFIX)) {
+            kept = text;
+        }
     }
+    return kept;
+}
+
+devices::SensorProfile load_sensor_profile(const RunOptions& options) {
     try {
-        return devices::SensorProfile::load(*options.sensor_profile);
+        if (options.sensor_profile) {
+            return devices::SensorProfile::load(*options.sensor_profile);
+        }
+        if (options.scenario && !options.motion && !streamed(*options.scenario)) {
+            std::istringstream header(header_profile(*options.scenario));
+            try {
+                return devices::SensorProfile::parse(header);
+            } catch (const devices::ProfileError& error) {
+                throw devices::ProfileError(error.line(),
+                                            options.scenario->string() + ": " + error.what());
+            }
+        }
+        return {};
     } catch (const devices::ProfileError& error) {
         throw InputError(error.what());
     }

@@ -20,7 +20,9 @@ using SayMotion = std::function<void(const std::string&)>;
 // `say` told where a producer may connect and how its stream ends.
 devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say = {});
 
-// The sensor's profile the options name, or an ideal part; InputError for a bad file.
+// The sensor's profile: the file --sensor-profile names; else the `# sensor: key = value` lines
+// of a scenario file's leading comments; else an ideal part. InputError for a bad profile (its
+// line in its file).
 devices::SensorProfile load_sensor_profile(const RunOptions& options);
 
 // How long a run of `motion` lasts: the --duration asked for; without one, to the last row of the
