@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                        return "never answered (" + std::to_string(1 + CALIBRATION_READS + bytes) +
                               " NACKs)";
                    }},
+            // Its AD0 pin high, the sensor answers at 0x69, where the firmware never looks.
+            Sensor{"AtTheOtherAddress", "--ad0-high",
+                   [](std::size_t bytes) {
+                       return "never answered (" + std::to_string(1 + CALIBRATION_READS + bytes) +
+                              " NACKs)";
+                   }},
             Sensor{"BusStuck", "--i2c-bus-stuck",
                    [](std::size_t bytes) {
                        return "sample reads failed (" + std::to_string(bytes) +

@@ -38,6 +38,7 @@ namespace devices {
 class Mpu6050 final : public I2cTarget {
   public:
     static constexpr uint8_t BUS_ADDRESS = 0x68; // 7-bit, AD0 low
+    static constexpr uint8_t BUS_ADDRESS_AD0_HIGH = 0x69;
     static constexpr uint8_t DEFAULT_IDENTITY = 0x68;
 
     // A byte the master wrote to a register (also when the register ignored it).

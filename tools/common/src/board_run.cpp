@@ -57,7 +57,7 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
           *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_),
       end_request_(&interrupt_signal()) {
     if (!options.no_sensor) {
-        board_->attach_sensor(sensor_);
+        board_->attach_sensor(sensor_, sensor_address(options));
     }
     board_->chip().set_faults({.pll_never_locks = options.pll_never_locks,
                                .pllsai1_never_locks = options.pllsai1_never_locks,

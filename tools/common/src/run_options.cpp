@@ -220,6 +220,8 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                    "the sensor's imperfections (offsets, noise, scale and cross-axis errors) from "
                    "FILE (default: an ideal part)")
         ->check(CLI::ExistingFile);
+    app.add_flag("--ad0-high", options.ad0_high,
+                 "the sensor's AD0 pin is high: it answers at 0x69 (default: low, 0x68)");
     app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,

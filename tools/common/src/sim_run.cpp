@@ -61,7 +61,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     restore_firmware_globals();
     set_faults(options_);
     if (!options_.no_sensor) {
-        sim::attach_i2c1_device(devices::Mpu6050::BUS_ADDRESS, sensor_);
+        sim::attach_i2c1_device(sensor_address(options_), sensor_);
     }
     Fanout fanout;
     if (pacer_ != nullptr) {

@@ -28,7 +28,10 @@ class Board {
     ~Board() = default;
 
     // Set up before running.
-    void attach_sensor(devices::I2cTarget& sensor) { chip_.attach_i2c1(SENSOR_ADDRESS, sensor); }
+    // At the sensor's address (0x68, or 0x69 with its AD0 pin high).
+    void attach_sensor(devices::I2cTarget& sensor, uint8_t address7 = SENSOR_ADDRESS) {
+        chip_.attach_i2c1(address7, sensor);
+    }
     void add_sink(trace::Sink& sink) { sinks_.push_back(&sink); }
 
     // Runs until `until` (since reset) or a halt; may be called again to go on.

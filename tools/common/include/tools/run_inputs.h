@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/motion_scenario.h"
+#include "devices/mpu6050.h"
 #include "devices/sensor_profile.h"
 #include "tools/run_options.h"
 #include "trace/sink.h"
@@ -19,6 +20,12 @@ using SayMotion = std::function<void(const std::string&)>;
 // whole; standard input (`-`), a FIFO and a producer on --motion tcp:PORT are streamed, and
 // `say` told where a producer may connect and how its stream ends.
 devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say = {});
+
+// The sensor's 7-bit address on the bus, by its AD0 pin.
+[[nodiscard]] inline uint8_t sensor_address(const RunOptions& options) {
+    return options.ad0_high ? devices::Mpu6050::BUS_ADDRESS_AD0_HIGH
+                            : devices::Mpu6050::BUS_ADDRESS;
+}
 
 // The sensor's profile: the file --sensor-profile names; else the `# sensor: key = value` lines
 // of a scenario file's leading comments; else an ideal part. InputError for a bad profile (its

@@ -33,6 +33,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> vcd;
     uint8_t whoami = 0x68;
     std::optional<std::filesystem::path> sensor_profile; // the part's imperfections
+    bool ad0_high = false; // the sensor's AD0 pin high: it answers at 0x69
     bool no_sensor = false;
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
@@ -49,7 +50,8 @@ struct RunOptions {
     std::optional<uint16_t> serve;  // the port of the page that steers the run (0: any free one)
 };
 
-// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --sensor-profile --no-sensor, the
+// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --sensor-profile --ad0-high --no-sensor,
+// the
 // board's fault switches
 // --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, --no-tick-folding, and the live-run
 // options
