@@ -64,4 +64,25 @@ Rates MotionScenario::rates(Nanoseconds t) const {
             between(from.rates.z, after->rates.z, fraction)};
 }
 
+MotionScenario::Segment MotionScenario::segment(Nanoseconds t) const {
+    if (source_) {
+        pull_until(t);
+    }
+    const auto after =
+        std::upper_bound(rows_.begin(), rows_.end(), t,
+                         [](Nanoseconds time, const Row& row) { return time < row.time; });
+    if (after == rows_.begin()) {
+        return {{}, {}, after == rows_.end() ? std::nullopt : std::optional(after->time)};
+    }
+    const auto& from = *std::prev(after);
+    if (after == rows_.end()) {
+        return {from.rates, {}, std::nullopt};
+    }
+    const double seconds = static_cast<double>(after->time - from.time) / 1e9;
+    const Rates slope{(after->rates.x - from.rates.x) / seconds,
+                      (after->rates.y - from.rates.y) / seconds,
+                      (after->rates.z - from.rates.z) / seconds};
+    return {rates(t), slope, after->time};
+}
+
 } // namespace devices

@@ -140,6 +140,7 @@ void Mpu6050::reset() {
     sample_ = {};
     sampled_ = false;
     data_ready_ = false;
+    filter_.set(0); // CONFIG's reset value
 }
 
 void Mpu6050::write_register(uint8_t reg, uint8_t value, Nanoseconds now) {
@@ -150,6 +151,10 @@ void Mpu6050::write_register(uint8_t reg, uint8_t value, Nanoseconds now) {
     advance(now);
     const bool was_asleep = asleep();
     registers_.at(reg) = value;
+    if (reg == CONFIG && profile_.filter) {
+        (void)filter_.at(scenario_, now); // the old setting up to now
+        filter_.set(value & CONFIG_DLPF_CFG_MASK);
+    }
     if (reg == PWR_MGMT_1 && (value & PWR_MGMT_1_DEVICE_RESET) != 0) {
         reset();
     } else if (was_asleep && !asleep()) {
@@ -167,7 +172,8 @@ void Mpu6050::advance(Nanoseconds now) {
         return;
     }
     clock_ += periods * period;
-    const Rates rates = measure(scenario_.rates(clock_));
+    const Rates truth = profile_.filter ? filter_.at(scenario_, clock_) : scenario_.rates(clock_);
+    const Rates rates = measure(truth);
     sample_ = convert(rates);
     note_clipping(rates);
     sampled_ = true;
@@ -263,7 +269,12 @@ Nanoseconds Mpu6050::sample_period() const {
     const auto dlpf = registers_[CONFIG] & CONFIG_DLPF_CFG_MASK;
     const Nanoseconds output =
         (dlpf == 0 || dlpf == 7) ? UNFILTERED_OUTPUT_PERIOD : FILTERED_OUTPUT_PERIOD;
-    return output * (1 + registers_[SMPLRT_DIV]);
+    const Nanoseconds nominal = output * (1 + registers_[SMPLRT_DIV]);
+    if (profile_.clock_error == 0.0) {
+        return nominal;
+    }
+    return static_cast<Nanoseconds>(
+        std::llround(static_cast<double>(nominal) * (1.0 + profile_.clock_error)));
 }
 
 Mpu6050::Sample Mpu6050::convert(const Rates& rates) const {

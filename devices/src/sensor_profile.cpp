@@ -79,6 +79,15 @@ void set(SensorProfile& p, std::string_view key, std::string_view value, uint64_
         p.scale_error = three(v, SensorProfile::MOST_ERROR, line, key);
     } else if (key == "cross_axis") {
         p.cross_axis = one(v, -SensorProfile::MOST_ERROR, SensorProfile::MOST_ERROR, line, key);
+    } else if (key == "filter") {
+        const double on = one(v, 0.0, 1.0, line, key);
+        if (on != 0.0 && on != 1.0) {
+            throw ProfileError(line, "line " + std::to_string(line) + ": filter is 0 or 1");
+        }
+        p.filter = on == 1.0;
+    } else if (key == "clock_error") {
+        p.clock_error =
+            one(v, -SensorProfile::MOST_CLOCK_ERROR, SensorProfile::MOST_CLOCK_ERROR, line, key);
     } else if (key == "seed") {
         constexpr double MOST_SEED = 4294967295.0;
         const double seed = one(v, 0.0, MOST_SEED, line, key);

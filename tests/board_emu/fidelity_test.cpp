@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,5 +102,60 @@ TEST_P(Fidelity, SameRestBandAndCodeAsTheSimulation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Fidelity, testing::ValuesIn(scenarios()), support::RowName());
+
+// A zero-mean +-100 deg/s vibration about z at 2 kHz for 3 s after calibration. On an ideal part
+// each read of the control loop (38 ms, a whole number of the vibration's periods) lands at the
+// same phase, so both runners read a steady rate, each its own (their reads are 0.2 ms apart),
+// and send a command. The part's own filter (256 Hz) and its own oscillator (here 1 % slow, so
+// that the reads beat against the vibration) make it read a small rate that averages out: both
+// runners stay neutral, byte for byte alike.
+struct Vibration {
+    std::vector<uint8_t> sim;
+    std::vector<uint8_t> emu;
+};
+
+Vibration vibration_bytes(const std::string& header) {
+    const fs::path file = fs::temp_directory_path() / ("vibration_" + std::to_string(::getpid()) +
+                                                       std::to_string(header.size()) + ".csv");
+    {
+        std::ofstream out(file);
+        out << header << "t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n6,0,0,0\n";
+        constexpr int ROWS_PER_PERIOD = 16;
+        constexpr double HZ = 2000.0;
+        for (int n = 1; n <= 3 * static_cast<int>(HZ) * ROWS_PER_PERIOD; ++n) {
+            out << 6.0 + n / (HZ * ROWS_PER_PERIOD) << ",0,0,"
+                << 100.0 * std::sin(2.0 * 3.14159265358979323846 * n / ROWS_PER_PERIOD) << "\n";
+        }
+    }
+    tools::RunOptions options;
+    options.scenario = file;
+    options.duration_s = 11.0;
+    support::Recorder sim;
+    support::Recorder emu;
+    tools::SimRun(options).run({&sim});
+    tools::BoardRun(options, {.firmware = FIRMWARE_ELF}).run({&emu});
+    fs::remove(file);
+    Vibration bytes;
+    for (const auto& b : sim.bytes) {
+        bytes.sim.push_back(b.value);
+    }
+    for (const auto& b : emu.bytes) {
+        bytes.emu.push_back(b.value);
+    }
+    return bytes;
+}
+
+bool all_neutral(const std::vector<uint8_t>& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+TEST(FidelityUnderVibration, ThePartsFilterAndClockKeepBothRunnersNeutral) {
+    const Vibration ideal = vibration_bytes("");
+    EXPECT_FALSE(all_neutral(ideal.sim) && all_neutral(ideal.emu)) << "the ideal part aliases";
+    const Vibration part = vibration_bytes("# sensor: filter = 1\n# sensor: clock_error = 0.01\n");
+    ASSERT_GT(part.sim.size(), 100U);
+    EXPECT_TRUE(all_neutral(part.sim));
+    EXPECT_EQ(part.emu, part.sim);
+}
 
 } // namespace

@@ -80,6 +80,15 @@ class MotionScenario {
     // A streamed scenario first pulls rows up to the first at or after `t`, or to its end.
     [[nodiscard]] Rates rates(Nanoseconds t) const;
 
+    // The rates from `t` on, as far as the next row: their value at t, their change per second
+    // and where the next row begins (none after the last row).
+    struct Segment {
+        Rates at;
+        Rates per_second;
+        std::optional<Nanoseconds> until;
+    };
+    [[nodiscard]] Segment segment(Nanoseconds t) const;
+
     // Every row; of a streamed scenario, those kept.
     [[nodiscard]] const std::vector<Row>& rows() const { return rows_; }
     // True for a streamed scenario, whose last row is known only once its stream has ended.

@@ -19,11 +19,14 @@
 //   it until its stop, so one burst read returns one sample.
 // - A profile (sensor_profile.h) gives the part its zero-rate offsets, scale and cross-axis
 //   errors and white noise over the bandwidth of the DLPF setting, one draw per sample read;
-//   without one the part is ideal.
+//   with `filter` the rates pass the DLPF first (gyro_filter.h), and with `clock_error` the
+//   samples come on the part's own clock. Without one the part is ideal: unfiltered, on the
+//   nominal clock.
 // - Cycle mode, standby bits, clock source, self-test and the start-up settling time are not
 //   modelled.
 #pragma once
 
+#include <devices/gyro_filter.h>
 #include <devices/i2c_target.h>
 #include <devices/motion_scenario.h>
 #include <devices/sensor_profile.h>
@@ -96,6 +99,7 @@ class Mpu6050 final : public I2cTarget {
     uint8_t identity_;
     SensorProfile profile_;
     bool ideal_;
+    GyroFilter filter_;
     std::mt19937_64 random_;
     std::array<uint8_t, REGISTER_COUNT> registers_{};
     uint8_t pointer_ = 0;

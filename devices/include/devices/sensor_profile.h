@@ -9,6 +9,8 @@
 //   noise_density = 0.005           # deg/s per sqrt(Hz), white, over the filter's bandwidth
 //   scale_error = 0.01, -0.02, 0.0  # of x, y, z (datasheet: +-3 %)
 //   cross_axis = 0.01               # each axis sees this part of the other two (datasheet: +-2 %)
+//   filter = 1                      # the DLPF and its delay (gyro_filter.h): 1 on, 0 off
+//   clock_error = 0.01              # the part's own oscillator, this much slow (+) or fast (-)
 //   seed = 7                        # of the noise
 #pragma once
 
@@ -39,12 +41,15 @@ struct SensorProfile {
     double noise_density = 0.0; // deg/s per sqrt(Hz)
     std::array<double, 3> scale_error{};
     double cross_axis = 0.0;
+    bool filter = false;
+    double clock_error = 0.0;
     uint64_t seed = 1;
 
     // Limits on what a file may say: the datasheet's tolerances with room to spare.
     static constexpr double MOST_OFFSET_DPS = 100.0;
     static constexpr double MOST_NOISE_DENSITY = 1.0;
     static constexpr double MOST_ERROR = 0.5; // scale and cross-axis, as fractions
+    static constexpr double MOST_CLOCK_ERROR = 0.1;
 
     static SensorProfile parse(std::istream& in);
     // As parse, from a file; the message starts with the file name.
