@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace devices {
@@ -30,6 +31,7 @@ constexpr uint8_t FS_SEL_MASK = 0x03;
 constexpr uint8_t INT_STATUS_DATA_RDY = 0x01;
 
 constexpr uint8_t POINTER_MASK = 0x7F;
+constexpr std::size_t MOST_UNMODELLED = 20;
 // Gyroscope output period: 8 kHz with the low-pass filter off (DLPF_CFG 0 or 7), else 1 kHz.
 constexpr Nanoseconds UNFILTERED_OUTPUT_PERIOD = 125'000;
 constexpr Nanoseconds FILTERED_OUTPUT_PERIOD = 1'000'000;
@@ -43,6 +45,25 @@ constexpr std::array<double, 8> BANDWIDTH_HZ{256.0, 188.0, 98.0, 42.0, 20.0, 10.
 // The attitude is integrated in steps of this length.
 constexpr Nanoseconds ATTITUDE_STEP = 1'000'000;
 constexpr double PI = 3.14159265358979323846;
+
+// The registers of what the model leaves out, by name.
+struct Unmodelled {
+    uint8_t first;
+    uint8_t last;
+    const char* name;
+    bool reads_count; // a read of it, too, asks for what is not there
+};
+constexpr std::array<Unmodelled, 9> UNMODELLED{{
+    {0x0D, 0x10, "SELF_TEST", true},
+    {0x1F, 0x1F, "MOT_THR", false},
+    {0x23, 0x23, "FIFO_EN", false},
+    {0x24, 0x36, "I2C_MST", false},
+    {0x37, 0x38, "INT_PIN_CFG/INT_ENABLE", false},
+    {0x68, 0x68, "SIGNAL_PATH_RESET", false},
+    {0x6A, 0x6A, "USER_CTRL", false},
+    {0x6C, 0x6C, "PWR_MGMT_2", false},
+    {0x72, 0x74, "FIFO_COUNT/FIFO_R_W", true},
+}};
 
 bool read_only(uint8_t reg) {
     return reg == INT_STATUS || (reg >= FIRST_SENSOR_OUT && reg <= LAST_SENSOR_OUT) ||
@@ -116,6 +137,7 @@ bool Mpu6050::write(uint8_t byte, Nanoseconds now) {
 }
 
 uint8_t Mpu6050::read(Nanoseconds /*now*/) {
+    note_unmodelled(pointer_, std::nullopt);
     if (pointer_ >= ACCEL_XOUT_H && pointer_ <= ACCEL_ZOUT_L && !acceleration_out_) {
         publish_acceleration();
     }
@@ -145,6 +167,7 @@ void Mpu6050::reset() {
 
 void Mpu6050::write_register(uint8_t reg, uint8_t value, Nanoseconds now) {
     writes_.push_back({reg, value, now});
+    note_unmodelled(reg, value);
     if (read_only(reg)) {
         return;
     }
@@ -229,6 +252,27 @@ double Mpu6050::noise() {
     const double u = uniform();
     const double v = uniform();
     return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * PI * v);
+}
+
+void Mpu6050::note_unmodelled(uint8_t reg, std::optional<uint8_t> written) {
+    for (const Unmodelled& u : UNMODELLED) {
+        if (reg < u.first || reg > u.last || (written ? *written == 0 : !u.reads_count)) {
+            continue;
+        }
+        char text[96];
+        if (written) {
+            std::snprintf(text, sizeof text,
+                          "the sensor's %s (0x%02X) was written 0x%02X: not modelled", u.name, reg,
+                          *written);
+        } else {
+            std::snprintf(text, sizeof text, "the sensor's %s (0x%02X) was read: not modelled",
+                          u.name, reg);
+        }
+        if (std::find(unmodelled_.begin(), unmodelled_.end(), text) == unmodelled_.end() &&
+            unmodelled_.size() < MOST_UNMODELLED) {
+            unmodelled_.emplace_back(text);
+        }
+    }
 }
 
 void Mpu6050::note_clipping(const Rates& rates) {

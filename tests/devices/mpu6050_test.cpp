@@ -341,5 +341,22 @@ INSTANTIATE_TEST_SUITE_P(
         AttitudeCase{"YawAboutZ", "0,0,0,90\n1,0,0,90\n1.000001,0,0,0\n", 0x00, {0, 0, 16384}}),
     support::RowName());
 
+// Catches a register left out that a driver uses silently, a note repeated, or one for a write of
+// zero (what a reset leaves) or for a read that asks nothing of what is missing.
+TEST(Mpu6050Unmodelled, NotesEachRegisterLeftOutOnce) {
+    Mpu6050 sensor(ramp());
+    Master master(sensor);
+    master.write(0x6C, 0x00, 0);        // PWR_MGMT_2 as reset leaves it
+    (void)master.read(0x6C, 0);         // a read of a register left out, not of its data
+    master.write(0x23, 0x78, 0);        // FIFO_EN: the gyro's data to the FIFO
+    master.write(0x23, 0x78, 1 * MS);   // again
+    (void)master.read(0x72, 2, 2 * MS); // FIFO_COUNT
+    EXPECT_EQ(sensor.unmodelled(),
+              (std::vector<std::string>{
+                  "the sensor's FIFO_EN (0x23) was written 0x78: not modelled",
+                  "the sensor's FIFO_COUNT/FIFO_R_W (0x72) was read: not modelled",
+                  "the sensor's FIFO_COUNT/FIFO_R_W (0x73) was read: not modelled"}));
+}
+
 } // namespace
 } // namespace devices

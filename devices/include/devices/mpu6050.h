@@ -22,8 +22,9 @@
 //   with `filter` the rates pass the DLPF first (gyro_filter.h), and with `clock_error` the
 //   samples come on the part's own clock. Without one the part is ideal: unfiltered, on the
 //   nominal clock.
-// - Cycle mode, standby bits, clock source, self-test and the start-up settling time are not
-//   modelled.
+// - Cycle mode, standby bits, clock source, self-test, the FIFO, the auxiliary I2C master, the
+//   INT pin and the start-up settling time are not modelled: a write of anything but 0 to one of
+//   their registers, or a read of the FIFO's or self-test's, is noted once in `unmodelled()`.
 #pragma once
 
 #include <devices/gyro_filter.h>
@@ -33,7 +34,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace devices {
@@ -74,6 +77,9 @@ class Mpu6050 final : public I2cTarget {
         friend bool operator==(const Clipping&, const Clipping&) = default;
     };
     [[nodiscard]] const std::vector<Clipping>& clipping() const { return clipping_; }
+    // What the firmware asked of the part that the model does not model, each once, in words:
+    // "the sensor's FIFO_EN (0x23) was written 0x78: not modelled".
+    [[nodiscard]] const std::vector<std::string>& unmodelled() const { return unmodelled_; }
 
   private:
     using Sample = std::array<int16_t, 3>;
@@ -88,6 +94,7 @@ class Mpu6050 final : public I2cTarget {
     void publish_acceleration();
     void turn_to(Nanoseconds t);
     void note_clipping(const Rates& rates);
+    void note_unmodelled(uint8_t reg, std::optional<uint8_t> written);
     // The rates the part measures for the true ones: its profile and its noise.
     [[nodiscard]] Rates measure(const Rates& truth);
     double noise();
@@ -116,6 +123,7 @@ class Mpu6050 final : public I2cTarget {
     Nanoseconds attitude_time_ = 0;
     std::vector<RegisterWrite> writes_;
     std::vector<Clipping> clipping_;
+    std::vector<std::string> unmodelled_;
     std::array<bool, 3> clipping_open_{}; // the axis clipped at the sample before
 };
 

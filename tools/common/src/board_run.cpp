@@ -124,6 +124,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
     if (result.halt) {
         report.halted_in = result.halt->name();
     }
+    report.warnings.insert(report.warnings.end(), sensor_.unmodelled().begin(),
+                           sensor_.unmodelled().end());
     const auto& chip_warnings = board_->chip().warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
     return report;

@@ -88,6 +88,8 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
         report.time = stopped.time(); // the run ended; the sinks have been told
     }
     report.clipping = sensor_.clipping();
+    report.warnings.insert(report.warnings.end(), sensor_.unmodelled().begin(),
+                           sensor_.unmodelled().end());
     const auto& chip_warnings = sim::warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
     sim::reset();
