@@ -240,8 +240,8 @@ void Cpu::refresh_mode() {
 }
 
 void Cpu::stop_from_hook(Stop reason, uint32_t value) {
-    hook_.reason = reason;
-    hook_.value = value;
+    hook_.stopped.reason = reason;
+    hook_.stopped.value = value;
     uc_emu_stop(uc_);
 }
 
@@ -269,8 +269,8 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
     const bool jumped = pc != s.next_sequential;
     s.next_sequential = pc + size;
     if (jumped && s.probe.on_jump(pc, s.cycles - 1)) {
-        s.stopped_by_hook = true;
-        s.reason = Stop::LoopHead;
+        s.stopped.by_hook = true;
+        s.stopped.reason = Stop::LoopHead;
         uc_emu_stop(uc);
         return;
     }
@@ -278,15 +278,15 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         s.watch_hit(pc);
     }
     if (s.checks.watch_divides && s.divides_by_zero(pc)) {
-        s.stopped_by_hook = true;
-        s.reason = Stop::DivideByZero;
-        s.value = pc;
+        s.stopped.by_hook = true;
+        s.stopped.reason = Stop::DivideByZero;
+        s.stopped.value = pc;
         uc_emu_stop(uc);
         return;
     }
     if (s.cycles > s.deadline || s.checks.stop) {
-        s.stopped_by_hook = true;
-        s.reason = s.checks.stop ? Stop::Requested : Stop::Deadline;
+        s.stopped.by_hook = true;
+        s.stopped.reason = s.checks.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
         return;
     }
@@ -295,21 +295,21 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
     }
     const uint8_t code = s.code_class(pc, size);
     if (const Fixup fixup = s.fixup_for(pc, code); fixup != Fixup::None) {
-        s.stopped_by_hook = true;
+        s.stopped.by_hook = true;
         s.fixup = fixup;
         uc_emu_stop(uc);
         return;
     }
     if (s.stop_at_fp && (code & CodeClasses::FP) != 0) {
-        s.stopped_by_hook = true;
-        s.reason = Stop::FpInstruction;
-        s.value = pc;
+        s.stopped.by_hook = true;
+        s.stopped.reason = Stop::FpInstruction;
+        s.stopped.value = pc;
         uc_emu_stop(uc);
         return;
     }
-    if (!s.checking && s.may_fault_unaligned(code)) [[unlikely]] {
-        s.stopped_by_hook = true;
-        s.recheck = true;
+    if (!s.access.checking && s.may_fault_unaligned(code)) [[unlikely]] {
+        s.stopped.by_hook = true;
+        s.access.recheck = true;
         uc_emu_stop(uc);
     }
 }
@@ -370,7 +370,7 @@ bool Cpu::HookState::faults_unaligned(uint32_t address, int size) const {
     if ((address & alignment) == 0) {
         return false;
     }
-    if (trap_unaligned) {
+    if (access.trap_unaligned) {
         return true;
     }
     uint16_t at[2] = {0, 0};
@@ -387,8 +387,8 @@ void Cpu::fault_unaligned(uint32_t address, size_t size) {
         undo_ = {.address = address, .size = size};
         std::memcpy(undo_.bytes.data(), p, size);
     }
-    hook_.dropping = true;
-    hook_.stopped_by_hook = true;
+    hook_.access.dropping = true;
+    hook_.stopped.by_hook = true;
     stop_from_hook(Stop::Unaligned, hook_.last_pc);
 }
 
@@ -457,7 +457,7 @@ void Cpu::on_interrupt(uc_engine* uc, uint32_t number, void* user) {
         s.cpu->stop_from_hook(Stop::FetchFault, pc);
         break;
     case INTNO_DATA_ABORT: // the engine's own alignment check of an exclusive access
-        s.stopped_by_hook = true;
+        s.stopped.by_hook = true;
         s.cpu->stop_from_hook(Stop::Unaligned, pc);
         break;
     default:
@@ -475,11 +475,11 @@ bool Cpu::on_invalid(uc_engine* uc, void* user) {
     s.cpu->read_memory(pc, at, sizeof at);
     s.cpu->read_memory(pc - 2, &before, sizeof before);
     if (!is_udf(at[0], at[1]) && (before == WFE || before == YIELD)) {
-        s.reason = Stop::Wfe;
+        s.stopped.reason = Stop::Wfe;
         return true;
     }
-    s.reason = Stop::UndefinedInstruction;
-    s.value = pc;
+    s.stopped.reason = Stop::UndefinedInstruction;
+    s.stopped.value = pc;
     return false;
 }
 
@@ -489,14 +489,14 @@ bool Cpu::on_invalid(uc_engine* uc, void* user) {
 bool Cpu::on_unmapped(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
                       int64_t /*value*/, void* user) {
     auto& s = *static_cast<HookState*>(user);
-    s.unmapped_address = static_cast<uint32_t>(address);
-    s.unmapped_unaligned = s.faults_unaligned(s.unmapped_address, size);
+    s.access.unmapped_address = static_cast<uint32_t>(address);
+    s.access.unmapped_unaligned = s.faults_unaligned(s.access.unmapped_address, size);
     return false;
 }
 
 uint64_t Cpu::on_mmio_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    if (cpu->hook_.dropping) {
+    if (cpu->hook_.access.dropping) {
         return 0;
     }
     return cpu->bus_.read(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size);
@@ -505,7 +505,7 @@ uint64_t Cpu::on_mmio_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, vo
 void Cpu::on_mmio_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
                         void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    if (!cpu->hook_.dropping) {
+    if (!cpu->hook_.access.dropping) {
         cpu->bus_.write(PERIPHERAL_BASE + static_cast<uint32_t>(offset), size,
                         static_cast<uint32_t>(value));
     }
@@ -513,7 +513,7 @@ void Cpu::on_mmio_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint6
 
 uint64_t Cpu::on_ppb_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    if (cpu->hook_.dropping) {
+    if (cpu->hook_.access.dropping) {
         return 0;
     }
     return cpu->bus_.read(PPB_BASE + static_cast<uint32_t>(offset), size);
@@ -522,7 +522,7 @@ uint64_t Cpu::on_ppb_read(uc_engine* /*uc*/, uint64_t offset, unsigned size, voi
 void Cpu::on_ppb_write(uc_engine* /*uc*/, uint64_t offset, unsigned size, uint64_t value,
                        void* user) {
     auto* cpu = static_cast<Cpu*>(user);
-    if (!cpu->hook_.dropping) {
+    if (!cpu->hook_.access.dropping) {
         cpu->bus_.write(PPB_BASE + static_cast<uint32_t>(offset), size,
                         static_cast<uint32_t>(value));
     }
@@ -550,7 +550,7 @@ void Cpu::hook_accesses(bool checking) {
     }
     put(read_hook_, checking, UC_HOOK_MEM_READ, reinterpret_cast<void*>(on_read));
     put(write_hook_, writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(on_write));
-    hook_.checking = checking;
+    hook_.access.checking = checking;
     hook_.look_for_classes();
 }
 
@@ -603,11 +603,11 @@ std::optional<uc_err> Cpu::run_one_fixed_up() {
         write_memory(store->address, kept.data(), store->size);
         set_reg(core_register_id(store->status), 1);
     }
-    if (err != UC_ERR_OK || !hook_.stopped_by_hook || hook_.reason != Stop::Deadline) {
+    if (err != UC_ERR_OK || !hook_.stopped.by_hook || hook_.stopped.reason != Stop::Deadline) {
         return err;
     }
-    hook_.stopped_by_hook = false;
-    hook_.reason = Stop::Unknown;
+    hook_.stopped.by_hook = false;
+    hook_.stopped.reason = Stop::Unknown;
     --hook_.cycles; // the next instruction did not run yet
     hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
     return std::nullopt;
@@ -615,20 +615,20 @@ std::optional<uc_err> Cpu::run_one_fixed_up() {
 
 // Goes on from PC, where the interpreter left off if it ran first.
 StopInfo Cpu::run_engine() {
-    hook_.stopped_by_hook = false;
-    hook_.dropping = false;
-    hook_.reason = Stop::Unknown;
-    hook_.value = 0;
-    hook_.unmapped_unaligned = false;
-    hook_accesses(hook_.trap_unaligned);
+    hook_.stopped.by_hook = false;
+    hook_.access.dropping = false;
+    hook_.stopped.reason = Stop::Unknown;
+    hook_.stopped.value = 0;
+    hook_.access.unmapped_unaligned = false;
+    hook_accesses(hook_.access.trap_unaligned);
     const uint32_t pc = reg(UC_ARM_REG_PC);
     uc_err err = start(pc);
-    while (hook_.recheck || hook_.fixup != Fixup::None) {
-        hook_.stopped_by_hook = false;
+    while (hook_.access.recheck || hook_.fixup != Fixup::None) {
+        hook_.stopped.by_hook = false;
         hook_.checks.resuming = true;
         --hook_.cycles; // counted again as it runs
-        if (hook_.recheck) {
-            hook_.recheck = false;
+        if (hook_.access.recheck) {
+            hook_.access.recheck = false;
             hook_accesses(true);
         } else if (const auto stopped = run_one_fixed_up()) {
             err = *stopped;
@@ -640,9 +640,9 @@ StopInfo Cpu::run_engine() {
         write_memory(undo_.address, undo_.bytes.data(), undo_.size);
         undo_.size = 0;
     }
-    if (hook_.stopped_by_hook) {
+    if (hook_.stopped.by_hook) {
         --hook_.cycles; // the last hooked instruction did not execute
-        return {hook_.reason, hook_.value};
+        return {hook_.stopped.reason, hook_.stopped.value};
     }
     switch (err) {
     case UC_ERR_OK:
@@ -650,15 +650,15 @@ StopInfo Cpu::run_engine() {
     case UC_ERR_INSN_INVALID:
         return {Stop::UndefinedInstruction, reg(UC_ARM_REG_PC)};
     case UC_ERR_EXCEPTION:
-        return {hook_.reason, hook_.value};
+        return {hook_.stopped.reason, hook_.stopped.value};
     default:
-        if (hook_.unmapped_unaligned) {
+        if (hook_.access.unmapped_unaligned) {
             return {Stop::Unaligned, hook_.last_pc};
         }
-        return {Stop::BusFault, hook_.unmapped_address};
+        return {Stop::BusFault, hook_.access.unmapped_address};
     }
-    if (hook_.reason != Stop::Unknown) {
-        return {hook_.reason, hook_.value};
+    if (hook_.stopped.reason != Stop::Unknown) {
+        return {hook_.stopped.reason, hook_.stopped.value};
     }
     uint16_t before = 0;
     read_memory(reg(UC_ARM_REG_PC) - 2, &before, sizeof before);

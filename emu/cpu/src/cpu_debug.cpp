@@ -34,8 +34,8 @@ bool overlaps(uint64_t address, int size, uint32_t begin, uint32_t length) {
 } // namespace
 
 void Cpu::stop_for_debugger() {
-    hook_.stopped_by_hook = true;
-    hook_.reason = Stop::Requested;
+    hook_.stopped.by_hook = true;
+    hook_.stopped.reason = Stop::Requested;
     uc_emu_stop(uc_);
 }
 

@@ -121,7 +121,7 @@ class Cpu {
     // LDM, STM, PUSH, POP, LDRD, STRD, the exclusives and the FP loads and stores fault on an
     // address off a word (Stop::Unaligned) before they change anything; while this is on
     // (CCR.UNALIGN_TRP) so does every other access off its own size.
-    void trap_unaligned(bool on) { hook_.trap_unaligned = on; }
+    void trap_unaligned(bool on) { hook_.access.trap_unaligned = on; }
     // While on, the core stops before each FP instruction (Stop::FpInstruction): with the FPU
     // off it faults there, and with an FP context stacked lazily it is saved first.
     void stop_at_fp(bool on) {
@@ -217,16 +217,22 @@ class Cpu {
             std::memcpy(&word, &checks, sizeof word);
             return word != 0;
         }
-        bool trap_unaligned = false;
-        bool dropping = false; // an access faulted: the peripherals do not see it
-        bool checking = false; // the access hooks are in and check every load and store
-        bool recheck = false;  // stopped before an access that may fault, to check it
+        // What the checks of loads and stores found and do.
+        struct Accesses {
+            bool trap_unaligned = false;
+            bool dropping = false;         // an access faulted: the peripherals do not see it
+            bool checking = false;         // the access hooks are in and check every load and store
+            bool recheck = false;          // stopped before an access that may fault, to check it
+            uint32_t unmapped_address = 0; // where the last access outside the memory map went
+            bool unmapped_unaligned = false; // and it was off the alignment it needs
+        } access;
         bool unmasked = false; // the last instruction may have lowered the execution priority
-        bool stopped_by_hook = false;
-        Stop reason = Stop::Unknown;
-        uint32_t value = 0;
-        uint32_t unmapped_address = 0;   // where the last access outside the memory map went
-        bool unmapped_unaligned = false; // and it was off the alignment it needs
+        // Why the hook stopped the engine, if it did.
+        struct Stopped {
+            bool by_hook = false;
+            Stop reason = Stop::Unknown;
+            uint32_t value = 0;
+        } stopped;
         uint32_t next_sequential = 0;
         uint32_t last_pc = 0;
         bool memory_changed = false;
@@ -245,7 +251,7 @@ class Cpu {
         Fixup fixup = Fixup::None;   // the instruction at PC runs alone, set right
         bool monitor_closed = false; // an exception entry or return closed the monitor
         [[nodiscard]] uint8_t code_class(uint32_t pc, uint32_t size);
-        void look_for_classes() { classes.look_for(!checking, stop_at_fp); }
+        void look_for_classes() { classes.look_for(!access.checking, stop_at_fp); }
     };
     // The bytes a faulting store overwrote, put back once the engine has stopped.
     struct Undo {
