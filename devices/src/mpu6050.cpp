@@ -281,15 +281,13 @@ void Mpu6050::note_clipping(const Rates& rates) {
     const std::array<double, 3> values{rates.x, rates.y, rates.z};
     for (std::size_t i = 0; i < values.size(); ++i) {
         const bool clips = std::fabs(values.at(i)) > full_scale;
+        const auto axis = static_cast<char>('x' + i);
         if (clips && clipping_open_.at(i)) {
-            for (auto it = clipping_.rbegin(); it != clipping_.rend(); ++it) {
-                if (it->axis == static_cast<char>('x' + i)) {
-                    it->to = clock_;
-                    break;
-                }
-            }
+            const auto open = std::find_if(clipping_.rbegin(), clipping_.rend(),
+                                           [axis](const Clipping& c) { return c.axis == axis; });
+            open->to = clock_;
         } else if (clips) {
-            clipping_.push_back({static_cast<char>('x' + i), clock_, clock_});
+            clipping_.push_back({axis, clock_, clock_});
         }
         clipping_open_.at(i) = clips;
     }
