@@ -43,13 +43,16 @@ void MotionScenario::pull_until(Nanoseconds t) const {
     }
 }
 
-Rates MotionScenario::rates(Nanoseconds t) const {
+MotionScenario::RowIt MotionScenario::row_after(Nanoseconds t) const {
     if (source_) {
         pull_until(t);
     }
-    const auto after =
-        std::upper_bound(rows_.begin(), rows_.end(), t,
-                         [](Nanoseconds time, const Row& row) { return time < row.time; });
+    return std::upper_bound(rows_.begin(), rows_.end(), t,
+                            [](Nanoseconds time, const Row& row) { return time < row.time; });
+}
+
+Rates MotionScenario::rates(Nanoseconds t) const {
+    const auto after = row_after(t);
     if (after == rows_.begin()) {
         return {};
     }
@@ -65,12 +68,7 @@ Rates MotionScenario::rates(Nanoseconds t) const {
 }
 
 MotionScenario::Segment MotionScenario::segment(Nanoseconds t) const {
-    if (source_) {
-        pull_until(t);
-    }
-    const auto after =
-        std::upper_bound(rows_.begin(), rows_.end(), t,
-                         [](Nanoseconds time, const Row& row) { return time < row.time; });
+    const auto after = row_after(t);
     if (after == rows_.begin()) {
         return {{}, {}, after == rows_.end() ? std::nullopt : std::optional(after->time)};
     }

@@ -97,6 +97,9 @@ class MotionScenario {
   private:
     explicit MotionScenario(std::vector<Row> rows) : rows_(std::move(rows)) {}
     void pull_until(Nanoseconds t) const;
+    using RowIt = std::vector<Row>::const_iterator;
+    // The first row after `t`, a stream's rows pulled as far as it first.
+    [[nodiscard]] RowIt row_after(Nanoseconds t) const;
 
     // A streamed scenario's source and rows change as times are asked for; what it shows is
     // the same as if every row had been read first.
