@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -194,6 +195,10 @@ MotionScenario MotionScenario::load(const std::filesystem::path& file) {
         return parse(in);
     } catch (const ScenarioError& e) {
         throw ScenarioError(e.line(), file.string() + ": " + e.what());
+    } catch (const std::ios_base::failure&) {
+        // A read that failed (EIO, say) is the input's fault, not the tool's.
+        throw ScenarioError(0, file.string() +
+                                   ": cannot read: " + std::generic_category().message(errno));
     }
 }
 

@@ -130,7 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const std::string& program, const Scratch& s) {
                                      return program + " " + s.file("binary.csv").string();
                                  },
-                                 2, "bad header '\\x1B[2J\\x00\\x01\\xFF,1,'"})),
+                                 2, "bad header '\\x1B[2J\\x00\\x01\\xFF,1,'"},
+                         // A file that opens but cannot be read (EIO) is bad input, not a fault.
+                         Hostile{"UnreadableScenario",
+                                 [](const std::string& program, const Scratch&) {
+                                     return program + " /proc/self/mem";
+                                 },
+                                 2, "/proc/self/mem: cannot read: Input/output error"})),
     support::RowName());
 
 class SharedOutputs : public testing::TestWithParam<Tool> {};

@@ -1,6 +1,6 @@
-// SIGINT or SIGTERM in the middle of a long run: the run ends where it has got to, with a
-// summary that says so, a log of whole rows, a waveform with its closing time that sigrok reads,
-// and the status 128 + the signal's number.
+// SIGINT, SIGTERM, SIGHUP (the terminal closed), SIGUSR1 or SIGALRM in the middle of a long run:
+// the run ends where it has got to, with a summary that says so, a log of whole rows, a waveform
+// with its closing time that sigrok reads, and the status 128 + the signal's number.
 #include "support/row_name.h"
 #include "support/tool_run.h"
 #include "tools.h"
@@ -86,8 +86,8 @@ TEST_P(Interrupted, EndsTheRunWithCompleteOutputs) {
     EXPECT_EQ(status_of(pid), 128 + interrupt.signal) << support::read_text(scratch.file("stderr"));
 
     const std::string summary = support::read_text(scratch.file("stdout"));
-    EXPECT_NE(summary.find(std::string(" s  end of run, interrupted by ") +
-                           (interrupt.signal == SIGINT ? "SIGINT" : "SIGTERM") + "\nsensor: "),
+    EXPECT_NE(summary.find(std::string(" s  end of run, interrupted by ") + interrupt.name +
+                           "\nsensor: "),
               std::string::npos)
         << summary;
     const std::string log = support::read_text(scratch.file("log.csv"));
@@ -107,7 +107,17 @@ TEST_P(Interrupted, EndsTheRunWithCompleteOutputs) {
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          testing::Combine(testing::ValuesIn(tools()),
                                           testing::Values(Interrupt{"SIGINT", SIGINT},
-                                                          Interrupt{"SIGTERM", SIGTERM})),
+                                                          Interrupt{"SIGTERM", SIGTERM},
+                                                          Interrupt{"SIGHUP", SIGHUP})),
+                         support::RowName());
+
+// The other signals whose default would end the tool half written, on the simulation alone (the
+// handlers are the tools' common code; the emulator's rows take seconds each).
+INSTANTIATE_TEST_SUITE_P(OtherSignals, Interrupted,
+                         testing::Combine(testing::Values(tools().front()),
+                                          testing::Values(Interrupt{"SIGUSR1", SIGUSR1},
+                                                          Interrupt{"SIGUSR2", SIGUSR2},
+                                                          Interrupt{"SIGALRM", SIGALRM})),
                          support::RowName());
 
 } // namespace

@@ -418,4 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     support::RowName());
 
+// A debugger's read or write of no bytes (a raw `$m8000000,0`) comes with no buffer at all: it
+// answers nothing, and touches no pointer (the sanitizer build holds it to that).
+TEST(DebugAccess, NoBytesOfMappedMemoryAnswerNothing) {
+    emu::Chip chip{std::filesystem::path(PROGRAMS_DIR) / "bringup.elf"};
+    EXPECT_TRUE(chip.debug_read(emu::FLASH_BASE, std::span<uint8_t>{}));
+    EXPECT_TRUE(chip.debug_write(emu::SRAM_BASE, std::span<const uint8_t>{}));
+}
+
 } // namespace

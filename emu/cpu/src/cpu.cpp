@@ -140,7 +140,9 @@ bool Cpu::read_memory(uint32_t address, void* out, size_t size) const {
     if (p == nullptr) {
         return false;
     }
-    std::memcpy(out, p, size);
+    if (size != 0) { // an empty read may come with no buffer at all
+        std::memcpy(out, p, size);
+    }
     return true;
 }
 
@@ -149,7 +151,9 @@ bool Cpu::write_memory(uint32_t address, const void* data, size_t size) {
     if (p == nullptr || p < sram_.data() || p >= sram_.data() + sram_.size()) {
         return false;
     }
-    std::memcpy(p, data, size);
+    if (size != 0) {
+        std::memcpy(p, data, size);
+    }
     return true;
 }
 

@@ -130,7 +130,9 @@ bool Cpu::debug_write(uint32_t address, std::span<const uint8_t> bytes) {
     if (p == nullptr) {
         return false;
     }
-    std::memcpy(p, bytes.data(), bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(p, bytes.data(), bytes.size());
+    }
     forget_code(address, bytes.size());
     const uint64_t end = uint64_t{address} + bytes.size();
     uc_ctl_remove_cache(uc_, uint64_t{address}, end);

@@ -17,7 +17,9 @@ void catch_interrupts() {
     action.sa_handler = on_interrupt;
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // Every signal whose default would end the tool with its outputs half written (SIGHUP when
+    // the terminal closes, SIGUSR1, SIGUSR2, SIGALRM) ends the run as SIGTERM does.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) {
         (void)sigaction(signal, &action, nullptr);
     }
     // A reader that goes away makes the write fail with its reason instead of ending the run.
@@ -29,7 +31,20 @@ const volatile std::sig_atomic_t& interrupt_signal() {
 }
 
 std::string_view signal_name(int signal) {
-    return signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGUSR1:
+        return "SIGUSR1";
+    case SIGUSR2:
+        return "SIGUSR2";
+    case SIGALRM:
+        return "SIGALRM";
+    default:
+        return "SIGINT";
+    }
 }
 
 } // namespace tools

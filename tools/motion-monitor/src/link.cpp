@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -90,7 +91,14 @@ std::pair<std::string, std::string> split_host_port(const std::string& device,
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
-    return {std::string(host), std::string(rest.substr(colon + 1))};
+    // A port the resolver would take modulo 65536 (99999 names 34463) is refused.
+    const std::string_view port = rest.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (error != std::errc{} || end != port.data() + port.size() || value == 0 || value > 65535U) {
+        throw tools::InputError("PORT must be 1 to 65535: " + tools::one_line(device));
+    }
+    return {std::string(host), std::string(port)};
 }
 
 // Every address the host names must be a loopback one; the first that answers is taken.
