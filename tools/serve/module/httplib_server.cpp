@@ -69,6 +69,7 @@ std::string pattern_of(const std::string& path) {
 class HttplibServer final : public Server {
   public:
     HttplibServer(Routes routes, const Limits& limits) : check_(std::move(routes.check)) {
+        server_.set_default_headers(httplib::Headers(routes.always.begin(), routes.always.end()));
         server_.set_payload_max_length(limits.max_body);
         server_.set_keep_alive_timeout(limits.idle_for.count());
         server_.set_pre_routing_handler(

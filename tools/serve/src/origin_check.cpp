@@ -16,6 +16,10 @@ std::string refusal(const Caller& caller, uint16_t port) {
     if (!caller.host || !own_host(*caller.host, port)) {
         return "foreign host " + devices::quoted(caller.host.value_or(""));
     }
+    if (caller.fetch_site && *caller.fetch_site != "same-origin" && *caller.fetch_site != "none") {
+        return "a request of another site (Sec-Fetch-Site " + devices::quoted(*caller.fetch_site) +
+               ")";
+    }
     if (caller.origin) {
         constexpr std::string_view HTTP = "http://";
         if (!caller.origin->starts_with(HTTP) ||

@@ -43,6 +43,15 @@ const char* speed_name(Speed speed) {
     return "max";
 }
 
+// No other page may frame this one, and this one runs only its own files.
+const http::Headers SECURITY_HEADERS{
+    {"X-Frame-Options", "DENY"},
+    {"Content-Security-Policy",
+     "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; form-action 'none'; "
+     "base-uri 'none'"},
+    {"X-Content-Type-Options", "nosniff"},
+};
+
 std::string state_line(const Steering::State& state, RunKind kind) {
     return fmt::format(R"({{"event":"time","t":{},"paused":{},"speed":"{}","steered":{}}})",
                        state.time, state.paused, speed_name(state.speed), kind == RunKind::Steered);
@@ -63,7 +72,8 @@ struct PageServer::Impl {
     [[nodiscard]] std::optional<http::Answer> check_caller(const http::Request& request) const {
         const Caller caller{.method = request.method,
                             .host = http::header(request, "Host"),
-                            .origin = http::header(request, "Origin")};
+                            .origin = http::header(request, "Origin"),
+                            .fetch_site = http::header(request, "Sec-Fetch-Site")};
         if (auto why = refusal(caller, port); !why.empty()) {
             return refuse(FORBIDDEN, request.method + " " + request.path, why);
         }
@@ -154,17 +164,19 @@ struct PageServer::Impl {
         return {.check = [this](const http::Request& request) { return check_caller(request); },
                 .get = {{"/events", [this](const http::Request& /*request*/) { return events(); }}},
                 .other_get = file,
-                .post = {
-                    {"/control",
-                     [this](const http::Request& request) -> http::Reply {
-                         return take<Control>(request, parse_control,
-                                              [this](const Control& message) { control(message); });
-                     }},
-                    {"/motion", [this](const http::Request& request) -> http::Reply {
-                         return take<Motion>(request, parse_motion, [this](const Motion& motion) {
-                             steering.set_motion(motion);
-                         });
-                     }}}};
+                .post = {{"/control",
+                          [this](const http::Request& request) -> http::Reply {
+                              return take<Control>(
+                                  request, parse_control,
+                                  [this](const Control& message) { control(message); });
+                          }},
+                         {"/motion",
+                          [this](const http::Request& request) -> http::Reply {
+                              return take<Motion>(
+                                  request, parse_motion,
+                                  [this](const Motion& motion) { steering.set_motion(motion); });
+                          }}},
+                .always = SECURITY_HEADERS};
     }
 
     RunKind kind;

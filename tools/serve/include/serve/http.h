@@ -24,7 +24,7 @@
 namespace serve::http {
 
 // Raised at every change of this header that the module sees.
-inline constexpr unsigned INTERFACE_VERSION = 1;
+inline constexpr unsigned INTERFACE_VERSION = 2;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -76,6 +76,7 @@ struct Routes {
     std::map<std::string, Handler> get;  // by path
     Handler other_get;                   // any other path of a GET
     std::map<std::string, Handler> post; // by path; any other is 404
+    Headers always;                      // on every answer, a refusal's too
 };
 
 struct Limits {
