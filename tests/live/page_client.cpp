@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,10 +62,15 @@ Answer ServedTool::post(const std::string& path, const std::string& body,
 }
 
 int ServedTool::raw_status(const std::string& target) const {
+    return raw_request_status("GET " + target + " HTTP/1.1\r\nConnection: close", "");
+}
+
+int ServedTool::raw_request_status(const std::string& head, const std::string& body) const {
     const int fd = connect_to(port_);
-    const std::string request = "GET " + target +
-                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                                "\r\nConnection: close\r\n\r\n";
+    const timeval patience{.tv_sec = 5, .tv_usec = 0};
+    (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    const std::string request =
+        head + "\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n" + body;
     EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     std::string reply;
     std::array<char, 4096> buffer{};

@@ -50,6 +50,10 @@ class ServedTool {
                               const std::optional<Headers>& headers = std::nullopt) const;
     // The status of a GET of `target` as written, not tidied by a client.
     [[nodiscard]] int raw_status(const std::string& target) const;
+    // The status of a request written byte for byte: `head` (the request line and headers,
+    // without Host and the blank line) and as much of a body as `body`, the connection left open
+    // for more; NO_ANSWER when none comes within 5 s.
+    [[nodiscard]] int raw_request_status(const std::string& head, const std::string& body) const;
 
   private:
     Scratch scratch_;

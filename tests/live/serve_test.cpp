@@ -209,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      PathRow{"TheSourceFolder", "/tools/page/index.html"})),
     support::RowName());
 
+class UnboundedBody : public testing::TestWithParam<Tool> {};
+
+// A chunked POST that never ends (its body could be any length): refused at once, unread, and
+// the run goes on.
+TEST_P(UnboundedBody, IsRefusedBeforeItIsRead) {
+    ServedTool tool(GetParam());
+    ten_times(tool);
+    EventStream events(tool.port());
+    const std::string before = events.next(event("time"));
+    const std::string chunk = "1000\r\n" + std::string(0x1000, 'a') + "\r\n";
+    EXPECT_EQ(tool.raw_request_status("POST /control HTTP/1.1\r\nOrigin: " + tool.origin() +
+                                          "\r\nTransfer-Encoding: chunked",
+                                      chunk),
+              411);
+    expect_run_goes_on(events, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, UnboundedBody, testing::ValuesIn(live_test::tools()),
+                         support::RowName());
+
 struct CallerRow {
     const char* name;
     bool post;

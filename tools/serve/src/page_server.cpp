@@ -23,6 +23,7 @@ constexpr int FORBIDDEN = 403;
 constexpr int NOT_FOUND = 404;
 constexpr int BAD_REQUEST = 400;
 constexpr int CONFLICT = 409;
+constexpr int LENGTH_REQUIRED = 411;
 constexpr int TOO_MANY = 429;
 constexpr int UNAVAILABLE = 503;
 constexpr std::size_t MAX_MESSAGE = 4096;
@@ -76,6 +77,12 @@ struct PageServer::Impl {
                             .fetch_site = http::header(request, "Sec-Fetch-Site")};
         if (auto why = refusal(caller, port); !why.empty()) {
             return refuse(FORBIDDEN, request.method + " " + request.path, why);
+        }
+        // Only a body of a stated length is bounded before it is read: the page never sends
+        // another, and a chunked one would be read whole, however long.
+        if (http::header(request, "Transfer-Encoding")) {
+            return refuse(LENGTH_REQUIRED, request.method + " " + request.path,
+                          "a body must state its length (Content-Length)");
         }
         return std::nullopt;
     }
