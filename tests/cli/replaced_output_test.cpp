@@ -74,5 +74,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacedOutputs,
                                           testing::ValuesIn(EARLIER_FILES)),
                          support::RowName());
 
+class SymlinkedOutput : public testing::TestWithParam<Tool> {};
+
+// An output that is a symbolic link writes what the link names and keeps the link: a file in
+// another folder (written beside itself, nothing left beside the link), and standard output
+// through /proc/self/fd/1 (what /dev/stdout is) redirected to a file.
+TEST_P(SymlinkedOutput, WritesWhatTheLinkNamesAndKeepsTheLink) {
+    const Scratch scratch;
+    fs::create_directory(scratch.file("links"));
+    fs::create_directory(scratch.file("files"));
+    std::ofstream(scratch.file("files/log.csv")) << EARLIER;
+    fs::create_symlink(scratch.file("files/log.csv"), scratch.file("links/log.csv"));
+    fs::create_symlink("/proc/self/fd/1", scratch.file("links/stdout"));
+    const std::string run = GetParam().command + " --duration 0.3";
+    ASSERT_EQ(support::run_tool(run + " --log " + scratch.file("fresh.csv").string(), scratch.dir())
+                  .status,
+              0);
+    const std::string fresh = support::read_text(scratch.file("fresh.csv"));
+    ASSERT_EQ(
+        support::run_tool(run + " --log " + scratch.file("links/log.csv").string(), scratch.dir())
+            .status,
+        0);
+    EXPECT_TRUE(fs::is_symlink(scratch.file("links/log.csv")));
+    EXPECT_EQ(support::read_text(scratch.file("files/log.csv")), fresh);
+    ASSERT_EQ(support::run_tool("sh -c '" + run + " --log " +
+                                    scratch.file("links/stdout").string() + " > " +
+                                    scratch.file("out.txt").string() + "'",
+                                scratch.dir())
+                  .status,
+              0);
+    EXPECT_TRUE(fs::is_symlink(scratch.file("links/stdout")));
+    EXPECT_EQ(support::read_text(scratch.file("out.txt")), fresh);
+    for (const char* folder : {"links", "files"}) {
+        for (const auto& entry : fs::directory_iterator(scratch.file(folder))) {
+            EXPECT_NE(entry.path().filename().string().front(), '.')
+                << "a file was left: " << entry.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SymlinkedOutput, testing::ValuesIn(tools()), support::RowName());
+
 } // namespace
 } // namespace cli_test

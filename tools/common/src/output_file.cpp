@@ -72,6 +72,22 @@ std::error_code replace(const std::filesystem::path& written, const std::filesys
     return error;
 }
 
+// What an output path names: a symlink's target (written in its place, the link kept), resolved
+// as far as it can be; `-` and any other path as they are.
+std::filesystem::path resolved(std::filesystem::path target) {
+    std::error_code error;
+    if (is_standard_output(target) || !std::filesystem::is_symlink(target, error)) {
+        return target;
+    }
+    const bool names_something = std::filesystem::exists(std::filesystem::status(target, error));
+    std::filesystem::path real = std::filesystem::weakly_canonical(target, error);
+    // A link to what has no path of its own (a pipe behind /proc/self/fd/1) is opened through it.
+    if (error || (names_something && !std::filesystem::exists(real, error))) {
+        return target;
+    }
+    return real;
+}
+
 } // namespace
 
 bool is_standard_output(const std::filesystem::path& target) {
@@ -104,7 +120,7 @@ int OutputFile::Buffer::sync() {
 }
 
 OutputFile::OutputFile(std::filesystem::path target)
-    : target_(std::move(target)), direct_(is_special(target_)),
+    : target_(resolved(std::move(target))), direct_(is_special(target_)),
       fd_(direct_ ? open_direct(target_) : create_beside(target_, written_)), buffer_(fd_),
       out_(&buffer_) {}
 

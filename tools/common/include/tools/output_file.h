@@ -1,8 +1,9 @@
 // A file a run writes. It is written to a temporary file beside the target and put in the
 // target's place, in one step, only once every byte is written, so that a run that fails leaves an
 // earlier result whole and two runs never mix. A target that exists and is not a regular file (a
-// terminal, /dev/null, a FIFO) is written directly, and so is `-`, standard output. The first
-// failed write is kept with its reason.
+// terminal, /dev/null, a FIFO) is written directly, and so is `-`, standard output. A target that
+// is a symbolic link stands for what it names: that is written (a regular file beside itself,
+// the link kept), never the link replaced. The first failed write is kept with its reason.
 #pragma once
 
 #include "tools/write_behind.h"
