@@ -21,21 +21,32 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
     std::ofstream(dir / "text.elf") << "not an image\n";
     std::ofstream(dir / "bad.csv") << "t_s,gx_dps,gy_dps,gz_dps\n1,0,0,0\n0,0,0,0\n";
     const std::string image = FIRMWARE_ELF;
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"", "no image"},
-        {(dir / "missing.elf").string(), "an image that does not exist"},
-        {(dir / "text.elf").string(), "a file that is not ELF"},
-        {BOARD_EMU, "an ELF for another machine (the host)"},
-        {image + " " + (dir / "bad.csv").string(), "a scenario whose time goes back"},
-        {image + " --whoami 300", "an identity wider than a byte"},
-        {image + " --duration 0", "a run of no length"},
-        {image + " --gdb 5556 --serial tcp:5556", "the debugger and the radio line on one port"},
+    struct Case {
+        std::string args;
+        const char* what;
+        const char* message_part; // empty: any one line
     };
-    for (const auto& [args, what] : cases) {
+    const std::vector<Case> cases{
+        {"", "no image", ""},
+        {(dir / "missing.elf").string(), "an image that does not exist", ""},
+        {(dir / "text.elf").string(), "a file that is not ELF", ""},
+        {BOARD_EMU, "an ELF for another machine (the host)", ""},
+        {image + " " + (dir / "bad.csv").string(), "a scenario whose time goes back", ""},
+        {image + " --whoami 300", "an identity wider than a byte", ""},
+        {image + " --duration 0", "a run of no length", ""},
+        {image + " --gdb 5556 --motion tcp:5556", "the debugger and the producer on one port",
+         "the same port as --motion"},
+        // A debugged run is paced by the debugger and serves no line: refused, not ignored.
+        {image + " --gdb 0 --serial pty", "a radio line under the debugger", "no --serial"},
+        {image + " --gdb 0 --serial tcp:0", "a TCP radio line under the debugger", "no --serial"},
+        {image + " --gdb 0 --realtime 1", "a pace under the debugger", "no --realtime"},
+    };
+    for (const auto& [args, what, message_part] : cases) {
         const auto result = support::run_tool(std::string(BOARD_EMU) + " " + args, dir);
         EXPECT_EQ(result.status, 2) << what;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
             << what << ": " << result.err;
+        EXPECT_NE(result.err.find(message_part), std::string::npos) << what << ": " << result.err;
         EXPECT_TRUE(result.out.empty()) << what;
     }
 }

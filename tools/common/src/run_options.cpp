@@ -175,9 +175,24 @@ void check_ports(const RunOptions& options, std::optional<uint16_t> gdb_port) {
     }
 }
 
+// What a debugged run cannot honour: the debugger holds the run's pace, and its runner serves no
+// live line.
+std::string debugger_conflict(const RunOptions& options) {
+    if (options.realtime) {
+        return "--gdb takes no --realtime: the debugger sets the pace of the run";
+    }
+    if (options.serial) {
+        return "--gdb takes no --serial: a debugged run serves no radio line";
+    }
+    return {};
+}
+
 // What the options given refuse together, once all are parsed.
 void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
     if (auto error = live_conflict(options); !error.empty()) {
+        throw CLI::ValidationError(error);
+    }
+    if (auto error = gdb_port ? debugger_conflict(options) : ""; !error.empty()) {
         throw CLI::ValidationError(error);
     }
     check_ports(options, gdb_port);

@@ -51,13 +51,11 @@ struct RunOptions {
 };
 
 // Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --sensor-profile --ad0-high --no-sensor,
-// the
-// board's fault switches
-// --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck, --no-tick-folding, and the live-run
-// options
-// --realtime [FACTOR] --serial pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`. --serve
-// goes with no scenario, pace or producer (the page steers the run), or with --realtime 0 and a
-// scenario or none (the run follows it as fast as it goes, the page shows it whole).
+// the board's fault switches --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck,
+// --no-tick-folding, and the live-run options --realtime [FACTOR] --serial pty|tcp:PORT
+// --motion tcp:PORT --serve [PORT], to `app`. --serve goes with no scenario, pace or producer
+// (the page steers the run), or with --realtime 0 and a scenario or none (the run follows it as
+// fast as it goes, the page shows it whole).
 void add_run_options(CLI::App& app, RunOptions& options);
 
 // True when the page is to show a scenario's run whole rather than steer it.
@@ -74,7 +72,7 @@ struct BoardOptions {
 };
 
 // Adds FIRMWARE.elf, the run options, --no-idle-skipping, --no-interpreter and --gdb [PORT] to
-// `app`.
+// `app`; --gdb refuses --realtime and --serial (the debugger sets the pace).
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
 // Parses `args` (the arguments after the program's name) with the options `add_options` adds:
