@@ -120,5 +120,20 @@ INSTANTIATE_TEST_SUITE_P(OtherSignals, Interrupted,
                                                           Interrupt{"SIGALRM", SIGALRM})),
                          support::RowName());
 
+// A signal while the core waits at its reset vector for a debugger ends the run there, at 0 s.
+TEST(InterruptedDebugging, EndsTheRunWhereItStood) {
+    const Scratch scratch;
+    const pid_t pid = start(tools().back().command + " --duration 10 --log " +
+                                scratch.file("log.csv").string() + " --gdb 0",
+                            scratch);
+    wait_until_running(scratch);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(status_of(pid), 128 + SIGTERM) << support::read_text(scratch.file("stderr"));
+    const std::string summary = support::read_text(scratch.file("stdout"));
+    EXPECT_NE(summary.find("0.000000 s  end of run, interrupted by SIGTERM"), std::string::npos)
+        << summary;
+    EXPECT_EQ(support::read_text(scratch.file("log.csv")), "time_ns,signal,value\n");
+}
+
 } // namespace
 } // namespace cli_test
