@@ -115,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                                             " --log " + s.file("scenario.csv").string();
                                  },
                                  2, "would overwrite an input"},
+                         Hostile{"LogOnTheScenarioFifo",
+                                 [](const std::string& program, const Scratch& s) {
+                                     const std::string fifo = s.file("f").string();
+                                     return in_shell("mkfifo " + fifo + " && exec " + program +
+                                                     " " + fifo + " --log " + fifo);
+                                 },
+                                 2, "f would overwrite an input"},
                          Hostile{"LogAndVcdOnOneFile",
                                  [](const std::string& program, const Scratch& s) {
                                      return program + " --log " + s.file("out").string() +

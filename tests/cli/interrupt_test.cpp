@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,22 @@ INSTANTIATE_TEST_SUITE_P(OtherSignals, Interrupted,
                                                           Interrupt{"SIGUSR2", SIGUSR2},
                                                           Interrupt{"SIGALRM", SIGALRM})),
                          support::RowName());
+
+// An output FIFO that no one reads yet: a signal while it waits ends the tool, named.
+TEST_P(Interrupted, EndsTheWaitForAnOutputFifosReader) {
+    const auto& [tool, interrupt] = GetParam();
+    const Scratch scratch;
+    const std::string fifo = scratch.file("log.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = start(tool.command + " --duration 1 --log " + fifo, scratch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(kill(pid, interrupt.signal), 0);
+    EXPECT_EQ(status_of(pid), 128 + interrupt.signal);
+    EXPECT_NE(support::read_text(scratch.file("stderr"))
+                  .find(std::string(interrupt.name) + " while " + fifo + " waited for a reader"),
+              std::string::npos)
+        << support::read_text(scratch.file("stderr"));
+}
 
 // A signal while the core waits at its reset vector for a debugger ends the run there, at 0 s.
 TEST(InterruptedDebugging, EndsTheRunWhereItStood) {

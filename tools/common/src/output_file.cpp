@@ -1,6 +1,7 @@
 #include "tools/output_file.h"
 
 #include "tools/errors.h"
+#include "tools/interrupt.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +49,34 @@ int create_beside(const std::filesystem::path& target, std::filesystem::path& cr
     return fd;
 }
 
+// A FIFO opens for writing only once it has a reader. The open does not block (a blocking one
+// would be restarted after SIGINT and never end): it is tried again until a reader comes or a
+// signal ends the tool.
+int open_fifo(const std::filesystem::path& target) {
+    constexpr useconds_t RETRY_US = 10'000;
+    for (;;) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) {
+            cannot_write(target, errno);
+        }
+        if (const int signal = interrupt_signal(); signal != 0) {
+            throw Interrupted(std::string(signal_name(signal)) + " while " + target.string() +
+                                  " waited for a reader",
+                              signal);
+        }
+        ::usleep(RETRY_US);
+    }
+}
+
 int open_direct(const std::filesystem::path& target) {
+    std::error_code error;
+    if (std::filesystem::is_fifo(target, error)) {
+        return open_fifo(target);
+    }
     const int fd = is_standard_output(target)
                        ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
                        : ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

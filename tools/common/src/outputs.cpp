@@ -2,6 +2,8 @@
 
 #include "tools/errors.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,19 +15,21 @@
 namespace tools {
 namespace {
 
-// Whether two paths name one file: the same file when both exist (a link included), otherwise
-// the same place once resolved. A character device (such as /dev/null) takes any number of
-// writers. `-` is standard output for an output and standard input for an input, so it names
-// one file only with another output's `-`.
+// Whether two paths name one file: the same file when both exist (a link or a FIFO included:
+// the library's equivalent() declines FIFOs), otherwise the same place once resolved. A
+// character device (such as /dev/null) takes any number of writers. `-` is standard output for
+// an output and standard input for an input, so it names one file only with another output's `-`.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
     if (is_standard_output(a) || is_standard_output(b)) {
         return false;
     }
-    std::error_code error;
-    if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-        return std::filesystem::equivalent(a, b, error) &&
-               !std::filesystem::is_character_file(a, error);
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino &&
+               !S_ISCHR(first.st_mode);
     }
+    std::error_code error;
     return std::filesystem::weakly_canonical(a, error) ==
            std::filesystem::weakly_canonical(b, error);
 }

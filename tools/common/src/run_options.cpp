@@ -305,6 +305,9 @@ int run_tool(const std::string& name, const std::string& description, int argc, 
     } catch (const WriteError& error) {
         say(name, error.what());
         return EXIT_INTERNAL;
+    } catch (const Interrupted& interrupted) {
+        say(name, interrupted.what());
+        return 128 + interrupted.signal();
     } catch (const std::exception& error) {
         say(name, std::string("internal failure: ") + error.what());
         return EXIT_INTERNAL;

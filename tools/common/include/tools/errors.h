@@ -23,6 +23,17 @@ class WriteError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A signal that ended the tool before its run began (while an output waited for its reader);
+// the tool ends with 128 + the signal's number.
+class Interrupted : public std::runtime_error {
+  public:
+    Interrupted(const std::string& what, int signal) : std::runtime_error(what), signal_(signal) {}
+    [[nodiscard]] int signal() const { return signal_; }
+
+  private:
+    int signal_;
+};
+
 inline constexpr int EXIT_BAD_INPUT = 2;
 inline constexpr int EXIT_INTERNAL = 1;
 
