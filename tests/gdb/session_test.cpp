@@ -217,6 +217,21 @@ TEST(Session, HaltsARunningCoreOnTheInterruptByte) {
     EXPECT_EQ(channel.replies(), (std::vector<std::string>{"T02", "T02"}));
 }
 
+// A flood of packets while the core runs is held only up to a bound: after the halt, the server
+// answers the held ones and no more.
+TEST(Session, HoldsABoundedNumberOfPacketsWhileTheCoreRuns) {
+    constexpr size_t FLOOD = 1000;
+    FakeTarget target;
+    target.polls_before_halt = 100'000;
+    std::deque<std::string> chunks{frame("c")};
+    chunks.insert(chunks.end(), FLOOD, frame("?"));
+    chunks.emplace_back("\x03");
+    FakeChannel channel(std::move(chunks));
+    Session session(channel, target);
+    session.serve();
+    EXPECT_EQ(channel.replies().size(), 1 + Session::HELD_WHILE_RUNNING); // the stop, then those
+}
+
 TEST(Session, EndsLostWhenTheDebuggerGoesAwayWhileTheCoreRuns) {
     FakeTarget target;
     target.polls_before_halt = 100;

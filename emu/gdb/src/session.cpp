@@ -128,6 +128,9 @@ bool Session::interrupted() {
         return e.kind == PacketReader::Kind::Interrupt;
     });
     if (found == events_.end()) {
+        if (events_.size() > HELD_WHILE_RUNNING) {
+            events_.resize(HELD_WHILE_RUNNING);
+        }
         return false;
     }
     events_.erase(found);

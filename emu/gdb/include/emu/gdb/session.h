@@ -21,6 +21,9 @@ class Session {
   public:
     // The longest packet taken, as qSupported announces it.
     static constexpr size_t PACKET_LIMIT = 0x4000;
+    // The most packets held while the core runs (gdb sends none but Ctrl-C then); what comes
+    // beyond them is dropped, so that a flood cannot grow the server without bound.
+    static constexpr size_t HELD_WHILE_RUNNING = 16;
 
     Session(Channel& channel, DebugTarget& target)
         : channel_(channel), target_(target), reader_(PACKET_LIMIT) {}
