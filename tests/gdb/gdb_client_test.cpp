@@ -141,6 +141,25 @@ TEST(GdbClient, WritesFlashAsLoadDoes) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// A reset keeps what `load` programmed, as a board keeps what a probe wrote: the core starts at
+// the loaded program's reset vector and flash still matches it.
+TEST(GdbClient, AResetKeepsWhatWasLoaded) {
+    const std::string program = EMU_PROGRAMS + "/data_ready.elf";
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const std::string text = run_gdb(
+        program, board.port(),
+        {"load", "monitor reset halt", "maintenance flush register-cache", "compare-sections",
+         R"(printf "pc=%d vector=%d\n", $pc, *(int *)0x08000004 & ~1)", "kill"},
+        fresh_dir("reset_after_load"));
+    EXPECT_NE(text.find("Section .text, range"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MIS-MATCHED"), std::string::npos) << text;
+    const std::vector<int> pc = numbers_after(text, "pc");
+    ASSERT_EQ(pc.size(), 1U) << text;
+    EXPECT_EQ(pc, numbers_after(text, "vector")) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
 // Three stops at `breakpoint`, each with movFB, BV and the emulated time, then `after`.
 struct ThreeStops {
     std::string text; // what gdb printed

@@ -1,6 +1,7 @@
 #include "emu/gdb/chip_target.h"
 
 #include "emu/gdb/target_description.h"
+#include "emu/memory_map.h"
 
 #include <fmt/core.h>
 
@@ -161,7 +162,11 @@ bool ChipTarget::read_memory(uint32_t address, std::span<uint8_t> out) const {
 }
 
 bool ChipTarget::write_memory(uint32_t address, std::span<const uint8_t> bytes) {
-    return chip_->debug_write(address, bytes);
+    if (!chip_->debug_write(address, bytes)) {
+        return false;
+    }
+    flash_written_ = flash_written_ || (address >= FLASH_BASE && address - FLASH_BASE < FLASH_SIZE);
+    return true;
 }
 
 bool ChipTarget::place(const Point& point, bool insert) {
@@ -213,7 +218,16 @@ void ChipTarget::remove_all_points() {
 }
 
 void ChipTarget::reset() {
+    std::vector<uint8_t> flash;
+    if (flash_written_) {
+        flash.resize(FLASH_SIZE);
+        (void)chip_->debug_read(FLASH_BASE, flash);
+    }
     chip_ = &rebuild_();
+    if (flash_written_) {
+        (void)chip_->debug_write(FLASH_BASE, flash);
+        chip_->reset_core(); // from the vector table written
+    }
     ended_ = false;
     for (const Point& point : points_) {
         place(point, true);

@@ -166,6 +166,9 @@ class Chip {
     bool debug_write(uint32_t address, std::span<const uint8_t> bytes);
     [[nodiscard]] uint32_t core_register(int id) const { return cpu_.reg(id); }
     void set_core_register(int id, uint32_t value);
+    // The core's registers to their reset state, from the vector table flash holds now: a
+    // probe's reset after it wrote flash.
+    void reset_core();
     [[nodiscard]] uint32_t core_hz() const { return timebase_.core_hz(); }
 
     [[nodiscard]] const GpioPort& gpioa() const { return models_->gpioa; }
@@ -186,7 +189,6 @@ class Chip {
     bool i2c1_reaches_bus();
     // Names each clock limit the settings now break (once each); the chip runs on.
     void check_clock_limits();
-    void reset_core();
     void system_reset();
     void step(Picoseconds end);
     void handle(const StopInfo& stop);

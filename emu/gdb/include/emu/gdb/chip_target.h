@@ -1,7 +1,8 @@
 // The emulated chip as a GDB server's target. The core runs in slices of emulated time, asking
 // between them whether the debugger wants a halt; it stops at breakpoints (Z0 and Z1 alike: the
 // emulator keeps both), watchpoints on SRAM, fault entries and the firmware's halt, and the run
-// ends at its length. A reset puts a new board in place, through the function that builds it.
+// ends at its length. A reset puts a new board in place, through the function that builds it,
+// with what the debugger wrote to flash kept, as a board keeps what a probe programmed.
 #pragma once
 
 #include "emu/chip.h"
@@ -50,6 +51,7 @@ class ChipTarget final : public DebugTarget {
     trace::Nanoseconds length_;
     Rebuild rebuild_;
     std::vector<Point> points_;
+    bool flash_written_ = false;
     bool ended_ = false;
 };
 
