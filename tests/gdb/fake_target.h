@@ -75,7 +75,10 @@ class FakeTarget final : public emu::gdb::DebugTarget {
         std::erase(points, Point{kind, address, length});
         return points.size() != before;
     }
-    void reset() override { ++resets; }
+    std::string reset() override {
+        ++resets;
+        return {};
+    }
     [[nodiscard]] emu::gdb::Clock clock() const override { return {1'500'000'000, 80'000'000}; }
 
   private:

@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -157,6 +158,20 @@ TEST(GdbClient, AResetKeepsWhatWasLoaded) {
     const std::vector<int> pc = numbers_after(text, "pc");
     ASSERT_EQ(pc.size(), 1U) << text;
     EXPECT_EQ(pc, numbers_after(text, "vector")) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
+// A scenario streamed through a FIFO cannot start again from 0 s: the reset is refused, named.
+TEST(GdbClient, RefusesAResetOfAStreamedScenario) {
+    const fs::path dir = fresh_dir("streamed_reset");
+    const std::string fifo = (dir / "motion.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ServedBoard board({FIRMWARE_ELF, fifo, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const std::string text = run_gdb(FIRMWARE_ELF, board.port(), {"monitor reset", "kill"}, dir);
+    EXPECT_NE(text.find("no reset: a streamed scenario cannot start again from 0 s"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(board.wait(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "emu/gdb/tcp_channel.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/run_inputs.h"
 
 #include <fmt/core.h>
 
@@ -68,8 +69,10 @@ int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& bo
 
     const auto abandon = [] { return tools::interrupt_signal() != 0; };
     const auto channel = listener->accept(abandon);
-    emu::gdb::ChipTarget target(attempt.run().chip(), attempt.run().length(),
-                                [&attempt]() -> emu::Chip& { return attempt.rebuild(); });
+    emu::gdb::ChipTarget target(
+        attempt.run().chip(), attempt.run().length(),
+        [&attempt]() -> emu::Chip& { return attempt.rebuild(); },
+        tools::is_streamed(options) ? "a streamed scenario cannot start again from 0 s" : "");
     auto end = emu::gdb::SessionEnd::Lost;
     if (channel) {
         emu::gdb::Session session(*channel, target);

@@ -217,7 +217,10 @@ void ChipTarget::remove_all_points() {
     points_.clear();
 }
 
-void ChipTarget::reset() {
+std::string ChipTarget::reset() {
+    if (!no_reset_.empty()) {
+        return no_reset_;
+    }
     std::vector<uint8_t> flash;
     if (flash_written_) {
         flash.resize(FLASH_SIZE);
@@ -232,6 +235,7 @@ void ChipTarget::reset() {
     for (const Point& point : points_) {
         place(point, true);
     }
+    return {};
 }
 
 Clock ChipTarget::clock() const {

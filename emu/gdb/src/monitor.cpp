@@ -27,7 +27,9 @@ std::string_view trimmed(std::string_view text) {
 std::string monitor(std::string_view command, DebugTarget& target) {
     const std::string_view c = trimmed(command);
     if (c == "reset" || c == "reset halt") {
-        target.reset();
+        if (const std::string refusal = target.reset(); !refusal.empty()) {
+            return "no reset: " + refusal + "\n";
+        }
         return "board reset, core halted at the reset vector\n";
     }
     if (c == "time") {

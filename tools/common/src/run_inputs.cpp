@@ -63,6 +63,10 @@ bool streamed(const std::filesystem::path& path) {
 
 } // namespace
 
+bool is_streamed(const RunOptions& options) {
+    return options.motion || (options.scenario && streamed(*options.scenario));
+}
+
 devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say) {
     if (options.motion) {
         return from_producer(options.motion->port, say);

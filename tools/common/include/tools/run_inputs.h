@@ -21,6 +21,10 @@ using SayMotion = std::function<void(const std::string&)>;
 // `say` told where a producer may connect and how its stream ends.
 devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion& say = {});
 
+// True when the scenario is streamed (standard input, a FIFO, a producer), so that it cannot be
+// read again from its start.
+[[nodiscard]] bool is_streamed(const RunOptions& options);
+
 // The sensor's 7-bit address on the bus, by its AD0 pin.
 [[nodiscard]] inline uint8_t sensor_address(const RunOptions& options) {
     return options.ad0_high ? devices::Mpu6050::BUS_ADDRESS_AD0_HIGH

@@ -9,6 +9,8 @@
 #include "emu/gdb/debug_target.h"
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace emu::gdb {
@@ -18,8 +20,10 @@ class ChipTarget final : public DebugTarget {
     // Builds the board anew, from reset, and gives its chip.
     using Rebuild = std::function<Chip&()>;
 
-    ChipTarget(Chip& chip, trace::Nanoseconds length, Rebuild rebuild)
-        : chip_(&chip), length_(length), rebuild_(std::move(rebuild)) {}
+    // `no_reset`: why the board cannot be built anew (empty when it can).
+    ChipTarget(Chip& chip, trace::Nanoseconds length, Rebuild rebuild, std::string no_reset = {})
+        : chip_(&chip), length_(length), rebuild_(std::move(rebuild)),
+          no_reset_(std::move(no_reset)) {}
 
     Stop resume(const Interrupted& interrupted) override;
     Stop step() override;
@@ -29,7 +33,7 @@ class ChipTarget final : public DebugTarget {
     bool write_memory(uint32_t address, std::span<const uint8_t> bytes) override;
     bool insert_point(PointKind kind, uint32_t address, uint32_t length) override;
     bool remove_point(PointKind kind, uint32_t address, uint32_t length) override;
-    void reset() override;
+    std::string reset() override;
     [[nodiscard]] Clock clock() const override;
 
     // Takes out every point the debugger left, so that the run can go on without it.
@@ -50,6 +54,7 @@ class ChipTarget final : public DebugTarget {
     Chip* chip_;
     trace::Nanoseconds length_;
     Rebuild rebuild_;
+    std::string no_reset_;
     std::vector<Point> points_;
     bool flash_written_ = false;
     bool ended_ = false;

@@ -64,8 +64,8 @@ class DebugTarget {
     virtual bool insert_point(PointKind kind, uint32_t address, uint32_t length) = 0;
     virtual bool remove_point(PointKind kind, uint32_t address, uint32_t length) = 0;
 
-    // Back to the reset state, halted at the reset vector.
-    virtual void reset() = 0;
+    // Back to the reset state, halted at the reset vector: empty, or why it cannot be.
+    virtual std::string reset() = 0;
     [[nodiscard]] virtual Clock clock() const = 0;
 };
 
