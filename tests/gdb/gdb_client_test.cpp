@@ -161,6 +161,15 @@ TEST(GdbClient, AResetKeepsWhatWasLoaded) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// A producer's port is named under the debugger as in a plain run.
+TEST(GdbClient, NamesTheProducersPort) {
+    ServedBoard board({FIRMWARE_ELF, "--motion", "tcp:0", "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    EXPECT_NE(board.said().find("board-emu: motion from a producer on 127.0.0.1:"),
+              std::string::npos)
+        << board.said();
+}
+
 // A scenario streamed through a FIFO cannot start again from 0 s: the reset is refused, named.
 TEST(GdbClient, RefusesAResetOfAStreamedScenario) {
     const fs::path dir = fresh_dir("streamed_reset");

@@ -45,21 +45,20 @@ ServedBoard::ServedBoard(const std::vector<std::string>& args) {
     }
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
-    std::string said;
     char buffer[256];
     pollfd p{pipe_fds[0], POLLIN, 0};
-    while (said.find('\n', said.find(LISTENING)) == std::string::npos &&
+    while (said_.find('\n', said_.find(LISTENING)) == std::string::npos &&
            poll(&p, 1, GUARD_MS) > 0) {
         const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
         if (got <= 0) {
             break;
         }
-        said.append(buffer, static_cast<size_t>(got));
+        said_.append(buffer, static_cast<size_t>(got));
     }
     close(pipe_fds[0]); // what board-emu says later goes nowhere
-    const size_t at = said.find(LISTENING);
+    const size_t at = said_.find(LISTENING);
     if (at != std::string::npos) {
-        port_ = std::stoi(said.substr(at + LISTENING.size()));
+        port_ = std::stoi(said_.substr(at + LISTENING.size()));
     }
 }
 

@@ -24,6 +24,8 @@ class ServedBoard {
 
     // 0 when no port was named.
     [[nodiscard]] int port() const { return port_; }
+    // What board-emu said on standard error up to the line that names the port.
+    [[nodiscard]] const std::string& said() const { return said_; }
     // The exit status once board-emu has ended (within a generous wall-clock guard, so that a
     // server that never ends fails the test instead of hanging it); nullopt when it did not.
     std::optional<int> wait();
@@ -31,6 +33,7 @@ class ServedBoard {
   private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string said_;
 };
 
 } // namespace gdbtest

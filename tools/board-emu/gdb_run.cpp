@@ -42,7 +42,10 @@ class Attempt {
     emu::Chip& rebuild() {
         run_.reset();
         outputs_.reset();
-        run_ = std::make_unique<tools::BoardRun>(options_, board_options_);
+        run_ = std::make_unique<tools::BoardRun>(
+            options_, board_options_, tools::load_scenario(options_, [](const std::string& text) {
+                tools::say("board-emu", text);
+            }));
         outputs_ = std::make_unique<tools::Outputs>(options_, inputs_);
         run_->add_sinks({&outputs_->sink()});
         return run_->chip();
