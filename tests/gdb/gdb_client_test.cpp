@@ -445,6 +445,20 @@ TEST(GdbClient, HaltsARunningCoreOnTheInterruptByte) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+// The server serves one debugger: a second is refused at once rather than left unanswered.
+TEST(GdbClient, RefusesASecondDebugger) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
+    ASSERT_NE(board.port(), 0);
+    const Socket first(board.port());
+    ASSERT_TRUE(first.connected());
+    first.send_raw(emu::gdb::frame("?"));
+    EXPECT_EQ(first.next_packet(), "S05"); // the session is under way
+    const Socket second(board.port());
+    EXPECT_FALSE(second.connected());
+    first.send_raw(emu::gdb::frame("k"));
+    EXPECT_EQ(board.wait(), 0);
+}
+
 // The log of board-emu's plain run of the image for 9 s.
 std::string plain_log(const fs::path& dir) {
     const fs::path log = dir / "plain.csv";

@@ -66,12 +66,13 @@ class Attempt {
 int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& board_options,
                  uint16_t port, const Conclude& conclude) {
     tools::catch_interrupts();
-    const auto listener = listen(port);
+    auto listener = listen(port);
     Attempt attempt(options, board_options);
     tools::say("board-emu", fmt::format("gdb server listening on 127.0.0.1:{}", listener->port()));
 
     const auto abandon = [] { return tools::interrupt_signal() != 0; };
     const auto channel = listener->accept(abandon);
+    listener.reset(); // one debugger: another is refused at once, not left in the backlog
     emu::gdb::ChipTarget target(
         attempt.run().chip(), attempt.run().length(),
         [&attempt]() -> emu::Chip& { return attempt.rebuild(); },
