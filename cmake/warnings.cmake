@@ -17,6 +17,14 @@ if(SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The tsan preset: the host side under ThreadSanitizer, any report fatal, for the tests whose
+# tools run threads of their own (the live lines, the page's server, the debugger's server).
+option(TSAN "Build the host side with ThreadSanitizer" OFF)
+if(TSAN AND NOT CMAKE_CROSSCOMPILING)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # The fuzz preset (clang): everything compiled with libFuzzer's coverage hooks and under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets link libFuzzer's own main.
 option(FUZZ "Build the libFuzzer targets (clang only) in place of the replay tests" OFF)
