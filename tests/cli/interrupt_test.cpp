@@ -137,11 +137,20 @@ TEST_P(Interrupted, EndsTheWaitForAnOutputFifosReader) {
         << support::read_text(scratch.file("stderr"));
 }
 
-// A signal while the core waits at its reset vector for a debugger ends the run there, at 0 s.
-TEST(InterruptedDebugging, EndsTheRunWhereItStood) {
+struct Waiting {
+    const char* name;
+    std::size_t tool;  // in tools()
+    const char* waits; // the options under which the run waits for a client
+};
+
+class InterruptedWaiting : public testing::TestWithParam<Waiting> {};
+
+// A signal while the run waits for its first client (a debugger, a page) ends it there, at 0 s,
+// with no step run.
+TEST_P(InterruptedWaiting, EndsTheRunWhereItStood) {
     const Scratch scratch;
-    const pid_t pid = start(tools().back().command + " --duration 10 --log " +
-                                scratch.file("log.csv").string() + " --gdb 0",
+    const pid_t pid = start(tools().at(GetParam().tool).command + " --log " +
+                                scratch.file("log.csv").string() + " " + GetParam().waits,
                             scratch);
     wait_until_running(scratch);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -151,6 +160,12 @@ TEST(InterruptedDebugging, EndsTheRunWhereItStood) {
         << summary;
     EXPECT_EQ(support::read_text(scratch.file("log.csv")), "time_ns,signal,value\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, InterruptedWaiting,
+                         testing::Values(Waiting{"DebuggerBoardEmu", 1, "--duration 10 --gdb 0"},
+                                         Waiting{"PageMotionSim", 0, "--serve 0"},
+                                         Waiting{"PageBoardEmu", 1, "--serve 0"}),
+                         support::RowName());
 
 } // namespace
 } // namespace cli_test

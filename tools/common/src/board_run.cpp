@@ -90,8 +90,11 @@ void BoardRun::add_sinks(const std::vector<trace::Sink*>& sinks) {
 // that a long run can show how far it has got each second and an interrupt ends it where it has
 // got to.
 RunReport BoardRun::run_on(const Progress& progress) {
+    if (pacer_ != nullptr) {
+        pacer_->reach(board_->chip().now()); // a steered run waits here for its first page
+    }
     if (*end_request_ != 0) {
-        return end_here(); // asked to end before it went on (a signal to a debugged run)
+        return end_here(); // asked to end before it went on: no step is run
     }
     const trace::Nanoseconds step = pacer_ != nullptr ? PACED_STEP : PROGRESS_STEP;
     emu::RunResult result{};

@@ -79,6 +79,9 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::add_sink(fanout);
     sim::set_run_end(length_);
     sim::end_on_request(end_request_);
+    if (pacer_ != nullptr) {
+        pacer_->reach(0); // a steered run waits here for its first page
+    }
     try {
         firmware_main();
     } catch (const sim::Halted& halted) {
