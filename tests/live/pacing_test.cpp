@@ -146,6 +146,17 @@ TEST_P(PacedTool, EndsOnSigintWithoutWaiting) {
               std::string::npos);
 }
 
+// A log on a pipe streams as the paced run goes: the first byte's row, at 5.06 s (1 s of wall time
+// at five times real time), reaches the reader while the 20 s run goes on, not at its end.
+TEST_P(PacedTool, StreamsALogOnAPipeAsTheRunGoes) {
+    const live_test::Scratch scratch;
+    live_test::LiveProcess tool(
+        GetParam().command + " --realtime 5 --duration 20 --log /dev/stderr", scratch);
+    EXPECT_EQ(tool.after(",tx,"), "0") << tool.err(); // MOV_NEUTRAL
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.wait(), 128 + SIGTERM) << "the row came only once the run had ended";
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, PacedTool, testing::ValuesIn(live_test::tools()),
                          support::RowName());
 

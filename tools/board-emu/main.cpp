@@ -61,6 +61,7 @@ int run_served(const tools::RunOptions& options, const tools::BoardOptions& boar
         board_run.pace_with(served.pace);
         board_run.end_on(served.end_request);
         tools::Outputs outputs(served.options, {board_options.firmware});
+        served.pace.before_waits([&outputs] { outputs.stream_out(); });
         std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
         sinks.push_back(&served.page);
         return conclude(outputs, board_run.run(sinks));
@@ -85,6 +86,9 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
+    if (tools::Pacer* pacer = live.pacer()) {
+        pacer->before_waits([&outputs] { outputs.stream_out(); });
+    }
     const bool progress = isatty(STDERR_FILENO) == 1 && board_run.length() > SHOW_PROGRESS_BEYOND;
     const auto run_with = [&](const std::vector<trace::Sink*>& sinks) {
         const tools::RunReport report =

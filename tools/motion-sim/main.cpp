@@ -35,6 +35,7 @@ int run_served(const tools::RunOptions& options) {
         sim_run.pace_with(served.pace);
         sim_run.end_on(served.end_request);
         tools::Outputs outputs(served.options, {});
+        served.pace.before_waits([&outputs] { outputs.stream_out(); });
         std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
         sinks.push_back(&served.page);
         return conclude(outputs, sim_run.run(sinks));
@@ -58,6 +59,9 @@ int run(const tools::RunOptions& options) {
         inputs.push_back(*options.scenario);
     }
     tools::Outputs outputs(options, inputs);
+    if (tools::Pacer* pacer = live.pacer()) {
+        pacer->before_waits([&outputs] { outputs.stream_out(); });
+    }
     if (!options.serve) {
         return conclude(outputs, sim_run.run(live.sinks(outputs.sink())));
     }

@@ -163,6 +163,12 @@ OutputFile::~OutputFile() {
     }
 }
 
+void OutputFile::stream_out() {
+    if (direct_) {
+        out_.flush(); // a failure is kept, and named by finish()
+    }
+}
+
 void OutputFile::finish() {
     out_.flush();
     if (const int error = buffer_.wait(); error != 0) {

@@ -74,7 +74,7 @@ std::ostream& summary_stream(const RunOptions& options) {
 } // namespace
 
 Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs)
-    : summary_(summary_stream(options)) {
+    : summary_out_(summary_stream(options)), summary_(summary_out_) {
     std::vector<std::pair<const char*, std::filesystem::path>> files;
     if (options.log) {
         files.emplace_back("--log", *options.log);
@@ -93,6 +93,21 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
         vcd_file_ = std::make_unique<OutputFile>(*options.vcd);
         vcd_ = std::make_unique<trace::VcdWriter>(vcd_file_->stream());
         fanout_.add(*vcd_);
+    }
+}
+
+void Outputs::stream_out() {
+    summary_out_.flush();
+    if (log_) {
+        log_->hand_over();
+    }
+    if (vcd_) {
+        vcd_->hand_over();
+    }
+    for (OutputFile* file : {log_file_.get(), vcd_file_.get()}) {
+        if (file != nullptr) {
+            file->stream_out();
+        }
     }
 }
 

@@ -34,6 +34,7 @@ void Pacer::reach(trace::Nanoseconds time) {
     }
     const trace::Nanoseconds due = *origin_ + wall_span(time);
     if (wall < due) {
+        about_to_wait();
         clock_.sleep_until(due);
         return;
     }

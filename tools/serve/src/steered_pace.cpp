@@ -27,6 +27,7 @@ void SteeredPace::reach(trace::Nanoseconds time) {
         pacer_.reset();
         if (go.speed != Speed::Max) {
             pacer_.emplace(clock_, go.speed == Speed::TenTimes ? TEN_TIMES : 1.0, warn_);
+            pacer_->before_waits(before_wait());
         }
     }
     if (pacer_) {

@@ -21,6 +21,8 @@ class EventLog final : public Sink {
     void reset(Nanoseconds time, std::string_view cause) override;
     void end(Nanoseconds time) override;
     [[nodiscard]] bool wants_i2c() const override { return false; }
+    // Hands the rows gathered so far to the stream, for a reader that follows the run.
+    void hand_over() { text_.flush(); }
 
   private:
     void put_time(Nanoseconds time);

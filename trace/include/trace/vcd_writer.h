@@ -40,6 +40,8 @@ class VcdWriter final : public Sink {
     void i2c(const I2cEvent& event) override;
     void variables(Nanoseconds time, const Variables& vars) override;
     void end(Nanoseconds time) override;
+    // Hands the text gathered so far to the stream, for a reader that follows the run.
+    void hand_over() { text_.flush(); }
 
   private:
     enum Signal : uint8_t { Tx, Pa8, Scl, Sda, Gx, Gy, Gz, NewZ, NewY, MovFb, MovLr, Bv, Count };

@@ -31,6 +31,9 @@ class OutputFile {
     ~OutputFile();
 
     std::ostream& stream() { return out_; }
+    // Writes out what is buffered when the target is written directly (a pipe, a terminal):
+    // a reader sees it now. A temporary file is left to its buffer.
+    void stream_out();
     // Writes out what is left and closes the file; WriteError naming the target and the reason
     // when a byte could not be written.
     void finish();

@@ -25,12 +25,16 @@ class Outputs {
 
     trace::Sink& sink() { return fanout_; }
     Summary& summary() { return summary_; }
+    // What is written so far, out to the outputs that are written directly and to the summary:
+    // for a paced run, before it waits.
+    void stream_out();
     // Once the run has ended: the summary and every file written out, and only then the files
     // put in place; WriteError naming the first that could not be written, and why, with no
     // file put in place.
     void commit();
 
   private:
+    std::ostream& summary_out_;
     Summary summary_;
     std::unique_ptr<OutputFile> log_file_;
     std::unique_ptr<OutputFile> vcd_file_;

@@ -41,6 +41,21 @@ class Pace : public trace::Sink {
     void i2c(const trace::I2cEvent& event) override { reach(event.time); }
     void halt(trace::Nanoseconds time, std::string_view /*function*/) override { reach(time); }
     void end(trace::Nanoseconds time) override { reach(time); }
+
+    // Called before each wait for the wall clock: what the run has written streams out then,
+    // so that a reader of a pipe sees each event as the paced run shows it.
+    void before_waits(std::function<void()> flush) { before_wait_ = std::move(flush); }
+
+  protected:
+    void about_to_wait() const {
+        if (before_wait_) {
+            before_wait_();
+        }
+    }
+    [[nodiscard]] const std::function<void()>& before_wait() const { return before_wait_; }
+
+  private:
+    std::function<void()> before_wait_;
 };
 
 class Pacer final : public Pace {
