@@ -127,6 +127,17 @@ TEST_P(SerialLine, TcpReadersGetTheBytesSentWhileConnected) {
                                    sent.end()));
 }
 
+// Unpaced, the line ends within moments of its start: the tool says so before it opens it.
+TEST_P(SerialLine, WithoutAPaceSaysItEndsWithTheRun) {
+    const Scratch scratch;
+    LiveProcess tool(GetParam().command + " --duration 1 --serial tcp:0", scratch);
+    EXPECT_EQ(tool.after("--serial without a pace: "),
+              "the run goes as fast as it can and its line ends with it, so a reader may see none "
+              "of its bytes; add --realtime to read them live")
+        << tool.err();
+    EXPECT_EQ(tool.wait(), 0) << tool.err();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, SerialLine, testing::ValuesIn(tools()), support::RowName());
 
 // A reader that never reads fills its buffer within an hour of bytes: it is dropped with the

@@ -11,6 +11,11 @@ LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
     if (options.realtime && *options.realtime > 0.0) {
         pacer_.emplace(clock_, *options.realtime, tell);
     }
+    const bool steered = options.serve && !serves_scenario(options);
+    if (options.serial && !pacer_ && !steered) {
+        tell("--serial without a pace: the run goes as fast as it can and its line ends with it, "
+             "so a reader may see none of its bytes; add --realtime to read them live");
+    }
     if (options.serial && options.serial->kind == LiveLine::Kind::Pty) {
         serial_ = std::make_unique<PtyLine>(tell);
     } else if (options.serial) {
