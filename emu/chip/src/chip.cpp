@@ -1,5 +1,7 @@
 #include "emu/chip.h"
 
+#include "emu/cpu.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,7 +9,6 @@ namespace emu {
 
 namespace {
 
-constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr uint32_t LR_RESET = 0xFFFFFFFFU;
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "emu/exceptions.h"
 
+#include "emu/cpu.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -13,7 +15,6 @@ constexpr uint32_t CONTROL_NPRIV = 1U << 0;
 constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t XPSR_ALIGNED = 1U << 9;
-constexpr uint32_t XPSR_THUMB = 1U << 24;
 constexpr uint32_t XPSR_IPSR = 0x1FFU;
 constexpr uint32_t XPSR_FLAGS = 0xF80F0000U; // N Z C V Q and GE
 constexpr uint32_t EXC_RETURN_BASE = 0xFFFFFFE1U;

@@ -1,5 +1,6 @@
 #include "emu/gdb/chip_target.h"
 
+#include "emu/cpu.h"
 #include "emu/gdb/target_description.h"
 #include "emu/memory_map.h"
 
@@ -19,7 +20,6 @@ constexpr uint32_t CFSR = 0xE000ED28U;
 constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 constexpr int FPU_WORDS_PER_D = 2;
 // The engine reads xPSR as MRS does, with EPSR as zero; the core runs Thumb code only.
-constexpr uint32_t XPSR_THUMB = 1U << 24;
 
 // The engine's id of a 32-bit register of the description; -1 for the d registers.
 int engine_id(int number) {

@@ -17,7 +17,6 @@ constexpr uint32_t CONTROL_NPRIV = 1U << 0;
 constexpr uint32_t CONTROL_SPSEL = 1U << 1;
 constexpr uint32_t CONTROL_FPCA = 1U << 2;
 constexpr uint32_t APSR_NZCV_BITS = 0xF0000000U;
-constexpr uint32_t XPSR_THUMB = 1U << 24;
 
 } // namespace
 

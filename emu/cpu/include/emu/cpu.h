@@ -29,6 +29,9 @@ namespace emu {
 inline constexpr std::array<elf::Region, 2> LOADABLE_MEMORY{
     {{FLASH_BASE, FLASH_SIZE}, {SRAM_BASE, SRAM_SIZE}}};
 
+// xPSR's Thumb bit (EPSR.T): the engine keeps it in the PC's bit 0 rather than in xPSR.
+inline constexpr uint32_t XPSR_THUMB = 1U << 24;
+
 // Reads an image for this chip; throws elf::Error, also for one that does not fit its memory.
 inline elf::Image load_image(const std::filesystem::path& path) {
     return elf::Image::load(path, LOADABLE_MEMORY);
