@@ -65,6 +65,25 @@ TEST(SteeredPace, ASignalEndsTheWaitForAPage) {
     EXPECT_TRUE(served.clock.sleeps.empty());
 }
 
+// What the run wrote goes out before each wait: for the wall clock, and while the run is held.
+TEST(SteeredPace, StreamsOutBeforeEachWait) {
+    Served served;
+    int streamed = 0;
+    served.pace.before_waits([&served, &streamed] {
+        if (++streamed == 2) {
+            served.interrupt = SIGINT; // the held run's wait would not end otherwise
+        }
+    });
+    ASSERT_TRUE(served.steering.page_joined());
+    served.pace.reach(0);
+    served.pace.reach(1'000 * MS); // a second's wait for the wall clock
+    EXPECT_EQ(streamed, 1);
+    served.steering.pause();
+    served.pace.reach(1'500 * MS); // held by the pause
+    EXPECT_EQ(streamed, 2);
+    EXPECT_NE(served.pace.end_request(), 0);
+}
+
 TEST(Steering, TheLastPageToLeaveTakesItsMotionWithIt) {
     volatile std::sig_atomic_t interrupt = 0;
     serve::Steering steering(interrupt);

@@ -69,7 +69,7 @@ int run_served(const tools::RunOptions& options, const tools::BoardOptions& boar
 }
 
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
-    if (options.serve && !tools::serves_scenario(options)) {
+    if (tools::page_steers(options)) {
         return run_served(options, board_options);
     }
     tools::catch_interrupts();

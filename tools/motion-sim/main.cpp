@@ -43,7 +43,7 @@ int run_served(const tools::RunOptions& options) {
 }
 
 int run(const tools::RunOptions& options) {
-    if (options.serve && !tools::serves_scenario(options)) {
+    if (tools::page_steers(options)) {
         return run_served(options);
     }
     tools::catch_interrupts();

@@ -11,8 +11,7 @@ LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
     if (options.realtime && *options.realtime > 0.0) {
         pacer_.emplace(clock_, *options.realtime, tell);
     }
-    const bool steered = options.serve && !serves_scenario(options);
-    if (options.serial && !pacer_ && !steered) {
+    if (options.serial && !pacer_ && !page_steers(options)) {
         tell("--serial without a pace: the run goes as fast as it can and its line ends with it, "
              "so a reader may see none of its bytes; add --realtime to read them live");
     }

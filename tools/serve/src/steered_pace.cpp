@@ -17,7 +17,7 @@ void SteeredPace::reach(trace::Nanoseconds time) {
         return;
     }
     steering_.reached(time);
-    const Steering::Go go = steering_.wait_to_go();
+    const Steering::Go go = steering_.wait_to_go([this] { about_to_wait(); });
     if (go.stop) {
         end_request_ = 1;
         return;

@@ -1,6 +1,7 @@
 #include "serve/steering.h"
 
 #include <chrono>
+#include <functional>
 
 namespace serve {
 namespace {
@@ -80,9 +81,14 @@ void Steering::reached(trace::Nanoseconds time) {
     time_ = time;
 }
 
-Steering::Go Steering::wait_to_go() {
+Steering::Go Steering::wait_to_go(const std::function<void()>& before_waiting) {
     std::unique_lock lock(mutex_);
-    while (!restart_ && (paused_ || pages_ == 0) && !interrupted()) {
+    if (held() && before_waiting) {
+        lock.unlock();
+        before_waiting();
+        lock.lock();
+    }
+    while (held()) {
         changed_.wait_for(lock, SIGNAL_POLL);
     }
     return {.speed = speed_, .epoch = epoch_, .stop = restart_ || interrupted()};

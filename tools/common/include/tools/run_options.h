@@ -63,6 +63,11 @@ void add_run_options(CLI::App& app, RunOptions& options);
     return options.serve && options.realtime == 0.0;
 }
 
+// True when the page steers the run: its pace, its motion, its restarts.
+[[nodiscard]] inline bool page_steers(const RunOptions& options) {
+    return options.serve && !serves_scenario(options);
+}
+
 // What board-emu takes besides a run's options.
 struct BoardOptions {
     std::filesystem::path firmware;

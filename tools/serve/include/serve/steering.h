@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace serve {
@@ -59,9 +60,10 @@ class Steering {
     void page_left();
 
     // From the run: the time it has reached, then whether and how it goes on, waiting while it
-    // is paused or no page watches.
+    // is paused or no page watches; `before_waiting`, when given, is called (unlocked) first when
+    // it is to wait.
     void reached(trace::Nanoseconds time);
-    Go wait_to_go();
+    Go wait_to_go(const std::function<void()>& before_waiting = {});
     // True once when a restart was asked for since the last call.
     bool take_restart();
     // After a run's end: waits for a restart (true) or a signal (false).
@@ -72,6 +74,10 @@ class Steering {
 
   private:
     [[nodiscard]] bool interrupted() const { return *interrupt_ != 0; }
+    // With the lock held: whether the run is held back (paused, or no page watches).
+    [[nodiscard]] bool held() const {
+        return !restart_ && (paused_ || pages_ == 0) && !interrupted();
+    }
     void changed();
 
     const volatile std::sig_atomic_t* interrupt_;
