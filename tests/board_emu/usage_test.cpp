@@ -27,7 +27,7 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         const char* message_part; // empty: any one line
     };
     const std::vector<Case> cases{
-        {"", "no image", ""},
+        {"", "no image", "FIRMWARE is missing: the firmware image (ELF)"},
         {(dir / "missing.elf").string(), "an image that does not exist", ""},
         {(dir / "text.elf").string(), "a file that is not ELF", ""},
         {BOARD_EMU, "an ELF for another machine (the host)", ""},
@@ -40,6 +40,10 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         {image + " --gdb 0 --serial pty", "a radio line under the debugger", "no --serial"},
         {image + " --gdb 0 --serial tcp:0", "a TCP radio line under the debugger", "no --serial"},
         {image + " --gdb 0 --realtime 1", "a pace under the debugger", "no --realtime"},
+        {image + " --gdb --serve", "a page under the debugger", "--gdb takes no --serve"},
+        // An option whose port may be left out takes the next argument as its port.
+        {image + " --gdb " + SCENARIOS_DIR + "/slow_sweep.csv", "a scenario after --gdb",
+         "/slow_sweep.csv'; name the files before --gdb"},
     };
     for (const auto& [args, what, message_part] : cases) {
         const auto result = support::run_tool(std::string(BOARD_EMU) + " " + args, dir);

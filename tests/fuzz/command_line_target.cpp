@@ -3,6 +3,7 @@
 // --help) is fine; any exception escapes and is a finding.
 #include "fuzz_target.h"
 
+#include "tools/command_line.h"
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
 

@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"PortNotANumber", "tcp:127.0.0.1:80a", "PORT must be 1 to 65535"},
                     Refused{"NotATerminal", "/dev/null", "not a serial device"},
                     Refused{"Missing", "/dev/no-such-tty", "cannot open /dev/no-such-tty"},
-                    Refused{"NoDevice", "", "device is required"}),
+                    Refused{"NoDevice", "", "DEVICE is missing"}),
     support::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // --serial, --motion, --serve, a scenario of `-`) take, and what they refuse with a short message
 // that quotes the value escaped.
 #include "support/row_name.h"
+#include "tools/command_line.h"
 #include "tools/run_options.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SerialHostGiven", {"--serial", "tcp:0.0.0.0:80"}, "'tcp:0.0.0.0:80'"},
         Refused{"MotionOnAPty", {"--motion", "pty"}, "not tcp:PORT (PORT 0 to 65535): 'pty'"},
         Refused{"MotionPortTooHigh", {"--motion", "tcp:70000"}, "'tcp:70000'"},
-        Refused{"MotionBesideAScenario", {"-", "--motion", "tcp:5556"}, "excludes"},
-        Refused{"ServePortTooHigh", {"--serve", "70000"}, "Could not convert: --serve = 70000"},
-        Refused{"ServeOnAWord", {"--serve", "pty"}, "Could not convert: --serve = pty"},
+        Refused{
+            "MotionBesideAScenario", {"-", "--motion", "tcp:5556"}, "--motion takes no scenario"},
+        Refused{"ServePortTooHigh", {"--serve", "70000"}, "--serve: not a port (0 to 65535)"},
+        Refused{"ServeOnAWord", {"--serve", "pty"}, "not a port (0 to 65535): 'pty'"},
+        Refused{"ServeBeforeTheScenario",
+                {"--serve", SCENARIOS_DIR "/slow_sweep.csv"},
+                "; name the files before --serve"},
         Refused{"ServeBesideAScenarioAtNoPace",
                 {"-", "--serve"},
                 "--serve with a scenario needs --realtime 0"},
-        Refused{"ServeBesideAProducer", {"--serve", "--motion", "tcp:5556"}, "excludes"},
+        Refused{"ServeBesideAProducer",
+                {"--serve", "--motion", "tcp:5556"},
+                "--serve takes no --motion"},
         Refused{"ServeBesideAProducerAtNoPace",
                 {"--serve", "--realtime", "0", "--motion", "tcp:0"},
-                "excludes"},
+                "--serve takes no --motion"},
         Refused{"ServeAtAFixedPace", {"--serve", "--realtime"}, "--serve takes --realtime 0 only"},
         Refused{"ServeAScenarioAtAFixedPace",
                 {"-", "--serve", "--realtime", "2"},
@@ -97,7 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SerialAndPageOnOnePort",
                 {"--serve", "5556", "--serial", "tcp:5556"},
                 "the same port as --serial: 5556"},
-        Refused{"ScenarioMissing", {"no-such-file.csv"}, "no-such-file.csv"}),
+        Refused{"ScenarioMissing", {"no-such-file.csv"}, "SCENARIO: no such file: 'no-such"},
+        Refused{"ScenarioAFolder", {SCENARIOS_DIR}, "SCENARIO: a folder, not a file"},
+        Refused{"TwoScenarios", {"-", "-"}, "one argument too many: '-'"},
+        Refused{"UnknownOption", {"--durration=5"}, "no such option: '--durration'"},
+        Refused{"RepeatedOption", {"--duration", "1", "--duration=2"}, "--duration is given more"},
+        Refused{"LogWithoutAFile", {"--log"}, "--log needs FILE after it"},
+        Refused{"DurationWithoutSeconds", {"--duration"}, "--duration needs SECONDS after it"},
+        Refused{"ProfileMissing", {"--sensor-profile", "x.ini"}, "--sensor-profile: no such file"}),
     support::RowName());
 
 struct Accepted {

@@ -4,6 +4,7 @@
 #include "gdb_run.h"
 #include "serve/served_runs.h"
 #include "tools/board_run.h"
+#include "tools/command_line.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/live_run.h"

@@ -3,10 +3,10 @@
 #include "monitor/clock.h"
 #include "monitor/link.h"
 #include "monitor/monitor.h"
+#include "tools/command_line.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/output_file.h"
-#include "tools/run_options.h"
 #include "trace/event_log.h"
 
 #include <CLI/CLI.hpp>
@@ -110,12 +110,13 @@ int main(int argc, char** argv) {
         "end of input, the statistics of the link.",
         argc, argv,
         [&options](CLI::App& app) {
-            app.add_option("device", options.device,
+            app.add_option("DEVICE", options.device,
                            "a serial device (/dev/ttyUSB0), or tcp:HOST:PORT on a loopback host")
                 ->required();
             app.add_option("--log", options.log,
                            "write the event log (CSV, tx rows, ns since the first byte) to FILE, - "
-                           "for standard output (default: none)");
+                           "for standard output (default: none)")
+                ->option_text("FILE");
         },
         [&options] { return run(options); });
 }

@@ -1,6 +1,7 @@
 // motion-sim: runs the firmware from reset on the simulated board, in virtual time, against a
 // modelled MPU-6050 that follows a motion scenario.
 #include "serve/served_runs.h"
+#include "tools/command_line.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/live_run.h"

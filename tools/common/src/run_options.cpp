@@ -1,18 +1,17 @@
 #include "tools/run_options.h"
 
 #include "devices/quoted.h"
-#include "tools/errors.h"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <exception>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -89,9 +88,57 @@ std::string parse_line(std::string_view text, bool pty_allowed, std::optional<Li
     return {};
 }
 
+// A TCP port, 0 to 65535 (0: any free one). An option whose value may be left out takes the
+// next argument as its value, so a file named after it is said to be the likely mistake.
+std::string parse_port(std::string_view option, std::string_view text,
+                       std::optional<uint16_t>& port) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        value > 0xFFFFU) {
+        std::error_code unknown;
+        const bool a_file = std::filesystem::exists(std::filesystem::path(text), unknown);
+        return "not a port (0 to 65535): " + devices::quoted(text) +
+               (a_file ? "; name the files before " + std::string(option) : "");
+    }
+    port = static_cast<uint16_t>(value);
+    return {};
+}
+
+// Adds an option whose text value `parse` takes, refusing with the message `parse` gives.
+// `value` names the value in the help and the refusals (SECONDS, FILE, [PORT]).
+CLI::Option* add_parsed(CLI::App& app, const std::string& name, const std::string& value,
+                        const std::function<std::string(const std::string&)>& parse,
+                        const std::string& description) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [name, parse](const std::string& text) {
+                if (auto error = parse(text); !error.empty()) {
+                    throw CLI::ValidationError(name, error);
+                }
+            },
+            description)
+        ->option_text(value);
+}
+
+// What a run steered by a page or fed by a producer cannot also take.
+std::string source_conflict(const RunOptions& options) {
+    if (options.motion && options.scenario) {
+        return "--motion takes no scenario: the producer streams the motion";
+    }
+    if (options.motion && options.serve) {
+        return "--serve takes no --motion: the page steers the run's motion";
+    }
+    return {};
+}
+
 // Why the live options given do not go together; empty when they do. A page steers the run's
 // pace and motion itself, unless the run follows a scenario as fast as it goes (--realtime 0).
 std::string live_conflict(const RunOptions& options) {
+    if (auto error = source_conflict(options); !error.empty()) {
+        return error;
+    }
     const bool whole = options.realtime == 0.0;
     if (!options.serve) {
         return whole
@@ -109,44 +156,30 @@ std::string live_conflict(const RunOptions& options) {
 }
 
 // The options of a live run, kept together.
-void add_live_options(CLI::App& app, RunOptions& options, CLI::Option* scenario) {
-    app.add_option_function<std::string>(
-           "--realtime",
-           [&options](const std::string& text) {
-               if (auto error = parse_factor(text, options.realtime); !error.empty()) {
-                   throw CLI::ValidationError("--realtime", error);
-               }
-           },
-           "lock virtual time to the wall clock, FACTOR times as fast (default 1); 0 beside "
-           "--serve: the scenario's run as fast as it goes, shown whole")
+void add_live_options(CLI::App& app, RunOptions& options) {
+    add_parsed(
+        app, "--realtime", "[FACTOR]",
+        [&options](const std::string& text) { return parse_factor(text, options.realtime); },
+        "lock virtual time to the wall clock, FACTOR times as fast (default 1); 0 beside "
+        "--serve: the scenario's run as fast as it goes, shown whole")
         ->expected(0, 1)
         ->default_str("1");
-    app.add_option_function<std::string>(
-        "--serial",
-        [&options](const std::string& text) {
-            if (auto error = parse_line(text, true, options.serial); !error.empty()) {
-                throw CLI::ValidationError("--serial", error);
-            }
-        },
+    add_parsed(
+        app, "--serial", "pty|tcp:PORT",
+        [&options](const std::string& text) { return parse_line(text, true, options.serial); },
         "serve the radio line on a pseudo-terminal (pty) or on 127.0.0.1:PORT (tcp:PORT)");
-    auto* motion =
-        app.add_option_function<std::string>(
-               "--motion",
-               [&options](const std::string& text) {
-                   if (auto error = parse_line(text, false, options.motion); !error.empty()) {
-                       throw CLI::ValidationError("--motion", error);
-                   }
-               },
-               "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows")
-            ->excludes(scenario);
-    app.add_option_function<uint16_t>(
-           "--serve", [&options](uint16_t port) { options.serve = port; },
-           "serve a page that steers the run, its motion and its pace, on 127.0.0.1:PORT (a free "
-           "port when none is given); with --realtime 0, a page that shows the scenario's run")
+    add_parsed(
+        app, "--motion", "tcp:PORT",
+        [&options](const std::string& text) { return parse_line(text, false, options.motion); },
+        "stream the motion from a producer on 127.0.0.1:PORT (tcp:PORT), in scenario rows; no "
+        "scenario beside it");
+    add_parsed(
+        app, "--serve", "[PORT]",
+        [&options](const std::string& text) { return parse_port("--serve", text, options.serve); },
+        "serve a page that steers the run, its motion and its pace, on 127.0.0.1:PORT (a free "
+        "port when none is given); with --realtime 0, a page that shows the scenario's run")
         ->expected(0, 1)
-        ->default_str("0")
-        ->type_name("[PORT]")
-        ->excludes(motion);
+        ->default_str("0");
 }
 
 // Refuses two live lines on one fixed port: the second would fail to bind once the run began.
@@ -176,7 +209,7 @@ void check_ports(const RunOptions& options, std::optional<uint16_t> gdb_port) {
 }
 
 // What a debugged run cannot honour: the debugger holds the run's pace, and its runner serves no
-// live line.
+// live line and no page.
 std::string debugger_conflict(const RunOptions& options) {
     if (options.realtime) {
         return "--gdb takes no --realtime: the debugger sets the pace of the run";
@@ -184,57 +217,68 @@ std::string debugger_conflict(const RunOptions& options) {
     if (options.serial) {
         return "--gdb takes no --serial: a debugged run serves no radio line";
     }
+    if (options.serve) {
+        return "--gdb takes no --serve: the debugger, not a page, steers a debugged run";
+    }
     return {};
 }
 
 // What the options given refuse together, once all are parsed.
 void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
-    if (auto error = live_conflict(options); !error.empty()) {
+    if (auto error = gdb_port ? debugger_conflict(options) : ""; !error.empty()) {
         throw CLI::ValidationError(error);
     }
-    if (auto error = gdb_port ? debugger_conflict(options) : ""; !error.empty()) {
+    if (auto error = live_conflict(options); !error.empty()) {
         throw CLI::ValidationError(error);
     }
     check_ports(options, gdb_port);
 }
 
+// A file that exists and is not a folder.
+std::string existing_file(const std::string& text) {
+    std::error_code unknown;
+    const auto status = std::filesystem::status(text, unknown);
+    if (!std::filesystem::exists(status)) {
+        return "no such file: " + devices::quoted(text);
+    }
+    if (std::filesystem::is_directory(status)) {
+        return "a folder, not a file: " + devices::quoted(text);
+    }
+    return {};
+}
+
+const CLI::Validator EXISTING_FILE([](const std::string& text) { return existing_file(text); }, "");
+
 // An existing file, or `-` for standard input.
 const CLI::Validator FILE_OR_STDIN(
-    [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
-    "FILE or -");
+    [](const std::string& text) { return text == "-" ? std::string() : existing_file(text); }, "");
 
 } // namespace
 
 void add_run_options(CLI::App& app, RunOptions& options) {
-    auto* scenario =
-        app.add_option("scenario", options.scenario,
-                       "motion scenario (CSV), - for standard input; built-in default if none")
-            ->check(FILE_OR_STDIN);
-    app.add_option_function<std::string>(
-        "--duration",
-        [&options](const std::string& text) {
-            if (auto error = parse_duration(text, options.duration_s); !error.empty()) {
-                throw CLI::ValidationError("--duration", error);
-            }
-        },
+    app.add_option("SCENARIO", options.scenario,
+                   "motion scenario (CSV), - for standard input; built-in default if none")
+        ->check(FILE_OR_STDIN);
+    add_parsed(
+        app, "--duration", "SECONDS",
+        [&options](const std::string& text) { return parse_duration(text, options.duration_s); },
         "seconds to run (default: to a scenario file's last row + 5 s; the built-in "
         "scenario, 20 s)");
     app.add_option("--log", options.log,
-                   "write the event log (CSV) to FILE, - for standard output (default: none)");
+                   "write the event log (CSV) to FILE, - for standard output (default: none)")
+        ->option_text("FILE");
     app.add_option("--vcd", options.vcd,
-                   "write the waveform trace (VCD) to FILE, - for standard output (default: none)");
-    app.add_option_function<std::string>(
-        "--whoami",
-        [&options](const std::string& text) {
-            if (auto error = parse_byte(text, options.whoami); !error.empty()) {
-                throw CLI::ValidationError("--whoami", error);
-            }
-        },
-        "identity byte the sensor answers (default 0x68)");
+                   "write the waveform trace (VCD) to FILE, - for standard output (default: none)")
+        ->option_text("FILE");
+    add_parsed(
+        app, "--whoami", "BYTE",
+        [&options](const std::string& text) { return parse_byte(text, options.whoami); },
+        "identity byte the sensor answers, 0xNN or decimal (default 0x68)");
     app.add_option("--sensor-profile", options.sensor_profile,
                    "the sensor's imperfections (offsets, noise, scale and cross-axis errors) from "
                    "FILE (default: an ideal part)")
-        ->check(CLI::ExistingFile);
+        ->option_text("FILE")
+        ->check(EXISTING_FILE);
     app.add_flag("--ad0-high", options.ad0_high,
                  "the sensor's AD0 pin is high: it answers at 0x69 (default: low, 0x68)");
     app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
@@ -245,76 +289,31 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                  "fault: a device holds the I2C bus, so it is never free");
     app.add_flag("--no-tick-folding", options.no_tick_folding,
                  "take every tick of a delay on its own (slower, same events)");
-    add_live_options(app, options, scenario);
+    add_live_options(app, options);
     app.parse_complete_callback([&options] { check_together(options, std::nullopt); });
 }
 
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options) {
-    app.add_option("firmware", board_options.firmware, "the firmware image (ELF)")
+    app.add_option("FIRMWARE", board_options.firmware, "the firmware image (ELF)")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(EXISTING_FILE);
     add_run_options(app, options);
     app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
                  "execute every round of the waiting loops (slower, same events)");
     app.add_flag("--no-interpreter", board_options.no_interpreter,
                  "execute every instruction in the engine (slower, same events)");
-    app.add_option_function<uint16_t>(
-           "--gdb", [&board_options](uint16_t port) { board_options.gdb_port = port; },
-           "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "
-           "at its reset vector")
+    add_parsed(
+        app, "--gdb", "[PORT]",
+        [&board_options](const std::string& text) {
+            return parse_port("--gdb", text, board_options.gdb_port);
+        },
+        "serve a debugger on 127.0.0.1:PORT (a free port when none is given), the core halted "
+        "at its reset vector; no --realtime, --serial or --serve beside it")
         ->expected(0, 1)
-        ->default_str("0")
-        ->type_name("[PORT]")
-        ->excludes("--serve");
+        ->default_str("0");
     // In place of add_run_options' check: the same, with the debugger's port.
     app.parse_complete_callback(
         [&options, &board_options] { check_together(options, board_options.gdb_port); });
-}
-
-std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
-                                              std::vector<std::string> args) {
-    CLI::App app;
-    add_options(app);
-    std::reverse(args.begin(), args.end()); // CLI11 takes the arguments last first
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& refused) {
-        return refused.what();
-    }
-    return std::nullopt;
-}
-
-int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
-             const std::function<void(CLI::App&)>& add_options,
-             const std::function<int()>& body) noexcept {
-    try {
-        CLI::App app{description, name};
-        add_options(app);
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::CallForHelp& help) {
-            return app.exit(help);
-        } catch (const CLI::ParseError& error) {
-            say(name, std::string(error.what()) + " (see --help)");
-            return EXIT_BAD_INPUT;
-        }
-        return body();
-    } catch (const InputError& error) {
-        say(name, error.what());
-        return EXIT_BAD_INPUT;
-    } catch (const WriteError& error) {
-        say(name, error.what());
-        return EXIT_INTERNAL;
-    } catch (const Interrupted& interrupted) {
-        say(name, interrupted.what());
-        return 128 + interrupted.signal();
-    } catch (const std::exception& error) {
-        say(name, std::string("internal failure: ") + error.what());
-        return EXIT_INTERNAL;
-    } catch (...) {
-        say(name, "internal failure");
-        return EXIT_INTERNAL;
-    }
 }
 
 } // namespace tools

@@ -80,15 +80,4 @@ struct BoardOptions {
 // `app`; --gdb refuses --realtime and --serial (the debugger sets the pace).
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
-// Parses `args` (the arguments after the program's name) with the options `add_options` adds:
-// nullopt when they are taken, else the parser's refusal (a request for help is one too).
-std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
-                                              std::vector<std::string> args);
-
-// Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
-// exit status, turning every failure into its one-line message and exit status.
-int run_tool(const std::string& name, const std::string& description, int argc, char** argv,
-             const std::function<void(CLI::App&)>& add_options,
-             const std::function<int()>& body) noexcept;
-
 } // namespace tools
