@@ -1,7 +1,8 @@
 // How fast the emulator runs the board image, in process: emulated seconds per wall second on the
 // built-in scenario (20 s of motion), run as board-emu runs it, with and without idle skipping (the
 // whole process is timed by scripts/bench). Beside it, the same run served to a debugger that only
-// continues (board-emu --gdb without a breakpoint): at least 0.8 times as fast. A program that
+// continues (board-emu --gdb without a breakpoint): at least 0.8 times as fast, and with a
+// breakpoint the run never reaches, as fast as without. A program that
 // counts with the tick pending but masked against the same count with the tick taken: the first
 // may cost at most 1.2 times the second.
 #include "emu/board.h"
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,10 +71,10 @@ void DefaultScenarioWithoutShortcuts(benchmark::State& state) {
                      options);
 }
 
-// The server on one end of a socket pair, a debugger on the other that has sent its continue
+// The server on one end of a socket pair, a debugger on the other that has sent its `packets`
 // before the run starts: the run goes through the server's slices and its polls for the halt
 // byte, to its end.
-void DefaultScenarioServedToADebugger(benchmark::State& state) {
+void served_to_a_debugger(benchmark::State& state, const std::vector<std::string>& packets) {
     const tools::RunOptions options;
     trace::Nanoseconds length = 0;
     for (auto _ : state) {
@@ -82,8 +85,10 @@ void DefaultScenarioServedToADebugger(benchmark::State& state) {
             state.SkipWithError("no socket pair");
             return;
         }
-        const std::string go = emu::gdb::frame("c");
-        (void)write(ends[1], go.data(), go.size());
+        for (const std::string& packet : packets) {
+            const std::string framed = emu::gdb::frame(packet);
+            (void)write(ends[1], framed.data(), framed.size());
+        }
         emu::gdb::TcpChannel channel(ends[0], [] { return false; });
         emu::gdb::ChipTarget target(run.chip(), run.length(),
                                     [&run]() -> emu::Chip& { return run.chip(); });
@@ -97,9 +102,29 @@ void DefaultScenarioServedToADebugger(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 
+void DefaultScenarioServedToADebugger(benchmark::State& state) {
+    served_to_a_debugger(state, {"c"});
+}
+
+// `break Error_Handler`, which the run never reaches: it should cost nothing.
+void DefaultScenarioServedWithANeverHitBreakpoint(benchmark::State& state) {
+    tools::BoardRun image_run({}, {.firmware = FIRMWARE_ELF});
+    const auto handler = image_run.chip().image().symbol("Error_Handler");
+    if (!handler) {
+        state.SkipWithError("no Error_Handler in the image");
+        return;
+    }
+    std::ostringstream insert;
+    insert << "Z0," << std::hex << handler->address() << ",2";
+    served_to_a_debugger(state, {insert.str(), "c"});
+}
+
 BENCHMARK(DefaultScenarioOnTheImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultScenarioWithoutShortcuts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DefaultScenarioServedToADebugger)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DefaultScenarioServedWithANeverHitBreakpoint)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CountingWithTheTickMaskedPending)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountingWithTheTickTaken)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,6 @@
 // A run under a debugger is the same run: stops at breakpoints (one inside a waiting loop that
-// idle skipping would otherwise pass over), single steps, watchpoints on writes and on reads,
+// idle skipping would otherwise pass over, one in the tick's handler that a fold of the ticks
+// would), single steps, watchpoints on writes and on reads,
 // and pauses leave the event log and the waveform identical, byte for byte, to a plain run of the
 // same scenario and length.
 #include "emu/gdb/chip_target.h"
@@ -77,6 +78,26 @@ void debug(emu::gdb::ChipTarget& target) {
         target.insert_point(PointKind::Hardware, in_loop, 2);
     }
     target.remove_point(PointKind::Hardware, in_loop, 2);
+
+    // The tick's handler, entered while a delay waits: the ticks done at once in a wait would
+    // pass over its stops, so each tick stops here, one count of uwTick after the last.
+    const uint32_t tick_handler = address_of(chip, "SysTick_Handler");
+    const uint32_t ticks = address_of(chip, "uwTick");
+    ASSERT_TRUE(target.insert_point(PointKind::Software, tick_handler, 2));
+    stop = target.resume([] { return false; });
+    uint32_t last = 0;
+    for (int hit = 0; hit < 5; ++hit) {
+        ASSERT_EQ(stop.kind, Stop::Kind::Trap);
+        ASSERT_EQ(target.read_register(emu::gdb::reg::PC), tick_handler);
+        uint32_t now = 0;
+        ASSERT_TRUE(target.read_memory(ticks, {reinterpret_cast<uint8_t*>(&now), sizeof now}));
+        if (hit > 0) {
+            EXPECT_EQ(now, last + 1) << "a tick passed without a stop";
+        }
+        last = now;
+        stop = continue_from(target, tick_handler);
+    }
+    target.remove_point(PointKind::Software, tick_handler, 2);
 
     ASSERT_TRUE(target.insert_point(PointKind::Write, mov_fb, 2));
     for (int hit = 0; hit < 3; ++hit) {

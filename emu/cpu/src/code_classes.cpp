@@ -13,6 +13,19 @@ uint8_t CodeClasses::classify(uint16_t first, uint16_t second) {
                                 (thumb::is_exclusive(first, second) ? EXCLUSIVE : 0));
 }
 
+void CodeClasses::mark(uint32_t pc, bool on) {
+    const uint32_t offset = pc - (pc & FLASH_BASE);
+    if (offset >= FLASH_SIZE) {
+        return;
+    }
+    const uint32_t halfword = offset / 2;
+    if (marked(halfword) == on) {
+        return;
+    }
+    marks_[halfword / MARKS_PER_WORD] ^= uint64_t{1} << (halfword % MARKS_PER_WORD);
+    marked_ = on ? marked_ + 1 : marked_ - 1;
+}
+
 void CodeClasses::forget(uint32_t address, size_t size) {
     const uint64_t end = uint64_t{address} + size;
     for (const uint64_t base : {uint64_t{FLASH_BASE}, uint64_t{0}}) {

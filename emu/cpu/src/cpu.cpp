@@ -268,6 +268,11 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         s.checks.resuming = false;
         return;
     }
+    if (s.cpu->breaks_at(pc)) { // before the instruction does anything
+        s.cpu->debug_.break_hit = pc;
+        s.cpu->stop_for_debugger();
+        return;
+    }
     s.last_pc = pc;
     s.ran_outside_flash = s.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
     const bool jumped = pc != s.next_sequential;

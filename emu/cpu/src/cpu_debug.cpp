@@ -1,7 +1,7 @@
-// The core's side of a debugger: breakpoints as code hooks on their address alone, watchpoints
-// as memory hooks on their range alone (each added only while set, so a run without them costs
-// nothing more), and writes to flash. The engine decides which code hooks an instruction calls
-// when it translates it, so the code at a breakpoint that comes or goes is translated again.
+// The core's side of a debugger: breakpoints as instructions the core's own code hook looks at
+// (a second code hook would make the engine call every instruction's hooks the slow way, with
+// or without a stop near), watchpoints as memory hooks on their range alone (added only while
+// set, so a run without them costs nothing more), and writes to flash.
 #include "emu/cpu.h"
 
 #include <algorithm>
@@ -22,11 +22,6 @@ void check(uc_err err, const char* what) {
     }
 }
 
-// Drops the translated code that holds an instruction at `address`.
-void retranslate(uc_engine* uc, uint32_t address) {
-    uc_ctl_remove_cache(uc, uint64_t{address}, uint64_t{address} + 4U);
-}
-
 bool overlaps(uint64_t address, int size, uint32_t begin, uint32_t length) {
     return address < uint64_t{begin} + length && address + static_cast<uint64_t>(size) > begin;
 }
@@ -37,12 +32,6 @@ void Cpu::stop_for_debugger() {
     hook_.stopped.by_hook = true;
     hook_.stopped.reason = Stop::Requested;
     uc_emu_stop(uc_);
-}
-
-void Cpu::on_breakpoint(uc_engine* /*uc*/, uint64_t address, uint32_t /*size*/, void* user) {
-    auto* cpu = static_cast<Cpu*>(user);
-    cpu->debug_.break_hit = static_cast<uint32_t>(address);
-    cpu->stop_for_debugger();
 }
 
 bool Cpu::on_watched(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, int size,
@@ -56,29 +45,19 @@ bool Cpu::on_watched(uc_engine* /*uc*/, uc_mem_type /*type*/, uint64_t address, 
 }
 
 void Cpu::add_breakpoint(uint32_t address) {
-    auto found = debug_.breakpoints.find(address);
-    if (found != debug_.breakpoints.end()) {
-        ++found->second.uses;
-        return;
-    }
-    uc_hook h = 0;
-    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_breakpoint), this, address,
-                      address),
-          "breakpoint hook");
-    debug_.breakpoints.emplace(address, Breakpoint{h, 1});
-    retranslate(uc_, address);
+    auto& addresses = debug_.break_addresses;
+    addresses.insert(std::upper_bound(addresses.begin(), addresses.end(), address), address);
+    hook_.classes.mark(address, true);
 }
 
 bool Cpu::remove_breakpoint(uint32_t address) {
-    auto found = debug_.breakpoints.find(address);
-    if (found == debug_.breakpoints.end()) {
+    auto& addresses = debug_.break_addresses;
+    const auto found = std::lower_bound(addresses.begin(), addresses.end(), address);
+    if (found == addresses.end() || *found != address) {
         return false;
     }
-    if (--found->second.uses == 0) {
-        uc_hook_del(uc_, found->second.hook);
-        debug_.breakpoints.erase(found);
-        retranslate(uc_, address);
-    }
+    addresses.erase(found);
+    hook_.classes.mark(address, breaks_at(address));
     return true;
 }
 

@@ -120,7 +120,8 @@ class Tracer {
         uint32_t first = 0;
         uint32_t second = 0;
         const uint32_t pc = state_.pc;
-        if (!fetch(pc, first) || (thumb::is_wide(first) && !fetch(pc + 2U, second))) {
+        if (std::binary_search(rules_.barred.begin(), rules_.barred.end(), pc) ||
+            !fetch(pc, first) || (thumb::is_wide(first) && !fetch(pc + 2U, second))) {
             return std::nullopt;
         }
         const Insn insn = thumb::decode(first, second);

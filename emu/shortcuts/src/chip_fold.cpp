@@ -85,7 +85,7 @@ CoreRegisters head_after(const Trace& round, uint32_t x, const CoreRegisters& he
 bool Chip::may_fold(const CoreRegisters& regs) const {
     const SysTick& tick = models_->scs.systick();
     const std::optional<Cycles> first = tick.next_wrap_cycle();
-    return idle_.shortcuts().tick_folding && !idle_.suspended() && !cpu_.debugging() &&
+    return idle_.shortcuts().tick_folding && !idle_.suspended() && !cpu_.watching() &&
            !models_->scs.scb().sleep_on_exit() && first && *first >= cpu_.cycles() &&
            tick.interrupting() && nvic_.highest_pending() == 0 && nvic_.current() == 0 &&
            (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 && (regs.control & CONTROL_SPSEL) == 0 &&
@@ -107,7 +107,8 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
     const TraceRules round_rules{.hidden_from = frame.address,
                                  .hidden_to = regs.sp,
                                  .head = regs.pc,
-                                 .max_steps = static_cast<unsigned>(idle_.period())};
+                                 .max_steps = static_cast<unsigned>(idle_.period()),
+                                 .barred = cpu_.breakpoint_addresses()};
     const AffineState head = known_state(regs);
     std::optional<Trace> round = trace_affine(head, round_rules, read);
     if (!round || round->length != idle_.period() || round->word_loads != 1 ||
@@ -124,7 +125,8 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
                                    .hidden_from = frame.address,
                                    .hidden_to = regs.sp,
                                    .exc_return = frame.exc_return,
-                                   .handler = true};
+                                   .handler = true,
+                                   .barred = cpu_.breakpoint_addresses()};
     std::optional<Trace> handler = trace_affine(entry, handler_rules, read);
     if (!handler || handler->word_loads != 1 || !handler->stored ||
         handler->stored->kind != Affine::Kind::OfX || (handler->end.written & NOT_STACKED) != 0) {

@@ -96,7 +96,7 @@ void Cpu::interpret(bool on) {
 }
 
 std::optional<StopInfo> Cpu::interpret_run() {
-    if (!interpreting_ || debugging() || !hold_registers()) {
+    if (!interpreting_ || watching() || !hold_registers()) {
         return std::nullopt;
     }
     const SubsetAccess memory(*this);
@@ -105,6 +105,9 @@ std::optional<StopInfo> Cpu::interpret_run() {
     HookState& s = hook_;
     for (;;) {
         auto effect = evaluate(regs, memory);
+        if (effect && breaks_at(regs.pc)) {
+            effect.reset(); // left to the engine, whose hook stops before it
+        }
         if (uint32_t insn = 0; !effect && !memory.fetch(regs.pc, insn)) {
             interpreting_ = false; // a fetch the engine faults on, before its hook
             return std::nullopt;

@@ -29,8 +29,12 @@ class CodeClasses {
     // False where the instruction at pc is known to need no look: inline, for every instruction.
     [[nodiscard]] bool needs_look(uint32_t pc) const {
         const uint32_t offset = pc - (pc & FLASH_BASE);
-        return offset >= FLASH_SIZE || (classes_[offset / 2] & mask_) != 0;
+        return offset >= FLASH_SIZE || (classes_[offset / 2] & mask_) != 0 ||
+               (marked_ != 0 && marked(offset / 2));
     }
+    // Marks the instruction at pc as one to look at whatever its class (a debugger's
+    // breakpoint), or takes the mark off; code outside flash is looked at anyway.
+    void mark(uint32_t pc, bool on);
     // The class of the instruction at pc, whose halfwords `fetch(pc, halfwords, bytes)` reads
     // (false where it cannot): decoded once for flash.
     template <typename Fetch> uint8_t at(uint32_t pc, uint32_t size, Fetch fetch) {
@@ -58,8 +62,15 @@ class CodeClasses {
     static constexpr uint8_t UNKNOWN = 0xFF;
     static uint8_t classify(uint16_t first, uint16_t second);
 
+    static constexpr uint32_t MARKS_PER_WORD = 64;
+    [[nodiscard]] bool marked(uint32_t halfword) const {
+        return ((marks_[halfword / MARKS_PER_WORD] >> (halfword % MARKS_PER_WORD)) & 1U) != 0;
+    }
+
     std::vector<uint8_t> classes_ = std::vector<uint8_t>(FLASH_SIZE / 2, UNKNOWN);
     uint8_t mask_ = BASE | FIXED_TO_FLOAT | EXCLUSIVE;
+    std::vector<uint64_t> marks_ = std::vector<uint64_t>(FLASH_SIZE / 2 / MARKS_PER_WORD, 0);
+    unsigned marked_ = 0; // how many halfwords are marked
 };
 
 } // namespace emu

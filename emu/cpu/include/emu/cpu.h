@@ -13,11 +13,12 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
+
 #include <memory>
 #include <optional>
 #include <span>
@@ -134,8 +135,9 @@ class Cpu {
     // While on, runs go through the interpreter of a small instruction subset (thumb_subset.h)
     // with the registers held outside the engine, for as long as each instruction is in the
     // subset: a waiting loop and a short handler then cost no start of the engine. The first
-    // instruction outside it turns this off and runs in the engine, as does any breakpoint or
-    // watchpoint. The stops, cycles and effects are the engine's.
+    // instruction outside it turns this off and runs in the engine, as does an instruction at a
+    // breakpoint (the engine's hook stops there) and any watchpoint. The stops, cycles and
+    // effects are the engine's.
     void interpret(bool on);
     // An exception entry or return clears the local exclusive monitor: the next store exclusive
     // fails unless a load exclusive comes first.
@@ -162,9 +164,16 @@ class Cpu {
     bool remove_breakpoint(uint32_t address);
     void add_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
     bool remove_watchpoint(WatchKind kind, uint32_t address, uint32_t length);
-    // True while a breakpoint or a watchpoint is set.
-    [[nodiscard]] bool debugging() const {
-        return !debug_.breakpoints.empty() || !debug_.watches.empty();
+    // True while a watchpoint is set.
+    [[nodiscard]] bool watching() const { return !debug_.watches.empty(); }
+    // The addresses of the breakpoints set, in ascending order.
+    [[nodiscard]] std::span<const uint32_t> breakpoint_addresses() const {
+        return debug_.break_addresses;
+    }
+    [[nodiscard]] bool breaks_at(uint32_t address) const {
+        return !debug_.break_addresses.empty() &&
+               std::binary_search(debug_.break_addresses.begin(), debug_.break_addresses.end(),
+                                  address);
     }
     // True while a watchpoint stops at reads.
     [[nodiscard]] bool watches_reads() const;
@@ -295,17 +304,13 @@ class Cpu {
         uint32_t length;
         std::vector<uc_hook> hooks;
     };
-    struct Breakpoint {
-        uc_hook hook;
-        int uses; // a software and a hardware breakpoint may share an address
-    };
     struct DebugState {
-        std::map<uint32_t, Breakpoint> breakpoints;
+        // Ascending; an address twice where a software and a hardware breakpoint share it.
+        std::vector<uint32_t> break_addresses;
         std::vector<std::unique_ptr<Watch>> watches;
         std::optional<uint32_t> break_hit;
         std::optional<WatchHit> watch_hit;
     };
-    static void on_breakpoint(uc_engine* uc, uint64_t address, uint32_t size, void* user);
     static bool on_watched(uc_engine* uc, uc_mem_type type, uint64_t address, int size,
                            int64_t value, void* user);
     void stop_for_debugger();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace emu {
@@ -82,6 +83,9 @@ struct TraceRules {
     uint32_t exc_return = 0;
     bool handler = false;
     unsigned max_steps = TRACE_MOST_STEPS;
+    // Instructions the trace may not pass, in ascending order: a debugger's breakpoints, which
+    // the ticks done at once would pass over.
+    std::span<const uint32_t> barred = {};
 };
 
 struct Trace {
