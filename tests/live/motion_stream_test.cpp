@@ -181,6 +181,38 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitingForMotion,
                                                           Source{"Tcp", Kind::Tcp, 0})),
                          support::RowName());
 
+// A paced run's clock starts with its motion: a producer that connects late makes the run wait
+// before it begins, said as such, instead of a run that starts, falls behind and races through
+// the backlog; the events are those of the same rows from a file.
+class ALateProducer : public testing::TestWithParam<std::tuple<Tool, Source>> {};
+
+TEST_P(ALateProducer, StartsAPacedRunWithItsFirstRow) {
+    const auto& [tool, source] = GetParam();
+    const Scratch scratch;
+    const auto fifo = scratch.file("motion.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string input = source.kind == Kind::Fifo ? " " + fifo.string() : " --motion tcp:0";
+    LiveProcess process(tool.command + input + " --realtime 10" + RUN +
+                            scratch.file("stream_log.csv").string(),
+                        scratch);
+    const uint16_t port = source.kind == Kind::Tcp ? producer_port(process) : 0;
+    ASSERT_FALSE(process.after("waiting for the motion's first row").empty()) << process.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // five times what counts as late
+    const int fd = source.kind == Kind::Fifo ? open_fifo_writer(fifo) : connect_to(port);
+    ASSERT_GE(fd, 0);
+    write_all(fd, ROWS);
+    (void)close(fd);
+    ASSERT_EQ(process.wait(), 0) << process.err();
+    EXPECT_EQ(process.err().find("behind real time"), std::string::npos) << process.err();
+    EXPECT_EQ(support::read_text(scratch.file("stream_log.csv")), log_of_file(tool, ROWS, scratch));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ALateProducer,
+                         testing::Combine(testing::ValuesIn(tools()),
+                                          testing::Values(Source{"Fifo", Kind::Fifo, 0},
+                                                          Source{"Tcp", Kind::Tcp, 0})),
+                         support::RowName());
+
 struct Garbage {
     const char* name;
     std::string before; // rows the run takes

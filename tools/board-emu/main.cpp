@@ -79,6 +79,7 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
                                   tools::say("board-emu", text);
                               }));
     tools::LiveRun live(options, "board-emu");
+    live.await_motion(board_run.motion());
     if (tools::Pacer* pacer = live.pacer()) {
         board_run.pace_with(*pacer);
     }

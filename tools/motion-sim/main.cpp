@@ -52,6 +52,7 @@ int run(const tools::RunOptions& options) {
                               tools::say("motion-sim", text);
                           }));
     tools::LiveRun live(options, "motion-sim");
+    live.await_motion(sim_run.motion());
     if (tools::Pacer* pacer = live.pacer()) {
         sim_run.pace_with(*pacer);
     }

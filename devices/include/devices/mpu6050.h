@@ -66,6 +66,7 @@ class Mpu6050 final : public I2cTarget {
     void stop(Nanoseconds now) override;
 
     [[nodiscard]] const std::vector<RegisterWrite>& writes() const { return writes_; }
+    [[nodiscard]] const MotionScenario& scenario() const { return scenario_; }
 
     // Consecutive samples of one axis that read the end of the full scale: from the first to
     // the last of them.

@@ -6,7 +6,7 @@
 
 namespace tools {
 
-LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
+LiveRun::LiveRun(const RunOptions& options, const std::string& tool) : tool_(tool) {
     const auto tell = [tool](const std::string& text) { say(tool, text); };
     if (options.realtime && *options.realtime > 0.0) {
         pacer_.emplace(clock_, *options.realtime, tell);
@@ -20,6 +20,14 @@ LiveRun::LiveRun(const RunOptions& options, const std::string& tool) {
     } else if (options.serial) {
         serial_ = std::make_unique<TcpSerial>(options.serial->port, tell);
     }
+}
+
+void LiveRun::await_motion(const devices::MotionScenario& motion) const {
+    if (!pacer_ || !motion.is_streamed()) {
+        return;
+    }
+    say(tool_, "waiting for the motion's first row; the paced run starts with it");
+    (void)motion.rates(0);
 }
 
 std::vector<trace::Sink*> LiveRun::sinks(trace::Sink& outputs) {

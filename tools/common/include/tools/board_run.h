@@ -48,6 +48,7 @@ class BoardRun {
     void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
 
     [[nodiscard]] trace::Nanoseconds length() const { return length_; }
+    [[nodiscard]] const devices::MotionScenario& motion() const { return sensor_.scenario(); }
 
     // The same in parts, for a run that a debugger drives in between: the sinks added, the
     // chip run by the debugger, then the run taken on from where it is (or ended where it is),

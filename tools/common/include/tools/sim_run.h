@@ -32,6 +32,7 @@ class SimRun {
     void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
 
     [[nodiscard]] trace::Nanoseconds length() const { return length_; }
+    [[nodiscard]] const devices::MotionScenario& motion() const { return sensor_.scenario(); }
 
   private:
     RunOptions options_;
