@@ -260,6 +260,35 @@ TEST(GdbClient, BacktraceFromHalDelayShowsTheInlinedCallers) {
     EXPECT_EQ(board.wait(), 0);
 }
 
+struct FailedStep {
+    const char* name;
+    const char* fault;
+    const char* caller; // the frame above Error_Handler
+};
+
+class FailedSteps : public ::testing::TestWithParam<FailedStep> {};
+
+// Each call of Error_Handler on the shipped image is its own, so a backtrace from the halt names
+// the set-up step that failed rather than whichever call the compiler kept.
+TEST_P(FailedSteps, BacktraceFromTheHaltNamesTheStep) {
+    ServedBoard board({FIRMWARE_ELF, "--duration", "1", GetParam().fault});
+    ASSERT_NE(board.port(), 0);
+    const std::string text =
+        run_gdb(FIRMWARE_ELF, board.port(), {"break Error_Handler", "continue", "bt", "kill"},
+                fresh_dir(GetParam().name));
+    const std::regex frames(std::string(R"(#0 +Error_Handler \(\) at .*main\.cpp:\d+\n)"
+                                        R"(#1 +0x[0-9a-f]+ in )") +
+                            GetParam().caller + " ");
+    EXPECT_TRUE(std::regex_search(text, frames)) << text;
+    EXPECT_EQ(board.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedSteps,
+    ::testing::Values(FailedStep{"MainPll", "--pll-never-locks", "SystemClock_Config"},
+                      FailedStep{"UsbClock", "--pllsai1-never-locks", "HAL_PCD_MspInit"}),
+    support::RowName{});
+
 // On the target-debug image, where Gyro2Mov keeps its own code, a breakpoint on it stops at
 // every round: its globals at entry are those the byte sent last carried. Stepping over a line
 // and finishing the function work there too.
