@@ -1,6 +1,6 @@
 // motion-monitor on board-emu's pseudo-terminal, the built-in scenario paced ten times as fast as
-// real time: what the monitor measures on the wall clock is what the run's event log says of the
-// same bytes, a tenth as long.
+// real time and the monitor told that pace, as the run says to: what the monitor measures is
+// what the run's event log says of the same bytes, the board's 38 ms periods among them.
 #include "live_process.h"
 #include "support/tool_run.h"
 #include "tools/command_names.h"
@@ -17,8 +17,6 @@
 
 namespace live_test {
 namespace {
-
-constexpr double PACE = 10.0;
 
 // The tx rows of an event log: time in ns and byte.
 std::vector<std::pair<int64_t, uint8_t>> tx_rows(const std::string& log) {
@@ -50,7 +48,9 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
                       board_files);
     const std::string line = board.after("serial line on ");
     ASSERT_FALSE(line.empty()) << board.err();
-    LiveProcess monitor(std::string(MOTION_MONITOR) + " " + line, monitor_files);
+    ASSERT_FALSE(board.after("motion-monitor --pace 10 takes its times back").empty())
+        << board.err();
+    LiveProcess monitor(std::string(MOTION_MONITOR) + " " + line + " --pace 10", monitor_files);
     ASSERT_FALSE(monitor.after("listening on").empty()) << monitor.err();
     ASSERT_EQ(board.wait(), 0) << board.err();
     ASSERT_EQ(monitor.wait(), 0) << monitor.err();
@@ -77,18 +77,18 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
         GTEST_SKIP() << "the run fell behind real time, so its wall-clock timing is not the log's: "
                      << board.err();
     }
-    // The period: the log's mean, a tenth as long on the wall clock. Its ends are taken when the
-    // monitor reads, so they carry a scheduling delay each; a tenth of the period allows for up
-    // to 150 ms of them, more than a run that says nothing of falling behind can lag, and still
-    // tells ten times real time from any other pace.
+    // The period: the log's mean, taken back from the wall clock to the board's. Its ends are
+    // taken when the monitor reads, so they carry a scheduling delay each; a tenth of the period
+    // allows for up to 150 ms of them, more than a run that says nothing of falling behind can
+    // lag, and still tells the pace given from any other.
     constexpr double TOLERANCE = 0.1;
     const double log_mean_ms = static_cast<double>(rows.back().first - rows.front().first) / 1e6 /
                                static_cast<double>(rows.size() - 1);
-    EXPECT_NEAR(number_after(out, "period        mean "), log_mean_ms / PACE,
-                TOLERANCE * log_mean_ms / PACE)
+    EXPECT_NEAR(number_after(out, "period        mean "), log_mean_ms, TOLERANCE * log_mean_ms)
         << out;
-    EXPECT_NEAR(number_after(out, " s, "), 1e3 * PACE / log_mean_ms,
-                TOLERANCE * 1e3 * PACE / log_mean_ms);
+    EXPECT_NEAR(number_after(out, " s, "), 1e3 / log_mean_ms, TOLERANCE * 1e3 / log_mean_ms);
+    // Most periods are the firmware's 38 ms, as on a board at its own pace.
+    EXPECT_GT(number_after(out, "periods       "), 0.5 * static_cast<double>(rows.size())) << out;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -46,8 +47,9 @@ class Scratch : public testing::Test {
 class MonitorTool : public Scratch {
   protected:
     // Starts the monitor on `device`, logging, its lines into `out` (a file of the scratch
-    // folder unless given), and waits until it listens.
-    void start(const std::string& device, const std::string& out = {}) {
+    // folder unless given), and waits until it says `marker`.
+    void start(const std::string& device, const std::string& out = {},
+               const std::string& marker = "listening on") {
         const std::string line = std::string("exec ") + MOTION_MONITOR + " " + device + " --log " +
                                  file("log.csv") + " >" + (out.empty() ? file("stdout") : out) +
                                  " 2>" + file("stderr");
@@ -58,12 +60,12 @@ class MonitorTool : public Scratch {
         std::vector<char*> argv{sh.data(), dash_c.data(), shell_line.data(), nullptr};
         ASSERT_EQ(posix_spawnp(&pid_, "sh", nullptr, nullptr, argv.data(), environ), 0);
         for (int tries = 0; tries < 2000; ++tries) {
-            if (support::read_text(file("stderr")).find("listening on") != std::string::npos) {
+            if (support::read_text(file("stderr")).find(marker) != std::string::npos) {
                 return;
             }
             std::this_thread::sleep_for(milliseconds(1));
         }
-        FAIL() << "the monitor never listened: " << support::read_text(file("stderr"));
+        FAIL() << "the monitor never said " << marker << ": " << support::read_text(file("stderr"));
     }
 
     [[nodiscard]] int wait() const {
@@ -242,21 +244,30 @@ struct Leaving {
     bool reset; // the connection is reset rather than closed
 };
 
+// A listening socket on 127.0.0.1:`port` (0: any free one), and its port.
+std::pair<int, uint16_t> listen_on(uint16_t port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    EXPECT_EQ(::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    auto* any = reinterpret_cast<sockaddr*>(&address); // NOLINT: the socket API's own cast
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener, any, size), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    EXPECT_EQ(::getsockname(listener, any, &size), 0);
+    return {listener, ntohs(address.sin_port)};
+}
+
 class LoopbackPort : public MonitorTool, public testing::WithParamInterface<Leaving> {};
 
 // A line served on a loopback port reads as a pty's does, and the board leaving, by a close or
 // a reset, ends the input.
 TEST_P(LoopbackPort, ReadsTheSameLineToItsEnd) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    auto* any = reinterpret_cast<sockaddr*>(&address); // NOLINT: the socket API's own cast
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(listener, any, size), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, any, &size), 0);
-    start("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    const auto [listener, port] = listen_on(0);
+    start("tcp:127.0.0.1:" + std::to_string(port));
     const int board = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(board, 0);
     send(board, LINE);
@@ -283,6 +294,44 @@ TEST_P(LoopbackPort, ReadsTheSameLineToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Table, LoopbackPort,
                          testing::Values(Leaving{"Closed", false}, Leaving{"Reset", true}),
                          support::RowName());
+
+// A monitor started before the board waits for its port, named as the tools name it (tcp:PORT),
+// and reads the line once the board listens.
+TEST_F(MonitorTool, WaitsForABoardThatIsNotUpYet) {
+    auto [free, port] = listen_on(0);
+    ::close(free); // nothing listens there now
+    start("tcp:" + std::to_string(port), {}, "yet; waiting for it");
+    const auto [listener, same] = listen_on(port);
+    ASSERT_EQ(same, port);
+    const int board = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(board, 0);
+    send(board, LINE);
+    ::close(board);
+    ::close(listener);
+    EXPECT_EQ(wait(), 0) << support::read_text(file("stderr"));
+    expect_lines_match_the_log(support::read_text(file("stdout")), logged());
+}
+
+// Bytes kept before, in a file, show their runs and codes as a line's do, said to be timed as
+// they were read.
+TEST_F(MonitorTool, ReadsBytesKeptInAFile) {
+    std::string bytes;
+    for (const Sent& sent : LINE) {
+        bytes.push_back(static_cast<char>(sent.byte));
+    }
+    std::ofstream(file("bytes.bin"), std::ios::binary) << bytes;
+    start(file("bytes.bin"));
+    EXPECT_EQ(wait(), 0) << support::read_text(file("stderr"));
+    EXPECT_NE(support::read_text(file("stderr")).find("timed as they are read"), std::string::npos);
+    const std::string out = support::read_text(file("stdout"));
+    for (const char* shown :
+         {"  0x00  MOV_NEUTRAL   3\n", "  0x01  MOV_FB_PLUS   2\n",
+          "  0xA5  unknown       1  not a command\n", "  0x04  MOV_FB_MINUS  2\n",
+          "bytes         8\n", "codes         MOV_NEUTRAL     37.5 %  (3)\n"}) {
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "in\n" << out;
+    }
+    EXPECT_EQ(logged().size(), LINE.size());
+}
 
 struct Refused {
     const char* name;

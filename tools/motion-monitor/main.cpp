@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -28,10 +30,26 @@ namespace {
 // How often a wait for bytes looks whether a signal came.
 constexpr int POLL_MS = 100;
 
+constexpr double MIN_PACE = 1e-3;
+constexpr double MAX_PACE = 1e6;
+
 struct Options {
     std::string device;
     std::optional<std::filesystem::path> log;
+    double pace = 1.0; // the line's pace against a board's: a run's --realtime factor
 };
+
+// A pace, as the tools' --realtime takes it: from a thousandth to a million.
+void parse_pace(const std::string& text, double& pace) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < MIN_PACE || value > MAX_PACE) {
+        throw CLI::ValidationError("--pace",
+                                   "not a factor between 0.001 and 1e6: " + tools::one_line(text));
+    }
+    pace = value;
+}
 
 // Where the person's lines go, checked after every write, so that a monitor whose output has
 // gone stops with the reason instead of listening on unseen.
@@ -75,7 +93,8 @@ void listen(const monitor::Link& link, monitor::Monitor& monitor, const Lines& l
 
 int run(const Options& options) {
     tools::catch_interrupts();
-    const monitor::Link link(options.device);
+    const monitor::Link link(options.device,
+                             [](const std::string& text) { tools::say("motion-monitor", text); });
     std::unique_ptr<tools::OutputFile> log_file;
     std::unique_ptr<trace::EventLog> log;
     if (options.log) {
@@ -88,7 +107,12 @@ int run(const Options& options) {
                             ? Lines{std::cerr, "standard error"}
                             : Lines{std::cout, "standard output"};
     tools::say("motion-monitor", "listening on " + link.description() + "; Ctrl-C ends");
-    const monitor::SteadyClock clock;
+    if (link.kept()) {
+        tools::say("motion-monitor", "bytes kept before are timed as they are read, so the "
+                                     "periods are not the line's");
+    }
+    const monitor::SteadyClock wall;
+    const monitor::PacedClock clock(wall, options.pace);
     monitor::Monitor monitor(clock, lines.out, log.get());
     listen(link, monitor, lines);
     lines.write([&] { monitor.finish(tools::interrupt_signal()); });
@@ -111,8 +135,16 @@ int main(int argc, char** argv) {
         argc, argv,
         [&options](CLI::App& app) {
             app.add_option("DEVICE", options.device,
-                           "a serial device (/dev/ttyUSB0), or tcp:HOST:PORT on a loopback host")
+                           "a serial device (/dev/ttyUSB0); tcp:HOST:PORT on a loopback host, or "
+                           "tcp:PORT on 127.0.0.1, waited for until it listens; or bytes kept "
+                           "before: a file, or - for standard input")
                 ->required();
+            app.add_option_function<std::string>(
+                   "--pace",
+                   [&options](const std::string& text) { parse_pace(text, options.pace); },
+                   "the line comes FACTOR times as fast as a board's (a run's --realtime "
+                   "FACTOR): its times are taken back to the board's (default 1)")
+                ->option_text("FACTOR");
             app.add_option("--log", options.log,
                            "write the event log (CSV, tx rows, ns since the first byte) to FILE, - "
                            "for standard output (default: none)")

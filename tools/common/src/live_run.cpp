@@ -4,6 +4,8 @@
 #include "tools/pty_line.h"
 #include "tools/tcp_serial.h"
 
+#include <fmt/format.h>
+
 namespace tools {
 
 LiveRun::LiveRun(const RunOptions& options, const std::string& tool) : tool_(tool) {
@@ -19,6 +21,11 @@ LiveRun::LiveRun(const RunOptions& options, const std::string& tool) : tool_(too
         serial_ = std::make_unique<PtyLine>(tell);
     } else if (options.serial) {
         serial_ = std::make_unique<TcpSerial>(options.serial->port, tell);
+    }
+    if (serial_ && pacer_ && *options.realtime != 1.0) {
+        tell(fmt::format("the radio line runs {0:g} times as fast as a board's: motion-monitor "
+                         "--pace {0:g} takes its times back to the board's",
+                         *options.realtime));
     }
 }
 

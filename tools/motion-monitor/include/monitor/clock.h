@@ -25,4 +25,19 @@ class SteadyClock final : public Clock {
     [[nodiscard]] trace::Nanoseconds now() const override;
 };
 
+// The board's time on a line that a run paced `factor` times as fast as real time serves: the
+// wall time since the clock was made, times `factor`.
+class PacedClock final : public Clock {
+  public:
+    PacedClock(const Clock& wall, double factor)
+        : wall_(wall), factor_(factor), origin_(wall.now()) {}
+
+    [[nodiscard]] trace::Nanoseconds now() const override;
+
+  private:
+    const Clock& wall_;
+    double factor_;
+    trace::Nanoseconds origin_;
+};
+
 } // namespace monitor
