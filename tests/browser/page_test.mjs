@@ -2,7 +2,8 @@
 // --serve, the page opened, calibration seen on the PA8 light (on at real time, then ten times as
 // fast), a drag about z that makes the command MOV_FB_PLUS (and the serial pane 0x01), a drag
 // back to MOV_NEUTRAL, a pause that holds virtual time, then a finished run of the same tool
-// opened from disk, its log and its waveform, each with the run's byte count and bytes, and two
+// opened from disk, its log and its waveform, each with the run's byte count and bytes (the unit
+// on the left said to be the live run's meanwhile, until the live run is shown again), and two
 // waveforms the page must not take as they stand: one with a framing error, which it shows, and a
 // cut one, which it says it cannot read. What the page shows is checked against the run's own event stream, read here beside the
 // page, and against the finished run's log, so a page that shows anything else fails.
@@ -110,6 +111,9 @@ try {
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
   const stream = watch(url);
+  const image = tool[1] ? ` · ${basename(tool[1])}` : '';
+  await page.waitForFunction((by) => document.querySelector('#served-by').textContent === by, PATIENCE,
+    `${basename(tool[0])}${image} · the page's motion`);
 
   // The light is on for the first five seconds of the run: seen at real time, however slowly the
   // browser answers, and then the rest of calibration at ten times.
@@ -137,6 +141,8 @@ try {
   await page.screenshot({ path: join(shots, `${name}-live.png`) });
 
   await expectRunShown(page, run, run.log);
+  assert.equal(await text(page, '#unit-note'),
+    `the live run goes on here; the plots and the serial monitor show ${basename(run.log)}`);
   await page.screenshot({ path: join(shots, `${name}-log.png`) });
   await expectRunShown(page, run, run.vcd);
   assert.match(await text(page, '#source'), /^waveform /);
@@ -150,6 +156,9 @@ try {
   await open(page, cut);
   assert.equal(await text(page, '#message'),
     `${basename(cut)}: not a whole waveform (VCD): its header does not end ($enddefinitions)`);
+  await page.click('#source');
+  assert.equal(await text(page, '#source'), 'live run');
+  assert.equal(await page.$eval('#unit-note', (note) => note.hidden), true, 'the unit is the live run\'s again');
   assert.deepEqual(errors, []);
   stream.seen.closed = true;
 } finally {

@@ -1,7 +1,8 @@
 // A scenario's run served whole (--serve --realtime 0) in Debian's Chromium or Firefox: the tool
 // runs a short scenario with a turn about z as fast as it goes, and a page opened at once at
 // 1280x720 and one opened after the run's end on a phone's narrow window (nothing reaching past
-// it) each show the finished run: its byte count, the last command (MOV_FB_PLUS,
+// it) each show what serves them (the tool, its image, the scenario) and the finished run: its
+// byte count, the last command (MOV_FB_PLUS,
 // which the turn leaves in force), the last byte in the serial pane, the run's end, and no
 // controls to steer it with. The event stream, read beside the pages, holds the log's PA8 edges
 // and bytes at their times, then the end; the tool ends on SIGTERM with 143.
@@ -9,7 +10,7 @@
 //   node scenario_page_test.mjs NAME SHOTS_DIR TOOL [ARGS...]
 import assert from 'node:assert/strict';
 import { existsSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { launch, logRows, PATIENCE, serve, shownBytes, sleep, streamedEvents, text } from './served.mjs';
 
 const [name, shots, ...tool] = process.argv.slice(2);
@@ -49,6 +50,8 @@ async function expectFinishedRun(page, rows) {
   assert.equal(await text(page, '#command-byte'), '0x' + last.toString(16).padStart(2, '0'));
   assert.equal((await shownBytes(page)).at(-1).byte, last, 'the last byte of the serial pane');
   assert.equal(await page.$eval('#speed', (select) => select.disabled), true, 'no pace to set');
+  const image = tool[1] ? ` · ${basename(tool[1])}` : '';
+  assert.equal(await text(page, '#served-by'), `${basename(tool[0])}${image} · ${basename(scenario)}`);
   assert.equal(await page.$eval('[data-action="restart"]', (button) => button.disabled), true, 'no restart');
 }
 

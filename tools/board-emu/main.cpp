@@ -57,16 +57,18 @@ int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
 int run_served(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
     tools::catch_interrupts();
     tools::LiveRun live(options, "board-emu");
-    return serve::serve_runs(options, "board-emu", [&](serve::ServedRun& served) {
-        tools::BoardRun board_run(served.options, board_options, std::move(served.motion));
-        board_run.pace_with(served.pace);
-        board_run.end_on(served.end_request);
-        tools::Outputs outputs(served.options, {board_options.firmware});
-        served.pace.before_waits([&outputs] { outputs.stream_out(); });
-        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
-        sinks.push_back(&served.page);
-        return conclude(outputs, board_run.run(sinks));
-    });
+    return serve::serve_runs(options, {.tool = "board-emu", .image = board_options.firmware},
+                             [&](serve::ServedRun& served) {
+                                 tools::BoardRun board_run(served.options, board_options,
+                                                           std::move(served.motion));
+                                 board_run.pace_with(served.pace);
+                                 board_run.end_on(served.end_request);
+                                 tools::Outputs outputs(served.options, {board_options.firmware});
+                                 served.pace.before_waits([&outputs] { outputs.stream_out(); });
+                                 std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+                                 sinks.push_back(&served.page);
+                                 return conclude(outputs, board_run.run(sinks));
+                             });
 }
 
 int run(const tools::RunOptions& options, const tools::BoardOptions& board_options) {
@@ -104,12 +106,14 @@ int run(const tools::RunOptions& options, const tools::BoardOptions& board_optio
         return run_with(live.sinks(outputs.sink()));
     }
     // The scenario's run as fast as it goes, shown whole to the pages.
-    return serve::serve_scenario_run(options, "board-emu", [&](serve::WatchedRun& watched) {
-        board_run.pace_with(watched.pace);
-        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
-        sinks.push_back(&watched.page);
-        return run_with(sinks);
-    });
+    return serve::serve_scenario_run(
+        options, {.tool = "board-emu", .image = board_options.firmware},
+        [&](serve::WatchedRun& watched) {
+            board_run.pace_with(watched.pace);
+            std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+            sinks.push_back(&watched.page);
+            return run_with(sinks);
+        });
 }
 
 } // namespace

@@ -31,7 +31,7 @@ int conclude(tools::Outputs& outputs, const tools::RunReport& report) {
 int run_served(const tools::RunOptions& options) {
     tools::catch_interrupts();
     tools::LiveRun live(options, "motion-sim");
-    return serve::serve_runs(options, "motion-sim", [&live](serve::ServedRun& served) {
+    return serve::serve_runs(options, {.tool = "motion-sim"}, [&live](serve::ServedRun& served) {
         tools::SimRun sim_run(served.options, std::move(served.motion));
         sim_run.pace_with(served.pace);
         sim_run.end_on(served.end_request);
@@ -68,12 +68,13 @@ int run(const tools::RunOptions& options) {
         return conclude(outputs, sim_run.run(live.sinks(outputs.sink())));
     }
     // The scenario's run as fast as it goes, shown whole to the pages.
-    return serve::serve_scenario_run(options, "motion-sim", [&](serve::WatchedRun& watched) {
-        sim_run.pace_with(watched.pace);
-        std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
-        sinks.push_back(&watched.page);
-        return conclude(outputs, sim_run.run(sinks));
-    });
+    return serve::serve_scenario_run(
+        options, {.tool = "motion-sim"}, [&](serve::WatchedRun& watched) {
+            sim_run.pace_with(watched.pace);
+            std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
+            sinks.push_back(&watched.page);
+            return conclude(outputs, sim_run.run(sinks));
+        });
 }
 
 } // namespace

@@ -79,9 +79,23 @@ function showState(event) {
   else $('state').textContent = event.paused ? 'paused' : `running at ${event.speed}×`;
 }
 
+// What serves the page: the tool, the image it runs, where the motion comes from.
+function showServedBy({ tool, image, motion: source }) {
+  $('served-by').textContent = [tool, image, source === 'the page' ? "the page's motion" : source]
+    .filter(Boolean).join(' · ');
+}
+
+// Whether the unit on the left shows the run the plots show, or the live run beside a file's.
+function showUnitBeside(fileName) {
+  $('unit').classList.toggle('aside', fileName !== null);
+  $('unit-note').hidden = fileName === null;
+  $('unit-note').textContent = fileName === null ? '' : `the ${runName()} goes on here; the plots and the serial monitor show ${fileName}`;
+}
+
 function take(event) {
   switch (event.event) {
     case 'run':
+      showServedBy(event);
       ended = false;
       live.clear();
       attitude.reset();
@@ -139,6 +153,7 @@ function showFile(name, { kind, events }) {
   }
   shownFile = { serial: monitor };
   $('source').textContent = `${kind} ${name} (click here for the ${runName()})`;
+  showUnitBeside(name);
   showCounts(data);
   plots.show(data, false);
   monitor.show();
@@ -147,6 +162,7 @@ $('source').addEventListener('click', () => {
   shownFile = null;
   serial.dirty = true;
   $('source').textContent = runName();
+  showUnitBeside(null);
 });
 $('run-file').addEventListener('change', async () => {
   const file = $('run-file').files[0];

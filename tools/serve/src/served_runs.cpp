@@ -24,16 +24,30 @@ constexpr double LONGEST_RUN_S = 1e6;
 // How often the wait after a watched run looks whether a signal came.
 constexpr std::chrono::milliseconds SIGNAL_POLL{50};
 
-// The first line of each run the pages are shown.
-std::string run_line(unsigned number) {
-    return fmt::format(R"({{"event":"run","number":{}}})", number);
+// Where a run's motion comes from, as the pages name it.
+std::string motion_source(const tools::RunOptions& options, RunKind kind) {
+    if (kind == RunKind::Steered) {
+        return "the page";
+    }
+    if (!options.scenario) {
+        return "the built-in scenario";
+    }
+    return *options.scenario == "-" ? "standard input" : options.scenario->filename().string();
+}
+
+// The first line of each run the pages are shown: its number, and what runs it on what.
+std::string run_line(unsigned number, const ServedBy& by, const std::string& motion) {
+    const std::string image =
+        by.image ? fmt::format(R"(,"image":{})", json_string(by.image->filename().string())) : "";
+    return fmt::format(R"({{"event":"run","number":{},"tool":{}{},"motion":{}}})", number,
+                       json_string(by.tool), image, json_string(motion));
 }
 
 } // namespace
 
-int serve_runs(const tools::RunOptions& options, const std::string& tool,
+int serve_runs(const tools::RunOptions& options, const ServedBy& by,
                const std::function<int(ServedRun&)>& run_one) {
-    const auto tell = [&tool](const std::string& text) { tools::say(tool, text); };
+    const auto tell = [&by](const std::string& text) { tools::say(by.tool, text); };
     tools::RunOptions run_options = options;
     run_options.duration_s = options.duration_s.value_or(LONGEST_RUN_S);
     tools::SteadyClock clock;
@@ -43,7 +57,7 @@ int serve_runs(const tools::RunOptions& options, const std::string& tool,
                             tell);
     for (unsigned number = 1;; ++number) {
         feed.restart();
-        feed.push(run_line(number));
+        feed.push(run_line(number, by, motion_source(options, RunKind::Steered)));
         EventJson page(feed);
         SteeredPace pace(steering, clock, tell);
         ServedRun run{.options = run_options,
@@ -62,16 +76,16 @@ int serve_runs(const tools::RunOptions& options, const std::string& tool,
     }
 }
 
-int serve_scenario_run(const tools::RunOptions& options, const std::string& tool,
+int serve_scenario_run(const tools::RunOptions& options, const ServedBy& by,
                        const std::function<int(WatchedRun&)>& run_one) {
-    const auto tell = [&tool](const std::string& text) { tools::say(tool, text); };
+    const auto tell = [&by](const std::string& text) { tools::say(by.tool, text); };
     tools::SteadyClock clock;
     Steering steering(tools::interrupt_signal());
     steering.set_speed(Speed::Max);
     EventFeed feed;
     const PageServer server(options.serve.value_or(0), RunKind::Scenario, steering, feed, clock,
                             tell);
-    feed.push(run_line(1));
+    feed.push(run_line(1, by, motion_source(options, RunKind::Scenario)));
     EventJson page(feed);
     ReachedTime pace(steering);
     WatchedRun run{.pace = pace, .page = page};

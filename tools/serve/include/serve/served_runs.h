@@ -12,10 +12,19 @@
 #include "trace/sink.h"
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace serve {
+
+// What serves the pages, as the pages name it: the tool (which also names it on standard
+// error), and the image it runs.
+struct ServedBy {
+    std::string tool;
+    std::optional<std::filesystem::path> image = std::nullopt;
+};
 
 // What a tool builds one run with.
 struct ServedRun {
@@ -27,7 +36,7 @@ struct ServedRun {
 };
 
 // Runs each run with `run_one`, which returns the tool's exit status; returns the last one's.
-int serve_runs(const tools::RunOptions& options, const std::string& tool,
+int serve_runs(const tools::RunOptions& options, const ServedBy& by,
                const std::function<int(ServedRun&)>& run_one);
 
 // What a tool builds the run that follows its scenario with (--serve --realtime 0).
@@ -40,7 +49,7 @@ struct WatchedRun {
 // or SIGTERM, so that a page that connects at any time is shown the run from its start, and
 // after its end whole. Returns the run's exit status when a signal ended the run, else 128 + the
 // signal that ended the serving.
-int serve_scenario_run(const tools::RunOptions& options, const std::string& tool,
+int serve_scenario_run(const tools::RunOptions& options, const ServedBy& by,
                        const std::function<int(WatchedRun&)>& run_one);
 
 } // namespace serve
