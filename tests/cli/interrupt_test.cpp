@@ -79,7 +79,9 @@ TEST_P(Interrupted, EndsTheRunWithCompleteOutputs) {
     std::string command =
         tool.command + " --duration 1e6 --log " + scratch.file("log.csv").string();
     if (board) {
-        command += " --vcd " + scratch.file("run.vcd").string();
+        // Without its shortcuts the emulator runs a few emulated seconds a second, so that the
+        // waveform sigrok reads whole stays small.
+        command += " --no-idle-skipping --vcd " + scratch.file("run.vcd").string();
     }
     const pid_t pid = start(command, scratch);
     wait_until_running(scratch);
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          support::RowName());
 
 // The other signals whose default would end the tool half written, on the simulation alone (the
-// handlers are the tools' common code; the emulator's rows take seconds each).
+// handlers are the tools' common code).
 INSTANTIATE_TEST_SUITE_P(OtherSignals, Interrupted,
                          testing::Combine(testing::Values(tools().front()),
                                           testing::Values(Interrupt{"SIGUSR1", SIGUSR1},
