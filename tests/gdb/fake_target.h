@@ -80,6 +80,9 @@ class FakeTarget final : public emu::gdb::DebugTarget {
         return {};
     }
     [[nodiscard]] emu::gdb::Clock clock() const override { return {1'500'000'000, 80'000'000}; }
+    [[nodiscard]] std::vector<emu::gdb::MemoryRegion> memory_map() const override {
+        return {{.type = emu::gdb::MemoryRegion::Type::Ram, .start = RAM_BASE, .length = RAM_SIZE}};
+    }
 
   private:
     static bool inside(uint32_t address, size_t size) {

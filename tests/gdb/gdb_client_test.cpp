@@ -120,14 +120,22 @@ TEST(GdbClient, FindsTheCoreHaltedAtTheResetVector) {
     EXPECT_EQ(board.wait(), 0);
 }
 
-// gdb writes flash as a probe does: a word changed by hand shows, and load puts the image back.
+// gdb writes flash as a probe does: the memory map names flash with its 2 KiB erase blocks (so
+// gdb writes there only through load); with the map set aside a word changed by hand shows, and
+// load, through the map's flash again, puts the image back.
 TEST(GdbClient, WritesFlashAsLoadDoes) {
     ServedBoard board({FIRMWARE_ELF, "--duration", "1"});
     ASSERT_NE(board.port(), 0);
-    const std::string text = run_gdb(FIRMWARE_ELF, board.port(),
-                                     {"set {int}(main + 4) = 0x12345678", "compare-sections",
-                                      R"(echo loading\n)", "load", "compare-sections", "kill"},
-                                     fresh_dir("load"));
+    const std::string text =
+        run_gdb(FIRMWARE_ELF, board.port(),
+                {"info mem", "delete mem 1", "mem 0x8000000 0x8040000 rw nocache",
+                 "set {int}(main + 4) = 0x12345678", "compare-sections", "mem auto",
+                 R"(echo loading\n)", "load", "compare-sections", "kill"},
+                fresh_dir("load"));
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(0x08000000 0x08040000 flash blocksize 0x800 nocache)")))
+        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(0x20000000 0x20028000 rw nocache)"))) << text;
     const size_t loading = text.find("loading\n");
     ASSERT_NE(loading, std::string::npos) << text;
     const std::string before = text.substr(0, loading);

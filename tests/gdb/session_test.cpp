@@ -62,7 +62,7 @@ TEST(Session, ResendsItsReplyOnANack) {
 
 TEST(Session, AnswersAnUnknownPacketEmpty) {
     FakeTarget target;
-    const Served s = serve(target, {"vFlashErase:0,10", "QNonStop:1", "j"});
+    const Served s = serve(target, {"vMustReplyEmpty", "QNonStop:1", "j"});
     EXPECT_EQ(s.replies, (std::vector<std::string>{"", "", ""}));
 }
 
@@ -281,7 +281,7 @@ TEST(Session, ServesTheTargetDescriptionInChunks) {
         packets.emplace_back(chunk);
     }
     const Served s = serve(target, packets);
-    EXPECT_EQ(s.replies.at(0), "PacketSize=4000;qXfer:features:read+");
+    EXPECT_EQ(s.replies.at(0), "PacketSize=4000;qXfer:features:read+;qXfer:memory-map:read+");
     std::string xml;
     size_t i = 1;
     for (; i < s.replies.size() && s.replies[i].front() == 'm'; ++i) {
@@ -293,18 +293,31 @@ TEST(Session, ServesTheTargetDescriptionInChunks) {
     EXPECT_EQ(xml, emu::gdb::target_xml());
 }
 
+// The flash packets act only within a flash region of the target's map (the fake has none): a
+// span elsewhere, or a hostile length, is refused before anything is allocated or written.
+TEST(Session, KeepsTheFlashPacketsToFlash) {
+    FakeTarget target;
+    const Served s = serve(target, {"vFlashErase:20000000,10", "vFlashErase:0,ffffffff",
+                                    "vFlashWrite:20000000:ab", "vFlashDone"});
+    EXPECT_EQ(s.replies, (std::vector<std::string>{"E01", "E01", "E01", "OK"}));
+    EXPECT_EQ(target.ram.at(0), 0);
+}
+
 TEST(Session, CarriesOutMonitorCommands) {
     FakeTarget target;
     const auto command = [](std::string_view text) { return "qRcmd," + emu::gdb::to_hex(text); };
-    const Served s = serve(target, {command("reset halt"), command("time"), command("bogus")});
-    EXPECT_EQ(target.resets, 1);
-    ASSERT_EQ(s.replies.size(), 3U);
+    const Served s = serve(target, {command("reset halt"), command("time"), command("bogus"),
+                                    command("reset run"), command("halt")});
+    EXPECT_EQ(target.resets, 2);
+    ASSERT_EQ(s.replies.size(), 5U);
     const auto text = [](const std::string& hex) {
         const auto bytes = emu::gdb::from_hex(hex);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("not hex");
     };
     EXPECT_EQ(text(s.replies[1]), "emulated time 1.500000000 s, core clock 80000000 Hz\n");
     EXPECT_NE(text(s.replies[2]).find("unknown command 'bogus'"), std::string::npos);
+    EXPECT_EQ(text(s.replies[3]), "board reset, core halted at the reset vector until continue\n");
+    EXPECT_EQ(text(s.replies[4]), "the core is halted\n");
 }
 
 } // namespace

@@ -19,6 +19,7 @@ constexpr trace::Nanoseconds SLICE = 100'000'000;
 constexpr uint32_t CFSR = 0xE000ED28U;
 constexpr uint32_t CFSR_UNDEFINSTR = 1U << 16;
 constexpr int FPU_WORDS_PER_D = 2;
+constexpr uint32_t FLASH_PAGE = 2048; // the erase page of the STM32L452's flash
 // The engine reads xPSR as MRS does, with EPSR as zero; the core runs Thumb code only.
 
 // The engine's id of a 32-bit register of the description; -1 for the d registers.
@@ -240,6 +241,16 @@ std::string ChipTarget::reset() {
 
 Clock ChipTarget::clock() const {
     return {chip_->now(), chip_->core_hz()};
+}
+
+std::vector<MemoryRegion> ChipTarget::memory_map() const {
+    using Type = MemoryRegion::Type;
+    return {{.type = Type::Rom, .start = 0, .length = FLASH_SIZE},
+            {.type = Type::Ram, .start = SRAM2_ALIAS, .length = SRAM2_SIZE},
+            {.type = Type::Flash, .start = FLASH_BASE, .length = FLASH_SIZE, .block = FLASH_PAGE},
+            {.type = Type::Ram, .start = SRAM_BASE, .length = SRAM_SIZE},
+            {.type = Type::Ram, .start = PERIPHERAL_BASE, .length = PERIPHERAL_SIZE},
+            {.type = Type::Ram, .start = PPB_BASE, .length = PPB_SIZE}};
 }
 
 } // namespace emu::gdb

@@ -1,6 +1,7 @@
 #include "emu/gdb/session.h"
 
 #include "emu/gdb/hex.h"
+#include "emu/gdb/memory_map_xml.h"
 #include "emu/gdb/monitor.h"
 #include "emu/gdb/stop_reply.h"
 #include "emu/gdb/target_description.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view ERROR = "E01";
 constexpr std::string_view OK = "OK";
+constexpr uint8_t ERASED = 0xFF; // what an erased flash byte reads
 
 // "ADDR,LEN" at the start of `text`, and what follows it.
 struct Span {
@@ -41,14 +43,14 @@ bool starts(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// "target.xml:OFFSET,LENGTH": a chunk of the description, 'l' marking the last one.
-std::string features(std::string_view annex) {
-    const size_t colon = annex.find(':');
-    if (colon == std::string_view::npos || annex.substr(0, colon) != "target.xml") {
+// "ANNEX:OFFSET,LENGTH" of a qXfer read: a chunk of `xml` if the annex is `name`, 'l' marking the
+// last one.
+std::string xfer_chunk(std::string_view request, std::string_view name, std::string_view xml) {
+    const size_t colon = request.find(':');
+    if (colon == std::string_view::npos || request.substr(0, colon) != name) {
         return std::string(ERROR);
     }
-    const auto span = parse_span(annex.substr(colon + 1));
-    const std::string_view xml = target_xml();
+    const auto span = parse_span(request.substr(colon + 1));
     if (!span || span->address > xml.size()) {
         return std::string(ERROR);
     }
@@ -166,7 +168,7 @@ std::optional<SessionEnd> Session::handle(std::string_view packet) {
             reply(OK);
             return SessionEnd::Killed;
         }
-        reply("");
+        reply(flash(packet));
         return std::nullopt;
     case 'g':
         reply(read_registers());
@@ -242,10 +244,16 @@ std::optional<SessionEnd> Session::report(const Stop& stop) {
 
 std::string Session::query(std::string_view packet) {
     if (starts(packet, "qSupported")) {
-        return fmt::format("PacketSize={:x};qXfer:features:read+", PACKET_LIMIT);
+        return fmt::format("PacketSize={:x};qXfer:features:read+;qXfer:memory-map:read+",
+                           PACKET_LIMIT);
     }
     if (starts(packet, "qXfer:features:read:")) {
-        return features(packet.substr(std::string_view("qXfer:features:read:").size()));
+        return xfer_chunk(packet.substr(std::string_view("qXfer:features:read:").size()),
+                          "target.xml", target_xml());
+    }
+    if (starts(packet, "qXfer:memory-map:read:")) {
+        return xfer_chunk(packet.substr(std::string_view("qXfer:memory-map:read:").size()), "",
+                          memory_map_xml(target_.memory_map()));
     }
     if (starts(packet, "qAttached")) {
         return "1";
@@ -346,6 +354,51 @@ std::string Session::write_memory(std::string_view packet, bool binary) {
         return std::string(ERROR);
     }
     return std::string(OK);
+}
+
+// True when [address, address + length) lies in one flash region of the target's map.
+bool Session::in_flash(uint64_t address, uint64_t length) const {
+    const std::vector<MemoryRegion> regions = target_.memory_map();
+    return std::any_of(regions.begin(), regions.end(), [&](const MemoryRegion& region) {
+        return region.type == MemoryRegion::Type::Flash && address >= region.start &&
+               address + length <= uint64_t{region.start} + region.length;
+    });
+}
+
+// A load into flash, as the memory map makes gdb send it: vFlashErase:ADDR,LENGTH (the bytes set
+// to an erased flash's 0xFF), vFlashWrite:ADDR:BYTES, vFlashDone; each span within flash. Any
+// other v packet is not supported.
+std::string Session::flash(std::string_view packet) {
+    if (starts(packet, "vFlashErase:")) {
+        const auto span = parse_span(packet.substr(std::string_view("vFlashErase:").size()));
+        if (!span || !in_flash(span->address, span->length)) {
+            return std::string(ERROR);
+        }
+        const std::vector<uint8_t> erased(span->length, ERASED);
+        const bool done =
+            erased.empty() || target_.write_memory(static_cast<uint32_t>(span->address), erased);
+        return std::string(done ? OK : ERROR);
+    }
+    if (starts(packet, "vFlashWrite:")) {
+        const std::string_view args = packet.substr(std::string_view("vFlashWrite:").size());
+        const size_t colon = args.find(':');
+        const auto address = parse_number(args.substr(0, colon));
+        if (colon == std::string_view::npos || !address || *address > UINT32_MAX) {
+            return std::string(ERROR);
+        }
+        const std::string_view data = args.substr(colon + 1);
+        if (!in_flash(*address, data.size())) {
+            return std::string(ERROR);
+        }
+        const std::vector<uint8_t> bytes(data.begin(), data.end());
+        const bool done =
+            bytes.empty() || target_.write_memory(static_cast<uint32_t>(*address), bytes);
+        return std::string(done ? OK : ERROR);
+    }
+    if (packet == "vFlashDone") {
+        return std::string(OK);
+    }
+    return "";
 }
 
 // "TYPE,ADDR,KIND" of Z and z; an unknown type is answered empty, as not supported.

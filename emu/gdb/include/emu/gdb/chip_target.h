@@ -35,6 +35,8 @@ class ChipTarget final : public DebugTarget {
     bool remove_point(PointKind kind, uint32_t address, uint32_t length) override;
     std::string reset() override;
     [[nodiscard]] Clock clock() const override;
+    // Flash (2 KiB erase pages) and its alias at 0, SRAM and SRAM2's alias, the registers.
+    [[nodiscard]] std::vector<MemoryRegion> memory_map() const override;
 
     // Takes out every point the debugger left, so that the run can go on without it.
     void remove_all_points();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace emu::gdb {
 
@@ -28,6 +29,16 @@ struct Stop {
     PointKind watch = PointKind::Write; // for a watchpoint: which kind
     uint32_t address = 0;               // for a watchpoint: the watched address
     std::string message{};              // shown on the debugger's console, or ""
+};
+
+// A span of the target's memory as the debugger is told of it: writable RAM (and registers),
+// read-only memory, or flash, which a debugger's load erases and writes block by block.
+struct MemoryRegion {
+    enum class Type : uint8_t { Ram, Rom, Flash };
+    Type type;
+    uint32_t start;
+    uint32_t length;
+    uint32_t block = 0; // of flash: the size of an erase block
 };
 
 // Emulated time and the core clock in force, for `monitor time`.
@@ -67,6 +78,8 @@ class DebugTarget {
     // Back to the reset state, halted at the reset vector: empty, or why it cannot be.
     virtual std::string reset() = 0;
     [[nodiscard]] virtual Clock clock() const = 0;
+    // Every span the debugger may read, in ascending order.
+    [[nodiscard]] virtual std::vector<MemoryRegion> memory_map() const = 0;
 };
 
 } // namespace emu::gdb

@@ -1,4 +1,5 @@
-// The commands a debugger sends with `monitor` (qRcmd): reset, time and help.
+// The commands a debugger sends with `monitor` (qRcmd): reset (in a probe's forms), halt, time
+// and help.
 #pragma once
 
 #include "emu/gdb/debug_target.h"

@@ -39,6 +39,8 @@ class Session {
     std::optional<SessionEnd> report(const Stop& stop);
     std::optional<SessionEnd> resume(std::string_view packet);
     std::string query(std::string_view packet);
+    std::string flash(std::string_view packet);
+    [[nodiscard]] bool in_flash(uint64_t address, uint64_t length) const;
     [[nodiscard]] std::string read_registers() const;
     std::string write_registers(std::string_view digits);
     [[nodiscard]] std::string read_register(std::string_view packet) const;
