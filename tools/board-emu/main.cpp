@@ -11,6 +11,7 @@
 #include "tools/outputs.h"
 #include "tools/run_inputs.h"
 #include "tools/run_options.h"
+#include "vtime/vtime.h"
 
 #include <fmt/core.h>
 
@@ -28,9 +29,7 @@ namespace {
 
 constexpr trace::Nanoseconds SHOW_PROGRESS_BEYOND = 3'000'000'000;
 
-double seconds(trace::Nanoseconds time) {
-    return static_cast<double>(time) / 1e9;
-}
+using vtime::seconds;
 
 // Shows on a terminal how far a run longer than a few seconds has got; a terminal that cannot
 // take it loses only the display.

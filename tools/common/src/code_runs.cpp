@@ -1,6 +1,7 @@
 #include "tools/code_runs.h"
 
 #include "tools/command_names.h"
+#include "vtime/vtime.h"
 
 #include <fmt/ostream.h>
 
@@ -24,8 +25,8 @@ void CodeRuns::flush() {
         header_written_ = true;
     }
     const bool command = is_command(run_->byte);
-    fmt::print(out_, "{:12.6f} s  0x{:02X}  {:12}  {}{}\n", static_cast<double>(run_->start) / 1e9,
-               run_->byte, command_name(run_->byte), run_->count, command ? "" : "  not a command");
+    fmt::print(out_, "{:12.6f} s  0x{:02X}  {:12}  {}{}\n", vtime::seconds(run_->start), run_->byte,
+               command_name(run_->byte), run_->count, command ? "" : "  not a command");
     run_.reset();
 }
 

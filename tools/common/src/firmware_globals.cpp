@@ -10,8 +10,6 @@
 namespace tools {
 namespace {
 
-constexpr std::size_t TX_BUFFER_LEN = 1;
-
 // Names a global by its own spelling, so that the name and the address cannot part.
 #define GLOBAL(global)                                                                             \
     FirmwareGlobal {                                                                               \

@@ -1,6 +1,7 @@
 #include "tools/pacer.h"
 
 #include "tools/interrupt.h"
+#include "vtime/vtime.h"
 
 #include <fmt/format.h>
 
@@ -10,9 +11,7 @@
 namespace tools {
 namespace {
 
-double seconds(trace::Nanoseconds time) {
-    return static_cast<double>(time) / 1e9;
-}
+using vtime::seconds;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/pty_line.h"
 
 #include "tools/errors.h"
+#include "vtime/vtime.h"
 
 #include <fmt/format.h>
 
@@ -46,9 +47,7 @@ std::pair<int, std::string> open_master() {
     throw WriteError("cannot open a pseudo-terminal: " + std::generic_category().message(error));
 }
 
-double seconds(trace::Nanoseconds time) {
-    return static_cast<double>(time) / 1e9;
-}
+using vtime::seconds;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/summary.h"
 
 #include "tools/interrupt.h"
+#include "vtime/vtime.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -8,9 +9,7 @@
 namespace tools {
 namespace {
 
-double seconds(trace::Nanoseconds time) {
-    return static_cast<double>(time) / 1e9;
-}
+using vtime::seconds;
 
 } // namespace
 

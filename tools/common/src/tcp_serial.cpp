@@ -1,4 +1,5 @@
 #include "tools/tcp_serial.h"
+#include "vtime/vtime.h"
 
 #include <fmt/format.h>
 
@@ -12,9 +13,7 @@
 namespace tools {
 namespace {
 
-double seconds(trace::Nanoseconds time) {
-    return static_cast<double>(time) / 1e9;
-}
+using vtime::seconds;
 
 } // namespace
 

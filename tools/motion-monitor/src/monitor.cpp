@@ -1,6 +1,7 @@
 #include "monitor/monitor.h"
 
 #include "tools/interrupt.h"
+#include "vtime/vtime.h"
 
 #include <fmt/ostream.h>
 
@@ -37,10 +38,10 @@ void Monitor::finish(int signal) {
     runs_.flush();
     const trace::Nanoseconds end = origin_ ? clock_.now() - *origin_ : 0;
     if (signal != 0) {
-        fmt::print(out_, "{:12.6f} s  end of monitoring, interrupted by {}\n",
-                   static_cast<double>(end) / 1e9, tools::signal_name(signal));
+        fmt::print(out_, "{:12.6f} s  end of monitoring, interrupted by {}\n", vtime::seconds(end),
+                   tools::signal_name(signal));
     } else {
-        fmt::print(out_, "{:12.6f} s  end of input\n", static_cast<double>(end) / 1e9);
+        fmt::print(out_, "{:12.6f} s  end of input\n", vtime::seconds(end));
     }
     if (log_ != nullptr) {
         log_->end(end);
