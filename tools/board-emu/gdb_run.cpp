@@ -5,6 +5,7 @@
 #include "emu/gdb/tcp_channel.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/run_end.h"
 #include "tools/run_inputs.h"
 
 #include <fmt/core.h>
@@ -64,7 +65,7 @@ class Attempt {
 } // namespace
 
 int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& board_options,
-                 uint16_t port, const Conclude& conclude) {
+                 uint16_t port) {
     tools::catch_interrupts();
     auto listener = listen(port);
     Attempt attempt(options, board_options);
@@ -85,7 +86,7 @@ int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& bo
     target.remove_all_points();
     const tools::RunReport report =
         end == emu::gdb::SessionEnd::Killed ? attempt.run().end_here() : attempt.run().run_on();
-    return conclude(attempt.outputs(), report);
+    return tools::end_run("board-emu", attempt.outputs(), report);
 }
 
 } // namespace board_emu

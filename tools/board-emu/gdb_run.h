@@ -11,14 +11,11 @@
 
 namespace board_emu {
 
-// Writes out a run's outputs and report; the tool's exit status.
-using Conclude = std::function<int(tools::Outputs& outputs, const tools::RunReport& report)>;
-
 // Listens on 127.0.0.1:`port` (a free port for 0), says where on standard error, and serves one
 // debugger, the core halted at its reset vector. A detach, or a debugger that goes away, lets
 // the run go on to its end; a kill ends it where it is; a reset starts the board, the motion and
 // the outputs again from time 0.
 int run_with_gdb(const tools::RunOptions& options, const tools::BoardOptions& board_options,
-                 uint16_t port, const Conclude& conclude);
+                 uint16_t port);
 
 } // namespace board_emu

@@ -71,9 +71,9 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
 
 BoardRun::~BoardRun() = default;
 
-RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks, const Progress& progress) {
+RunReport BoardRun::run(const std::vector<trace::Sink*>& sinks) {
     add_sinks(sinks);
-    return run_on(progress);
+    return run_on();
 }
 
 // The pacer first, so that every event waits for its wall time before any output sees it.
@@ -89,7 +89,7 @@ void BoardRun::add_sinks(const std::vector<trace::Sink*>& sinks) {
 // Runs from where the chip is in steps of one emulated second (a millisecond when paced), so
 // that a long run can show how far it has got each second and an interrupt ends it where it has
 // got to.
-RunReport BoardRun::run_on(const Progress& progress) {
+RunReport BoardRun::run_on() {
     if (pacer_ != nullptr) {
         pacer_->reach(board_->chip().now()); // a steered run waits here for its first page
     }
@@ -105,8 +105,8 @@ RunReport BoardRun::run_on(const Progress& progress) {
         if (pacer_ != nullptr) {
             pacer_->reach(result.time);
         }
-        if (progress && (until % PROGRESS_STEP == 0 || until == length_)) {
-            progress(until, length_);
+        if (progress_ && (until % PROGRESS_STEP == 0 || until == length_)) {
+            progress_(until, length_, false);
         }
         if (result.halt || until == length_ || *end_request_ != 0) {
             break;
@@ -120,6 +120,9 @@ RunReport BoardRun::end_here() {
 }
 
 RunReport BoardRun::finish(const emu::RunResult& result) {
+    if (progress_) {
+        progress_(result.time, length_, true);
+    }
     sinks_.end(result.time);
     RunReport report{.time = result.time,
                      .halted_in = std::nullopt,

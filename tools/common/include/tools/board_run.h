@@ -12,6 +12,7 @@
 #include "tools/pacer.h"
 #include "tools/run_options.h"
 #include "tools/run_report.h"
+#include "tools/runner.h"
 #include "trace/sink.h"
 
 #include <csignal>
@@ -19,14 +20,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tools {
 
-class BoardRun {
+class BoardRun final : public Runner {
   public:
-    // Told after each emulated second: the time reached and the run's length.
-    using Progress = std::function<void(trace::Nanoseconds reached, trace::Nanoseconds length)>;
+    // Told after each emulated second (`ended` false) and once when the run ends (true): the
+    // time reached and the run's length.
+    using Progress =
+        std::function<void(trace::Nanoseconds reached, trace::Nanoseconds length, bool ended)>;
 
     // Reads the scenario the options name and the image; InputError when one cannot be used.
     BoardRun(const RunOptions& options, const BoardOptions& board_options);
@@ -37,25 +41,27 @@ class BoardRun {
     BoardRun& operator=(const BoardRun&) = delete;
     BoardRun(BoardRun&&) = delete;
     BoardRun& operator=(BoardRun&&) = delete;
-    ~BoardRun();
+    ~BoardRun() override;
 
-    // Runs from reset for the length asked for, or up to a halt, then ends the sinks. Once.
-    RunReport run(const std::vector<trace::Sink*>& sinks, const Progress& progress = {});
-    // Paces the run with `pacer`: its events before any sink sees them, and the emulated time
-    // between them in steps of a millisecond.
-    void pace_with(Pace& pace) { pacer_ = &pace; }
-    // Ends the run where it has got to once `*request` is non-zero (a signal by default).
-    void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
+    RunReport run(const std::vector<trace::Sink*>& sinks) override;
+    // Its events before any sink sees them, and the emulated time between them in steps of a
+    // millisecond.
+    void pace_with(Pace& pace) override { pacer_ = &pace; }
+    void end_on(const volatile std::sig_atomic_t& request) override { end_request_ = &request; }
+    // Tells `progress` how far the run has got.
+    void show_progress(Progress progress) { progress_ = std::move(progress); }
 
-    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
-    [[nodiscard]] const devices::MotionScenario& motion() const { return sensor_.scenario(); }
+    [[nodiscard]] trace::Nanoseconds length() const override { return length_; }
+    [[nodiscard]] const devices::MotionScenario& motion() const override {
+        return sensor_.scenario();
+    }
 
     // The same in parts, for a run that a debugger drives in between: the sinks added, the
     // chip run by the debugger, then the run taken on from where it is (or ended where it is),
     // the sinks ended. Once.
     void add_sinks(const std::vector<trace::Sink*>& sinks);
     [[nodiscard]] emu::Chip& chip() { return board_->chip(); }
-    RunReport run_on(const Progress& progress = {});
+    RunReport run_on();
     RunReport end_here();
 
   private:
@@ -71,6 +77,7 @@ class BoardRun {
     Fanout sinks_;
     FirmwareProbe probe_;
     Pace* pacer_ = nullptr;
+    Progress progress_;
     const volatile std::sig_atomic_t* end_request_;
 };
 

@@ -10,6 +10,7 @@
 #include "tools/pacer.h"
 #include "tools/run_options.h"
 #include "tools/run_report.h"
+#include "tools/runner.h"
 #include "trace/sink.h"
 
 #include <csignal>
@@ -17,22 +18,21 @@
 
 namespace tools {
 
-class SimRun {
+class SimRun final : public Runner {
   public:
     // Reads the scenario the options name; InputError when it cannot be used.
     explicit SimRun(const RunOptions& options);
     // The same with the motion given, whatever scenario the options name.
     SimRun(const RunOptions& options, devices::MotionScenario scenario);
 
-    // Runs from reset for the length asked for, or up to a halt; the sinks are told of the end.
-    RunReport run(const std::vector<trace::Sink*>& sinks);
-    // Paces the run's events with `pace`, before any sink sees them.
-    void pace_with(Pace& pace) { pacer_ = &pace; }
-    // Ends the run where it has got to once `*request` is non-zero (a signal by default).
-    void end_on(const volatile std::sig_atomic_t& request) { end_request_ = &request; }
+    RunReport run(const std::vector<trace::Sink*>& sinks) override;
+    void pace_with(Pace& pace) override { pacer_ = &pace; }
+    void end_on(const volatile std::sig_atomic_t& request) override { end_request_ = &request; }
 
-    [[nodiscard]] trace::Nanoseconds length() const { return length_; }
-    [[nodiscard]] const devices::MotionScenario& motion() const { return sensor_.scenario(); }
+    [[nodiscard]] trace::Nanoseconds length() const override { return length_; }
+    [[nodiscard]] const devices::MotionScenario& motion() const override {
+        return sensor_.scenario();
+    }
 
   private:
     RunOptions options_;
