@@ -15,10 +15,10 @@ constexpr uint32_t ODR = 0x14;
 constexpr uint32_t BSRR = 0x18;
 constexpr uint32_t ALL = 0xFFFFFFFFU;
 
-struct GpioTest : ChipFixture, testing::Test {
+struct EmuGpio : ChipFixture, testing::Test {
     emu::GpioPort port{ctx, rcc, 'A', emu::enable::GPIOA, emu::GPIOA_RESET};
     std::vector<bool> levels;
-    GpioTest() {
+    EmuGpio() {
         port.watch(8, [this](emu::Picoseconds, bool level) { levels.push_back(level); });
     }
     void make_pa8_output() {
@@ -27,7 +27,7 @@ struct GpioTest : ChipFixture, testing::Test {
 };
 
 // Port A does not reset to zero: the debug pins are alternate functions with pulls.
-TEST_F(GpioTest, PortAResetsWithTheDebugPinsConfigured) {
+TEST_F(EmuGpio, PortAResetsWithTheDebugPinsConfigured) {
     EXPECT_EQ(port.read(MODER).value(), 0xABFFFFFFU);
     EXPECT_EQ(port.read(0x08).value(), 0x0C000000U);
     EXPECT_EQ(port.read(0x0C).value(), 0x64000000U);
@@ -37,7 +37,7 @@ TEST_F(GpioTest, PortAResetsWithTheDebugPinsConfigured) {
 
 // Latch set before the pin becomes an output: one event, high, at the moment it is driven;
 // no low pulse in between and nothing for a write that changes no level.
-TEST_F(GpioTest, FirstDriveIsAnEventAndOnlyChangesFollow) {
+TEST_F(EmuGpio, FirstDriveIsAnEventAndOnlyChangesFollow) {
     port.write(BSRR, 1U << 8, ALL);
     EXPECT_TRUE(levels.empty()) << "an input pin drives nothing";
     make_pa8_output();
@@ -51,7 +51,7 @@ TEST_F(GpioTest, FirstDriveIsAnEventAndOnlyChangesFollow) {
 }
 
 // With the set and the reset bit of a pin in one BSRR write, set wins.
-TEST_F(GpioTest, BsrrSetWinsOverReset) {
+TEST_F(EmuGpio, BsrrSetWinsOverReset) {
     make_pa8_output();
     port.write(BSRR, (1U << 8) | (1U << 24), ALL);
     EXPECT_NE(port.read(ODR).value() & (1U << 8), 0U);

@@ -51,13 +51,13 @@ struct FakeDevice final : devices::I2cTarget {
     void stop(devices::Nanoseconds /*now*/) override { log += "P"; }
 };
 
-struct I2cTest : ChipFixture, testing::Test {
+struct EmuI2c : ChipFixture, testing::Test {
     emu::I2cMaster i2c{ctx, rcc, faults};
     FakeDevice device;
     std::vector<trace::I2cEvent> events;
     emu::Picoseconds t_scl = hal_math::i2c_scl_period_ps(TIMING, emu::MSI_RESET_HZ);
 
-    I2cTest() {
+    EmuI2c() {
         i2c.attach(0x68, device);
         i2c.on_event([this](const trace::I2cEvent& e) { events.push_back(e); });
         i2c.write(TIMINGR, TIMING, ALL);
@@ -79,7 +79,7 @@ struct I2cTest : ChipFixture, testing::Test {
 
 // The register read of the sensor driver: write the register address, repeated start, read
 // two bytes with AUTOEND. Flags must come one byte time apart, never all at once.
-TEST_F(I2cTest, RegisterReadSequenceRunsInBusTime) {
+TEST_F(EmuI2c, RegisterReadSequenceRunsInBusTime) {
     i2c.write(CR2, (0x68U << 1) | (1U << 16) | START, ALL);
     EXPECT_NE(isr() & BUSY, 0U);
     advance(9 * t_scl);
@@ -120,7 +120,7 @@ TEST_F(I2cTest, RegisterReadSequenceRunsInBusTime) {
 
 // A debugger's look at RXDR and ISR (a peek) takes no byte and clears no flag: the core still
 // reads both bytes in order.
-TEST_F(I2cTest, ADebuggersPeekTakesNoByte) {
+TEST_F(EmuI2c, ADebuggersPeekTakesNoByte) {
     i2c.write(CR2, (0x68U << 1) | RD_WRN | (2U << 16) | AUTOEND | START, ALL);
     ASSERT_TRUE(wait_for(RXNE, 20 * t_scl));
     EXPECT_EQ(i2c.peek(RXDR), 0x40U);
@@ -133,7 +133,7 @@ TEST_F(I2cTest, ADebuggersPeekTakesNoByte) {
 }
 
 // An address nobody answers: NACKF, then the automatic STOP; the driver must never see TXIS.
-TEST_F(I2cTest, AbsentDeviceIsNackedAndTheMasterStops) {
+TEST_F(EmuI2c, AbsentDeviceIsNackedAndTheMasterStops) {
     i2c.write(CR2, (0x69U << 1) | (1U << 16) | START, ALL);
     ASSERT_TRUE(wait_for(NACKF, 11 * t_scl));
     EXPECT_EQ(isr() & TXIS, 0U);
@@ -145,7 +145,7 @@ TEST_F(I2cTest, AbsentDeviceIsNackedAndTheMasterStops) {
 }
 
 // A refused data byte ends the transfer the same way.
-TEST_F(I2cTest, RefusedDataByteEndsTheTransferWithNack) {
+TEST_F(EmuI2c, RefusedDataByteEndsTheTransferWithNack) {
     device.accept_writes = false;
     i2c.write(CR2, (0x68U << 1) | (2U << 16) | AUTOEND | START, ALL);
     ASSERT_TRUE(wait_for(TXIS, 11 * t_scl));
@@ -157,7 +157,7 @@ TEST_F(I2cTest, RefusedDataByteEndsTheTransferWithNack) {
 }
 
 // With the bus held low by a device, BUSY stays set and START never leaves the cell.
-TEST_F(I2cTest, StuckBusStaysBusyAndNeverStarts) {
+TEST_F(EmuI2c, StuckBusStaysBusyAndNeverStarts) {
     faults.i2c_bus_stuck = true;
     EXPECT_NE(isr() & BUSY, 0U);
     i2c.write(CR2, (0x68U << 1) | (1U << 16) | START, ALL);
@@ -168,7 +168,7 @@ TEST_F(I2cTest, StuckBusStaysBusyAndNeverStarts) {
 }
 
 // PE=0 is the software reset: flags cleared, TXE set, the device released.
-TEST_F(I2cTest, DisablingThePeripheralResetsTheTransfer) {
+TEST_F(EmuI2c, DisablingThePeripheralResetsTheTransfer) {
     i2c.write(CR2, (0x68U << 1) | (1U << 16) | START, ALL);
     ASSERT_TRUE(wait_for(TXIS, 11 * t_scl));
     i2c.write(CR1, 0U, ALL);

@@ -5,7 +5,7 @@
 namespace sim_test {
 namespace {
 
-class GpioTest : public SimTest {
+class SimGpio : public SimTest {
   protected:
     static void make_pa8_output() {
         GPIO_InitTypeDef init{};
@@ -19,7 +19,7 @@ class GpioTest : public SimTest {
 
 // Catches a latch write counted as a drive: the line goes from undriven straight to high when
 // the pin becomes an output, without a low pulse and without an earlier event.
-TEST_F(GpioTest, LatchWrittenBeforeOutputModeIsNotADrive) {
+TEST_F(SimGpio, LatchWrittenBeforeOutputModeIsNotADrive) {
     support::Recorder recorder;
     sim::add_sink(recorder);
     __HAL_RCC_GPIOA_CLK_ENABLE();
@@ -40,7 +40,7 @@ TEST_F(GpioTest, LatchWrittenBeforeOutputModeIsNotADrive) {
 
 // Catches repeated writes of the same level recorded as changes, and changes recorded at the
 // wrong time.
-TEST_F(GpioTest, RecordsEachChangeOfTheDrivenLevelWithItsTime) {
+TEST_F(SimGpio, RecordsEachChangeOfTheDrivenLevelWithItsTime) {
     __HAL_RCC_GPIOA_CLK_ENABLE();
     make_pa8_output();
     sim::advance_by(1 * MS);
@@ -60,7 +60,7 @@ TEST_F(GpioTest, RecordsEachChangeOfTheDrivenLevelWithItsTime) {
 }
 
 // Catches a port that takes writes while its bus clock is off.
-TEST_F(GpioTest, PortWithoutClockIgnoresWrites) {
+TEST_F(SimGpio, PortWithoutClockIgnoresWrites) {
     HAL_GPIO_WritePin(GPIOA, GPIO_PIN_8, GPIO_PIN_SET);
     make_pa8_output();
     EXPECT_FALSE(sim::pin(sim::Port::A, 8).latch);
@@ -69,7 +69,7 @@ TEST_F(GpioTest, PortWithoutClockIgnoresWrites) {
 }
 
 // Catches a pin group configured only in part, or other pins touched.
-TEST_F(GpioTest, InitConfiguresEveryPinOfTheGroupAndNoOther) {
+TEST_F(SimGpio, InitConfiguresEveryPinOfTheGroupAndNoOther) {
     __HAL_RCC_GPIOA_CLK_ENABLE();
     GPIO_InitTypeDef init{};
     init.Pin = GPIO_PIN_9 | GPIO_PIN_10;

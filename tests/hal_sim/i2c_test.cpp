@@ -44,7 +44,7 @@ class RegisterFile : public devices::I2cTarget {
     bool pointer_set_ = false;
 };
 
-class I2cTest : public SimTest {
+class SimI2c : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
@@ -80,7 +80,7 @@ class I2cTest : public SimTest {
 
 // Catches a wrong bus rate, a missing condition or a byte counted with the wrong number of bits:
 // START, address, register, RESTART, address, six bytes, STOP = 84 SCL periods.
-TEST_F(I2cTest, SixByteReadTakes84SclPeriodsAt100Khz) {
+TEST_F(SimI2c, SixByteReadTakes84SclPeriodsAt100Khz) {
     const sim::Nanoseconds start = sim::now();
     ASSERT_EQ(read6(), HAL_OK);
     EXPECT_EQ(sim::now() - start, 84 * SCL);
@@ -90,7 +90,7 @@ TEST_F(I2cTest, SixByteReadTakes84SclPeriodsAt100Khz) {
 
 // Catches conditions out of order, wrong times, wrong acknowledges (the master does not
 // acknowledge the last byte) and a missing SCL period for the waveform.
-TEST_F(I2cTest, ReadReportsEveryConditionWithItsTime) {
+TEST_F(SimI2c, ReadReportsEveryConditionWithItsTime) {
     using Kind = trace::I2cEvent::Kind;
     const sim::Nanoseconds t0 = sim::now();
     ASSERT_EQ(read6(), HAL_OK);
@@ -125,7 +125,7 @@ TEST_F(I2cTest, ReadReportsEveryConditionWithItsTime) {
 }
 
 // Catches a write that is not one transaction ended by a stop, or that lands elsewhere.
-TEST_F(I2cTest, WriteStoresTheByteInOneTransaction) {
+TEST_F(SimI2c, WriteStoresTheByteInOneTransaction) {
     uint8_t value = 0x07;
     const sim::Nanoseconds start = sim::now();
     ASSERT_EQ(HAL_I2C_Mem_Write(&handle_, DEVICE, 0x19, I2C_MEMADD_SIZE_8BIT, &value, 1, TIMEOUT),
@@ -137,7 +137,7 @@ TEST_F(I2cTest, WriteStoresTheByteInOneTransaction) {
 }
 
 // Catches ticks held back during a transfer: time advances byte by byte.
-TEST_F(I2cTest, TicksFireDuringATransfer) {
+TEST_F(SimI2c, TicksFireDuringATransfer) {
     const uint32_t tick = uwTick;
     sim::advance_by(sim::systick().next_tick - sim::now() - 100 * US);
     ASSERT_EQ(read6(), HAL_OK);
@@ -146,7 +146,7 @@ TEST_F(I2cTest, TicksFireDuringATransfer) {
 
 // Catches an absent device that seems to answer, a failure that stores bytes, a missing stop or
 // a handle left busy.
-TEST_F(I2cTest, AbsentDeviceNacksAndStoresNothing) {
+TEST_F(SimI2c, AbsentDeviceNacksAndStoresNothing) {
     EXPECT_EQ(read6(ABSENT), HAL_ERROR);
     EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_AF);
     EXPECT_EQ(buffer_, (std::array<uint8_t, 6>{}));
@@ -164,7 +164,7 @@ struct NackCase {
     size_t stored;
 };
 
-class NackAt : public I2cTest, public ::testing::WithParamInterface<NackCase> {};
+class NackAt : public SimI2c, public ::testing::WithParamInterface<NackCase> {};
 
 // Catches a NACK counted at the wrong byte, bytes stored after the failure, or a transfer that
 // goes on after it. A refused address, register or read address are also contract rows, run on
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, NackAt,
                          support::RowName());
 
 // Catches a one-shot fault that repeats, or a standing fault that clears.
-TEST_F(I2cTest, NackOnTheNextTransferOnlyOrOnEvery) {
+TEST_F(SimI2c, NackOnTheNextTransferOnlyOrOnEvery) {
     sim::faults().i2c_nack = sim::I2cNack{.byte = 1};
     EXPECT_EQ(read6(), HAL_ERROR);
     EXPECT_EQ(read6(), HAL_OK);
@@ -202,7 +202,7 @@ TEST_F(I2cTest, NackOnTheNextTransferOnlyOrOnEvery) {
 }
 
 // Catches a busy bus that fails at once, waits too long, or puts anything on the wire.
-TEST_F(I2cTest, BusHeldBusyFailsAfterJustOver25Ms) {
+TEST_F(SimI2c, BusHeldBusyFailsAfterJustOver25Ms) {
     sim::faults().i2c_bus_busy = true;
     const sim::Nanoseconds start = sim::now();
     EXPECT_EQ(read6(), HAL_ERROR);
@@ -214,7 +214,7 @@ TEST_F(I2cTest, BusHeldBusyFailsAfterJustOver25Ms) {
 }
 
 // Catches a time-out that is ignored or reported as HAL_TIMEOUT (the I2C calls never return it).
-TEST_F(I2cTest, TimeOutDuringATransferIsAnError) {
+TEST_F(SimI2c, TimeOutDuringATransferIsAnError) {
     sim::advance_by(sim::systick().next_tick - sim::now() - 100 * US);
     EXPECT_EQ(read6(DEVICE, 0), HAL_ERROR);
     EXPECT_EQ(handle_.ErrorCode, HAL_I2C_ERROR_TIMEOUT);
@@ -224,7 +224,7 @@ TEST_F(I2cTest, TimeOutDuringATransferIsAnError) {
 
 // Catches a busy-filter fault that is ignored, changes the filter, or leaves the handle held.
 // (The handle's own states are rows of the contract tables, tests/hal_contract.)
-TEST_F(I2cTest, FilterFaultRefusesBothFilters) {
+TEST_F(SimI2c, FilterFaultRefusesBothFilters) {
     sim::faults().i2c_filter_busy = true;
     EXPECT_EQ(HAL_I2CEx_ConfigAnalogFilter(&handle_, I2C_ANALOGFILTER_DISABLE), HAL_BUSY);
     EXPECT_EQ(HAL_I2CEx_ConfigDigitalFilter(&handle_, 3), HAL_BUSY);
@@ -238,7 +238,7 @@ TEST_F(I2cTest, FilterFaultRefusesBothFilters) {
 
 // Catches a timing value written with its reserved bits, or the hook called on a handle that is
 // past its reset state.
-TEST_F(I2cTest, InitWritesTimingAndCallsTheHookOnlyFromReset) {
+TEST_F(SimI2c, InitWritesTimingAndCallsTheHookOnlyFromReset) {
     EXPECT_EQ(sim::i2c1().timingr, 0x10909CECU);
     EXPECT_NE(sim::clock_tree().apb1enr1 & RCC_APB1ENR1_I2C1EN, 0U);
     sim::reset();
