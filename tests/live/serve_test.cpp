@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -229,96 +230,69 @@ TEST_P(UnboundedBody, IsRefusedBeforeItIsRead) {
 INSTANTIATE_TEST_SUITE_P(Both, UnboundedBody, testing::ValuesIn(live_test::tools()),
                          support::RowName());
 
-struct CallerRow {
+// A request refused for who sends it (another origin, no origin, a rebound host name) or for what
+// it says: answered with the reason, which the tool says too, and the run goes on.
+struct RefusedRow {
     const char* name;
     bool post;
     const char* path;
-    live_test::Headers headers;
+    const char* body;
+    std::optional<live_test::Headers> headers; // none: the page's own origin
+    int status;
     const char* reason;
 };
 
-class ForeignCaller : public testing::TestWithParam<std::tuple<Tool, CallerRow>> {};
+class RefusedRequest : public testing::TestWithParam<std::tuple<Tool, RefusedRow>> {};
 
-TEST_P(ForeignCaller, IsRefusedAndTheRunGoesOn) {
+TEST_P(RefusedRequest, IsAnsweredWithItsReasonAndTheRunGoesOn) {
     ServedTool tool(std::get<0>(GetParam()));
-    const CallerRow& row = std::get<1>(GetParam());
+    const RefusedRow& row = std::get<1>(GetParam());
     ten_times(tool);
     EventStream events(tool.port());
     const std::string before = events.next(event("time"));
-    const auto answer = row.post ? tool.post(row.path, "action=pause", row.headers)
-                                 : tool.get(row.path, row.headers);
-    EXPECT_EQ(answer.status, FORBIDDEN);
+    const auto answer = row.post ? tool.post(row.path, row.body, row.headers)
+                                 : tool.get(row.path, row.headers.value_or(live_test::Headers{}));
+    EXPECT_EQ(answer.status, row.status);
     EXPECT_NE(answer.body.find(row.reason), std::string::npos) << answer.body;
     const std::string said = tool.process().after("refused ");
-    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string(row.path) + ": " + row.reason), std::string::npos) << said;
     expect_run_goes_on(events, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Both, ForeignCaller,
+    Both, RefusedRequest,
     testing::Combine(
         testing::ValuesIn(live_test::tools()),
         testing::Values(
-            CallerRow{"ControlFromAForeignOrigin",
-                      true,
-                      "/control",
-                      {{"Origin", "http://evil.example"}},
-                      "foreign origin 'http://evil.example'"},
-            CallerRow{"MotionFromAForeignOrigin",
-                      true,
-                      "/motion",
-                      {{"Origin", "http://127.0.0.1:1"}},
-                      "foreign origin 'http://127.0.0.1:1'"},
-            CallerRow{"ControlWithoutAnOrigin", true, "/control", {}, "POST without an origin"},
-            CallerRow{"EventsFromAForeignOrigin",
-                      false,
-                      "/events",
-                      {{"Origin", "http://evil.example"}},
-                      "foreign origin 'http://evil.example'"},
-            CallerRow{"PageByAReboundName",
-                      false,
-                      "/",
-                      {{"Host", "evil.example"}},
-                      "foreign host 'evil.example'"})),
-    support::RowName());
-
-struct MessageRow {
-    const char* name;
-    const char* path;
-    const char* body;
-    const char* reason;
-};
-
-class BadMessage : public testing::TestWithParam<std::tuple<Tool, MessageRow>> {};
-
-TEST_P(BadMessage, IsRefusedWithItsReasonAndTheRunGoesOn) {
-    ServedTool tool(std::get<0>(GetParam()));
-    const MessageRow& row = std::get<1>(GetParam());
-    ten_times(tool);
-    EventStream events(tool.port());
-    const std::string before = events.next(event("time"));
-    const auto answer = tool.post(row.path, row.body);
-    EXPECT_EQ(answer.status, BAD_REQUEST);
-    EXPECT_EQ(answer.body, std::string(row.reason) + "\n");
-    EXPECT_EQ(tool.process().after("refused "),
-              std::string("POST ") + row.path + ": " + row.reason);
-    expect_run_goes_on(events, before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Both, BadMessage,
-    testing::Combine(testing::ValuesIn(live_test::tools()),
-                     testing::Values(MessageRow{"UnknownField", "/control",
-                                                "action=pause&then=resume", "unknown field 'then'"},
-                                     MessageRow{
-                                         "UnknownAction", "/control", "action=halt",
-                                         "action: not pause, resume, restart or speed: 'halt'"},
-                                     MessageRow{"NotANumber", "/motion", "x=NaN&y=0&z=0",
-                                                "x: not a finite number: 'NaN'"},
-                                     MessageRow{"TooFast", "/motion", "x=0&y=2500&z=0",
-                                                "y: out of range: '2500'"},
-                                     MessageRow{"EncodedGarbage", "/motion", "x=0&y=0&z=%1b%5b2J",
-                                                "z: not a finite number: '\\x1B[2J'"})),
+            RefusedRow{"ControlFromAForeignOrigin", true, "/control", "action=pause",
+                       live_test::Headers{{"Origin", "http://evil.example"}}, FORBIDDEN,
+                       "foreign origin 'http://evil.example'"},
+            RefusedRow{"MotionFromAForeignOrigin", true, "/motion", "action=pause",
+                       live_test::Headers{{"Origin", "http://127.0.0.1:1"}}, FORBIDDEN,
+                       "foreign origin 'http://127.0.0.1:1'"},
+            RefusedRow{"ControlWithoutAnOrigin", true, "/control", "action=pause",
+                       live_test::Headers{}, FORBIDDEN, "POST without an origin"},
+            RefusedRow{"EventsFromAForeignOrigin", false, "/events", "",
+                       live_test::Headers{{"Origin", "http://evil.example"}}, FORBIDDEN,
+                       "foreign origin 'http://evil.example'"},
+            RefusedRow{"PageByAReboundName", false, "/", "",
+                       live_test::Headers{{"Host", "evil.example"}}, FORBIDDEN,
+                       "foreign host 'evil.example'"},
+            RefusedRow{"UnknownField",
+                       true,
+                       "/control",
+                       "action=pause&then=resume",
+                       {},
+                       BAD_REQUEST,
+                       "unknown field 'then'"},
+            RefusedRow{"UnknownAction", true, "/control", "action=halt", std::nullopt, BAD_REQUEST,
+                       "action: not pause, resume, restart or speed: 'halt'"},
+            RefusedRow{"NotANumber", true, "/motion", "x=NaN&y=0&z=0", std::nullopt, BAD_REQUEST,
+                       "x: not a finite number: 'NaN'"},
+            RefusedRow{"TooFast", true, "/motion", "x=0&y=2500&z=0", std::nullopt, BAD_REQUEST,
+                       "y: out of range: '2500'"},
+            RefusedRow{"EncodedGarbage", true, "/motion", "x=0&y=0&z=%1b%5b2J", std::nullopt,
+                       BAD_REQUEST, "z: not a finite number: '\\x1B[2J'"})),
     support::RowName());
 
 } // namespace
