@@ -198,7 +198,18 @@ struct ThreeStops {
     std::vector<trace::Nanoseconds> times;
     std::vector<int> mov_fb;
     std::vector<int> bv;
+
+    [[nodiscard]] bool complete() const {
+        return times.size() == 3 && mov_fb.size() == 3 && bv.size() == 3;
+    }
 };
+
+// The first state the plain run recorded after `time`.
+std::vector<support::Recording::VariablesAt>::const_iterator
+first_after(const support::Recording& plain, trace::Nanoseconds time) {
+    return std::find_if(plain.states.begin(), plain.states.end(),
+                        [time](const auto& s) { return s.time > time; });
+}
 
 ThreeStops three_stops(const std::string& elf, int port, const std::string& breakpoint,
                        const std::vector<std::string>& after, const fs::path& dir) {
@@ -215,9 +226,6 @@ ThreeStops three_stops(const std::string& elf, int port, const std::string& brea
     stops.times = times_in(stops.text);
     stops.mov_fb = numbers_after(stops.text, "movFB");
     stops.bv = numbers_after(stops.text, "BV");
-    EXPECT_EQ(stops.times.size(), 3U) << stops.text;
-    EXPECT_EQ(stops.mov_fb.size(), 3U);
-    EXPECT_EQ(stops.bv.size(), 3U);
     return stops;
 }
 
@@ -228,19 +236,16 @@ TEST(GdbClient, BreakpointStopsShowTheGlobalsTheEventsImply) {
     const ThreeStops stops =
         three_stops(FIRMWARE_ELF, board.port(),
                     "break *HAL_Delay if $r0 == 10 && (short)movFB != 0", {}, fresh_dir("break"));
+    ASSERT_TRUE(stops.complete()) << stops.text;
     const auto& times = stops.times;
     const auto& mov_fb = stops.mov_fb;
     const auto& bv = stops.bv;
-    ASSERT_EQ(times.size(), 3U);
-    ASSERT_EQ(mov_fb.size(), 3U);
-    ASSERT_EQ(bv.size(), 3U);
 
     // Within a cycle the delay comes after the new movFB and before the new BV: the byte sent
     // next carries this movFB, the byte sent last this BV.
     const support::Recording plain = plain_recording(8);
     for (size_t i = 0; i < 3; ++i) {
-        const auto next = std::find_if(plain.states.begin(), plain.states.end(),
-                                       [&](const auto& s) { return s.time > times[i]; });
+        const auto next = first_after(plain, times[i]);
         ASSERT_NE(next, plain.states.begin());
         ASSERT_NE(next, plain.states.end());
         EXPECT_EQ(mov_fb[i], next->vars.movFB) << "stop " << i;
@@ -311,20 +316,17 @@ TEST(GdbClient, BreakpointOnGyro2MovStopsEveryRoundOnTheDebugImage) {
         three_stops(FIRMWARE_DEBUG_ELF, board.port(), "break Gyro2Mov if movFB != 0",
                     {"next", "finish"}, fresh_dir("gyro2mov"));
     const std::string& text = stops.text;
+    ASSERT_TRUE(stops.complete()) << text;
     const auto& times = stops.times;
     const auto& mov_fb = stops.mov_fb;
     const auto& bv = stops.bv;
-    ASSERT_EQ(times.size(), 3U);
-    ASSERT_EQ(mov_fb.size(), 3U);
-    ASSERT_EQ(bv.size(), 3U);
     EXPECT_NE(text.find("118\t    newzval = band_excess("), std::string::npos) << text; // next
     EXPECT_NE(text.find("in App () at"), std::string::npos) << text;                    // finish
     EXPECT_NE(text.find("Value returned is"), std::string::npos) << text;
 
     const support::Recording plain = plain_recording(8, FIRMWARE_DEBUG_ELF);
     for (size_t i = 0; i < 3; ++i) {
-        const auto next = std::find_if(plain.states.begin(), plain.states.end(),
-                                       [&](const auto& s) { return s.time > times[i]; });
+        const auto next = first_after(plain, times[i]);
         ASSERT_NE(next, plain.states.end());
         const trace::Variables sent_last =
             next == plain.states.begin() ? trace::Variables{} : std::prev(next)->vars;
