@@ -156,6 +156,12 @@ try {
   await open(page, cut);
   assert.equal(await text(page, '#message'),
     `${basename(cut)}: not a whole waveform (VCD): its header does not end ($enddefinitions)`);
+  // A byte that is no command, named and flagged as the tools' summary does.
+  const foreign = join(shots, `${name}-foreign-byte.csv`);
+  writeFileSync(foreign, 'time_ns,signal,value\n1000000,tx,165\n');
+  await open(page, foreign);
+  assert.match(await text(page, '#serial-bytes'), /0xa5 {2}unknown {2}not a command$/);
+  assert.match(await text(page, '#serial-runs'), /0xa5 {2}unknown {7}1 {2}not a command$/);
   await page.click('#source');
   assert.equal(await text(page, '#source'), 'live run');
   assert.equal(await page.$eval('#unit-note', (note) => note.hidden), true, 'the unit is the live run\'s again');

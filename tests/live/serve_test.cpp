@@ -36,8 +36,12 @@ constexpr int NOT_FOUND = 404;
 constexpr int BAD_REQUEST = 400;
 constexpr int64_t MS = 1'000'000;
 
+// A page file as the repository holds it, or as the build generated it.
 std::string source_of(std::string_view path) {
     std::ifstream in(std::string(PAGE_DIR) + std::string(path), std::ios::binary);
+    if (!in) {
+        in.open(std::string(GENERATED_PAGE_DIR) + std::string(path), std::ios::binary);
+    }
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -11,8 +11,12 @@
 
 namespace {
 
+// A page file as the repository holds it, or as the build generated it.
 std::string source_of(std::string_view path) {
     std::ifstream in(std::string(PAGE_DIR) + std::string(path), std::ios::binary);
+    if (!in) {
+        in.open(std::string(GENERATED_PAGE_DIR) + std::string(path), std::ios::binary);
+    }
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -1,8 +1,13 @@
-// The radio line's command codes, by byte, as the firmware sends them.
-const COMMANDS = ['MOV_NEUTRAL', 'MOV_FB_PLUS', 'MOV_LR_MINUS', 'MOV_LR_PLUS', 'MOV_FB_MINUS'];
+// The radio line's command codes by name, as the firmware sends them, and as the tools name them
+// (a byte that is none is "unknown").
+import { COMMANDS } from './command_codes.js';
+
+export function isCommand(byte) {
+  return byte < COMMANDS.length;
+}
 
 export function commandName(byte) {
-  return COMMANDS[byte] ?? 'not a command';
+  return COMMANDS[byte] ?? 'unknown';
 }
 
 export function hex(byte) {

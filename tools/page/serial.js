@@ -1,7 +1,10 @@
 // The serial monitor: the radio line's bytes with their times, the runs of equal codes (start,
 // byte, code, count), and the period between bytes as measured from their times. A frame that was
 // no byte (a framing error, from a waveform) shows in both panes with its reason and ends a run.
-import { commandName, hex, seconds } from './commands.js';
+import { commandName, hex, isCommand, seconds } from './commands.js';
+
+// A byte that is no command is flagged, as the tools' summary flags it.
+const flag = (byte) => (isCommand(byte) ? '' : '  not a command');
 
 const SHOWN = 400; // lines in each pane
 const PERIODS = 100; // bytes the mean period is measured over
@@ -29,7 +32,7 @@ export class SerialMonitor {
 
   byte(event) {
     this.count += 1;
-    this.line(event, commandName(event.byte));
+    this.line(event, commandName(event.byte) + flag(event.byte));
     const run = this.runs[this.runs.length - 1];
     if (run && run.byte === event.byte && !run.error) run.count += 1;
     else this.run({ start: event.t, byte: event.byte, count: 1 });
@@ -60,7 +63,7 @@ export class SerialMonitor {
     this.bytesPane.textContent = this.bytes.join('\n');
     this.bytesPane.scrollTop = this.bytesPane.scrollHeight;
     this.runsPane.textContent = this.runs
-      .map((run) => `${seconds(run.start).padStart(16)}  ${hex(run.byte)}  ${run.error ?? `${commandName(run.byte).padEnd(13)} ${run.count}`}`)
+      .map((run) => `${seconds(run.start).padStart(16)}  ${hex(run.byte)}  ${run.error ?? `${commandName(run.byte).padEnd(13)} ${run.count}${flag(run.byte)}`}`)
       .join('\n');
     this.runsPane.scrollTop = this.runsPane.scrollHeight;
     const spans = this.times.slice(1).map((t, n) => t - this.times[n]);

@@ -1,14 +1,22 @@
 # Writes OUTPUT, a C++ source that holds each file of FILES (relative to DIR, separated by ',')
-# as a string, with its path on the server and its media type: the page's files go into the
-# tool itself, so that it serves them wherever it runs and never reads a file a client names.
-# Run at build time: cmake -DDIR=... -DFILES=... -DOUTPUT=... -P embed_page.cmake
+# and of GENERATED (relative to GENERATED_DIR) as a string, with its path on the server and its
+# media type: the page's files go into the tool itself, so that it serves them wherever it runs
+# and never reads a file a client names.
+# Run at build time: cmake -DDIR=... -DFILES=... -DGENERATED_DIR=... -DGENERATED=...
+#                          -DOUTPUT=... -P embed_page.cmake
 string(REPLACE "," ";" files "${FILES}")
+string(REPLACE "," ";" generated "${GENERATED}")
+list(TRANSFORM files PREPEND "${DIR}|")
+list(TRANSFORM generated PREPEND "${GENERATED_DIR}|")
 set(entries "")
 set(bodies "")
 set(n 0)
-foreach(file ${files})
-  file(READ ${DIR}/${file} hex HEX)
-  file(SIZE ${DIR}/${file} size)
+foreach(entry ${files} ${generated})
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 dir)
+  list(GET parts 1 file)
+  file(READ ${dir}/${file} hex HEX)
+  file(SIZE ${dir}/${file} size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
   # One literal per 64 bytes, so that the lines stay short.
   string(REGEX REPLACE "((\\\\x[0-9a-f][0-9a-f]){64})" "\\1\"\n    \"" escaped "${escaped}")
@@ -27,7 +35,7 @@ foreach(file ${files})
   string(APPEND entries "        {\"/${file}\", \"${type}\", BODY_${n}},\n")
   math(EXPR n "${n} + 1")
 endforeach()
-file(WRITE ${OUTPUT}.new "// Generated from tools/page at build time by tools/serve/embed_page.cmake.
+file(WRITE ${OUTPUT}.new "// Generated from the page's files at build time by tools/serve/embed_page.cmake.
 #include \"serve/page_files.h\"
 
 #include <string_view>
