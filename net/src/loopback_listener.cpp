@@ -21,9 +21,8 @@ namespace {
 
 } // namespace
 
-Listening listen_on_loopback(uint16_t port, int backlog, bool nonblocking) {
-    const int fd =
-        socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0);
+LoopbackListener::LoopbackListener(uint16_t port, int backlog) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         fail(fd, "socket");
     }
@@ -42,7 +41,32 @@ Listening listen_on_loopback(uint16_t port, int backlog, bool nonblocking) {
     if (listen(fd, backlog) != 0 || getsockname(fd, generic, &size) != 0) {
         fail(fd, "listen");
     }
-    return {fd, ntohs(address.sin_port)};
+    fd_ = fd;
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
+    : fd_(other.fd_), port_(other.port_) {
+    other.fd_ = -1;
+}
+
+LoopbackListener::~LoopbackListener() {
+    if (fd_ >= 0) {
+        (void)close(fd_);
+    }
+}
+
+// A connection that went before it was taken, or a signal, leaves nothing to take.
+std::optional<int> LoopbackListener::take(bool blocking) const {
+    const int connection =
+        accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK));
+    if (connection >= 0) {
+        return connection;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        return std::nullopt;
+    }
+    throw std::system_error(errno, std::generic_category(), "accept");
 }
 
 } // namespace net

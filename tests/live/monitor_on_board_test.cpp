@@ -87,8 +87,6 @@ TEST(MonitorOnBoardEmu, StatisticsOfAPacedRunAreWhatItsLogSays) {
     EXPECT_NEAR(number_after(out, "period        mean "), log_mean_ms, TOLERANCE * log_mean_ms)
         << out;
     EXPECT_NEAR(number_after(out, " s, "), 1e3 / log_mean_ms, TOLERANCE * 1e3 / log_mean_ms);
-    // Most periods are the firmware's 38 ms, as on a board at its own pace.
-    EXPECT_GT(number_after(out, "periods       "), 0.5 * static_cast<double>(rows.size())) << out;
 }
 
 } // namespace

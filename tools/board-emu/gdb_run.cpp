@@ -19,9 +19,9 @@
 namespace board_emu {
 namespace {
 
-std::unique_ptr<emu::gdb::TcpListener> listen(uint16_t port) {
+std::unique_ptr<emu::gdb::DebuggerPort> listen(uint16_t port) {
     try {
-        return std::make_unique<emu::gdb::TcpListener>(port);
+        return std::make_unique<emu::gdb::DebuggerPort>(port);
     } catch (const std::system_error& error) {
         throw tools::InputError(fmt::format("--gdb {}: {}", port, error.what()));
     }

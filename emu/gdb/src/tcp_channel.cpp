@@ -1,7 +1,5 @@
 #include "emu/gdb/tcp_channel.h"
 
-#include "net/loopback_listener.h"
-
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -83,27 +81,19 @@ bool TcpChannel::send(std::string_view bytes) {
     return true;
 }
 
-TcpListener::TcpListener(uint16_t port) {
-    const net::Listening listening = net::listen_on_loopback(port, 1, false);
-    fd_ = listening.fd;
-    port_ = listening.port;
-}
-
-TcpListener::~TcpListener() {
-    close(fd_);
-}
-
-std::unique_ptr<TcpChannel> TcpListener::accept(const Abandon& abandon) const {
-    if (wait_readable(fd_, true, abandon) == 0) {
-        return nullptr;
+std::unique_ptr<TcpChannel> DebuggerPort::accept(const Abandon& abandon) const {
+    std::optional<int> taken;
+    while (!taken) {
+        const int ready = wait_readable(listener_.fd(), true, abandon);
+        if (ready < 0) {
+            fail("poll");
+        }
+        if (ready == 0) {
+            return nullptr;
+        }
+        taken = listener_.take(true);
     }
-    int fd = -1;
-    do {
-        fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        fail("accept");
-    }
+    const int fd = *taken;
     const int on = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return std::make_unique<TcpChannel>(fd, abandon);

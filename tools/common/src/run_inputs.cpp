@@ -2,9 +2,9 @@
 
 #include "tools/default_scenario.h"
 #include "tools/errors.h"
+#include "tools/live_listener.h"
 #include "tools/stream_input.h"
 #include "tools/streamed_motion.h"
-#include "tools/tcp_listener.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace {
 // Rows from a producer that connects to 127.0.0.1:`port`, the first one only: the port closes
 // once it is taken, so that a second producer is refused rather than left waiting unanswered.
 devices::MotionScenario from_producer(uint16_t port, const SayMotion& say) {
-    auto listener = std::make_shared<TcpListener>(port);
+    auto listener = std::make_shared<net::LoopbackListener>(listen_for_live_line(port));
     const std::string where = "127.0.0.1:" + std::to_string(listener->port());
     if (say) {
         say("motion from a producer on " + where);

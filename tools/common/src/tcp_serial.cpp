@@ -1,4 +1,6 @@
 #include "tools/tcp_serial.h"
+
+#include "tools/live_listener.h"
 #include "vtime/vtime.h"
 
 #include <fmt/format.h>
@@ -17,7 +19,8 @@ using vtime::seconds;
 
 } // namespace
 
-TcpSerial::TcpSerial(uint16_t port, Say say) : listener_(port), say_(std::move(say)) {
+TcpSerial::TcpSerial(uint16_t port, Say say)
+    : listener_(listen_for_live_line(port)), say_(std::move(say)) {
     say_(fmt::format("serial line on 127.0.0.1:{}", listener_.port()));
 }
 

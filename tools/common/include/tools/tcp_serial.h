@@ -4,7 +4,7 @@
 // ever stalls or ends the run.
 #pragma once
 
-#include "tools/tcp_listener.h"
+#include "net/loopback_listener.h"
 #include "trace/sink.h"
 
 #include <cstdint>
@@ -42,7 +42,7 @@ class TcpSerial final : public trace::Sink {
     // False when the reader is to be dropped, after saying why.
     bool send(const Reader& reader, uint8_t byte, trace::Nanoseconds time);
 
-    TcpListener listener_;
+    net::LoopbackListener listener_;
     Say say_;
     std::vector<Reader> readers_;
     unsigned taken_ = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "emu/gdb/channel.h"
+#include "net/loopback_listener.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,24 +32,19 @@ class TcpChannel final : public Channel {
     Abandon abandon_;
 };
 
-class TcpListener {
+// Where a debugger connects.
+class DebuggerPort {
   public:
     // Listens on 127.0.0.1:`port`, or on a free port for 0; std::system_error when it cannot.
-    explicit TcpListener(uint16_t port);
-    TcpListener(const TcpListener&) = delete;
-    TcpListener& operator=(const TcpListener&) = delete;
-    TcpListener(TcpListener&&) = delete;
-    TcpListener& operator=(TcpListener&&) = delete;
-    ~TcpListener();
+    explicit DebuggerPort(uint16_t port) : listener_(port, 1) {}
 
-    [[nodiscard]] uint16_t port() const { return port_; }
+    [[nodiscard]] uint16_t port() const { return listener_.port(); }
     // Waits for one debugger; nullptr when `abandon` says to stop waiting, std::system_error
     // when accepting fails.
     [[nodiscard]] std::unique_ptr<TcpChannel> accept(const Abandon& abandon) const;
 
   private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
+    net::LoopbackListener listener_;
 };
 
 } // namespace emu::gdb
