@@ -1,4 +1,5 @@
-// Both tools' waveforms, read by sigrok's I2C decoder as a logic analyser would show them: the
+// Both tools' waveforms, opened in GTKWave with the shipped view, and read by sigrok's I2C
+// decoder as a logic analyser would show them: the
 // sensor's identity read, its four configuration writes and the first sample read, condition by
 // condition. A repeated start or a stop whose set-up edges fall on one instant decodes as a
 // plain start, or not at all, and turns the reads into writes.
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -39,16 +43,21 @@ const std::string EXPECTED_BUS =
 
 class Waveform : public testing::TestWithParam<Tool> {
   protected:
-    // The tool's waveform of its first `seconds`, as sigrok-cli reads it with `decoder`.
-    support::ToolResult decoded(const char* seconds, const std::string& decoder) {
+    // The tool's waveform of its first `seconds`.
+    fs::path waveform(const char* seconds) {
         const fs::path vcd = dir_ / "run.vcd";
         EXPECT_EQ(support::run_tool(GetParam().command + " --duration " + seconds + " --vcd " +
                                         vcd.string(),
                                     dir_)
                       .status,
                   0);
-        return support::run_tool(
-            std::string(SIGROK_CLI) + " -i " + vcd.string() + " -I vcd " + decoder, dir_);
+        return vcd;
+    }
+    // The same, as sigrok-cli reads it with `decoder`.
+    support::ToolResult decoded(const char* seconds, const std::string& decoder) {
+        return support::run_tool(std::string(SIGROK_CLI) + " -i " + waveform(seconds).string() +
+                                     " -I vcd " + decoder,
+                                 dir_);
     }
 
     support::Scratch scratch_{"waveform"};
@@ -72,6 +81,27 @@ TEST_P(Waveform, SclIsLowAndHighAsTimingrSays) {
     ASSERT_EQ(widths.status, 0) << widths.err;
     EXPECT_NE(widths.out.find("timing-1: 6.000 μs"), std::string::npos) << widths.out;
     EXPECT_NE(widths.out.find("timing-1: 4.000 μs"), std::string::npos) << widths.out;
+}
+
+// GTKWave, on a virtual display, opens the waveform with the shipped view: every signal it names
+// is found, in its order.
+TEST_P(Waveform, OpensInGtkWaveWithTheShippedView) {
+    const fs::path vcd = waveform("1");
+    const fs::path script = dir_ / "shown.tcl";
+    std::ofstream(script) << "puts \"shown: [gtkwave::getDisplayedSignals]\"\n"
+                             "gtkwave::/File/Quit\n";
+    const support::ToolResult shown =
+        // A display number of this process's own to start from, so that two tests at once do
+        // not race for one.
+        support::run_tool(std::string(XVFB_RUN) + " -a -n " +
+                              std::to_string(100 + getpid() % 1000) + " " + GTKWAVE + " -S " +
+                              script.string() + " " + vcd.string() + " " + GTKWAVE_VIEW,
+                          dir_);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("shown: board.USART2_TX board.PA8 board.I2C1_SCL board.I2C1_SDA "
+                             "firmware.gz firmware.gy firmware.movFB firmware.movLR firmware.BV"),
+              std::string::npos)
+        << shown.out << shown.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Waveform,
