@@ -45,7 +45,7 @@ class Waveform : public testing::TestWithParam<Tool> {
   protected:
     // The tool's waveform of its first `seconds`.
     fs::path waveform(const char* seconds) {
-        const fs::path vcd = dir_ / "run.vcd";
+        fs::path vcd = dir_ / "run.vcd";
         EXPECT_EQ(support::run_tool(GetParam().command + " --duration " + seconds + " --vcd " +
                                         vcd.string(),
                                     dir_)
