@@ -3,7 +3,7 @@
 #   cmake -DTARGET_BUILD=... -DOUT_DIR=... -DRUN_CLANG_TIDY=... -DSOURCES_REGEX=...
 #         -DCROSS_ARGS=a|b|... -P tidy_target.cmake
 file(READ ${TARGET_BUILD}/compile_commands.json commands)
-string(REGEX REPLACE " -fno-tree-tail-merge| -fcallgraph-info=[^ \"]*" "" commands "${commands}")
+string(REGEX REPLACE " -fno-tree-tail-merge| -fno-crossjumping| -fcallgraph-info=[^ \"]*" "" commands "${commands}")
 string(REPLACE "|" ";" cross_args "${CROSS_ARGS}")
 file(MAKE_DIRECTORY ${OUT_DIR})
 file(WRITE ${OUT_DIR}/compile_commands.json "${commands}")
