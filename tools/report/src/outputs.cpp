@@ -1,6 +1,7 @@
 #include "tools/outputs.h"
 
 #include "tools/errors.h"
+#include "tools/expectation_file.h"
 
 #include <sys/stat.h>
 
@@ -83,6 +84,10 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
         files.emplace_back("--vcd", *options.vcd);
     }
     refuse_clashes(files, inputs);
+    if (options.expect) {
+        expectations_ = std::make_unique<Expectations>(read_expectations(*options.expect),
+                                                       options.expect->string());
+    }
     fanout_.add(summary_);
     if (options.log) {
         log_file_ = std::make_unique<OutputFile>(*options.log);
@@ -93,6 +98,9 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
         vcd_file_ = std::make_unique<OutputFile>(*options.vcd);
         vcd_ = std::make_unique<trace::VcdWriter>(vcd_file_->stream());
         fanout_.add(*vcd_);
+    }
+    if (expectations_) {
+        fanout_.add(*expectations_);
     }
 }
 
@@ -113,6 +121,9 @@ void Outputs::stream_out() {
 
 void Outputs::commit() {
     const std::array<OutputFile*, 2> files{log_file_.get(), vcd_file_.get()};
+    if (expectations_) {
+        expectations_->verdict(summary_out_);
+    }
     commit_standard_output();
     for (OutputFile* file : files) {
         if (file != nullptr) {

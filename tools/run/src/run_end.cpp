@@ -11,7 +11,10 @@ int end_run(const std::string& tool, Outputs& outputs, const RunReport& report) 
     for (const std::string& warning : report.warnings) {
         say(tool, "warning: " + warning);
     }
-    return report.interrupted_by != 0 ? 128 + report.interrupted_by : 0;
+    if (report.interrupted_by != 0) {
+        return 128 + report.interrupted_by;
+    }
+    return outputs.as_expected() ? 0 : EXIT_EXPECTATIONS;
 }
 
 } // namespace tools

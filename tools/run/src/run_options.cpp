@@ -270,6 +270,11 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_option("--vcd", options.vcd,
                    "write the waveform trace (VCD) to FILE, - for standard output (default: none)")
         ->option_text("FILE");
+    app.add_option("--expect", options.expect,
+                   "check the run against the expectations in FILE (one a line; see the README) "
+                   "and say of each whether it held; status 3 when one did not")
+        ->option_text("FILE")
+        ->check(EXISTING_FILE);
     add_parsed(
         app, "--whoami", "BYTE",
         [&options](const std::string& text) { return parse_byte(text, options.whoami); },

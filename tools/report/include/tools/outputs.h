@@ -4,6 +4,7 @@
 // byte is written.
 #pragma once
 
+#include "tools/expectations.h"
 #include "tools/fanout.h"
 #include "tools/output_file.h"
 #include "tools/run_options.h"
@@ -25,12 +26,14 @@ class Outputs {
 
     trace::Sink& sink() { return fanout_; }
     Summary& summary() { return summary_; }
+    // Whether the run showed what its expectations (--expect) say; true without any.
+    [[nodiscard]] bool as_expected() const { return !expectations_ || expectations_->all_held(); }
     // What is written so far, out to the outputs that are written directly and to the summary:
     // for a paced run, before it waits.
     void stream_out();
-    // Once the run has ended: the summary and every file written out, and only then the files
-    // put in place; WriteError naming the first that could not be written, and why, with no
-    // file put in place.
+    // Once the run has ended: the summary (and the expectations' verdict after it) and every file
+    // written out, and only then the files put in place; WriteError naming the first that could not
+    // be written, and why, with no file put in place.
     void commit();
 
   private:
@@ -40,6 +43,7 @@ class Outputs {
     std::unique_ptr<OutputFile> vcd_file_;
     std::unique_ptr<trace::EventLog> log_;
     std::unique_ptr<trace::VcdWriter> vcd_;
+    std::unique_ptr<Expectations> expectations_;
     Fanout fanout_;
 };
 

@@ -35,6 +35,7 @@ class Interrupted : public std::runtime_error {
 };
 
 inline constexpr int EXIT_BAD_INPUT = 2;
+inline constexpr int EXIT_EXPECTATIONS = 3; // the run ended, but not as its expectations say
 inline constexpr int EXIT_INTERNAL = 1;
 
 // `what` as one line: at most a few hundred characters, bytes outside printable ASCII escaped.

@@ -1,6 +1,7 @@
 // The end of a run as a tool shows it: what the reports could not read and where the sensor
 // clipped into the summary, the outputs written and put in place, each warning on standard
-// error, and the exit status (128 + the signal that ended the run early, else 0).
+// error, and the exit status (128 + the signal that ended the run early, else 3 when the run's
+// expectations did not all hold, else 0).
 #pragma once
 
 #include "tools/outputs.h"

@@ -1,0 +1,64 @@
+// Both tools checked against expectations, as a team's CI runs them: the shipped expectations of
+// the built-in scenario hold on either (status 0), one that does not hold makes the status 3 with
+// the verdict after the summary, and an expectation file that is not one is bad input (status 2,
+// one line).
+#include "support/row_name.h"
+#include "support/tool_run.h"
+#include "tools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace cli_test {
+namespace {
+
+class Expect : public testing::TestWithParam<Tool> {};
+
+TEST_P(Expect, TheShippedExpectationsHold) {
+    const Scratch scratch;
+    const auto result = support::run_tool(
+        GetParam().command + " --expect " + SCENARIOS_DIR + "/default.expect", scratch.dir());
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("   20.000000 s  end of run\n"), std::string::npos);
+    EXPECT_NE(result.out.find("expectations: 12 of 12 held"), std::string::npos) << result.out;
+}
+
+TEST_P(Expect, OneThatFailsMakesTheStatusThree) {
+    const Scratch scratch;
+    std::ofstream(scratch.file("ci.expect")) << "no halt\npa8 falls between 4 and 4.5 s\n";
+    const auto result =
+        support::run_tool(GetParam().command + " --expect " + scratch.file("ci.expect").string() +
+                              " --log " + scratch.file("log.csv").string(),
+                          scratch.dir());
+    EXPECT_EQ(result.status, 3) << result.out << result.err;
+    const auto verdict = result.out.find("expectations: 1 of 2 held");
+    ASSERT_NE(verdict, std::string::npos) << result.out;
+    EXPECT_GT(verdict, result.out.find("accumulators at the end")) << "after the summary";
+    EXPECT_NE(result.out.find("  FAIL  line 2: pa8 falls between 4 and 4.5 s\n"
+                              "        PA8 did not fall from 4.000000 to 4.500000 s (it did at 5."),
+              std::string::npos)
+        << result.out;
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("log.csv"))) << "the log is kept";
+}
+
+TEST_P(Expect, ABadFileIsBadInput) {
+    const Scratch scratch;
+    std::ofstream(scratch.file("ci.expect")) << "no halt\nbytes are fine\n";
+    const auto result = support::run_tool(
+        GetParam().command + " --expect " + scratch.file("ci.expect").string(), scratch.dir());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("ci.expect: line 2: 'commands' should come next in 'bytes are "
+                              "fine'"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(result.out.empty()) << "no run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Expect, testing::ValuesIn(tools()), support::RowName());
+
+} // namespace
+} // namespace cli_test
