@@ -1,7 +1,7 @@
 // Both tools checked against expectations, as a team's CI runs them: the shipped expectations of
 // the built-in scenario hold on either (status 0), one that does not hold makes the status 3 with
-// the verdict after the summary, and an expectation file that is not one is bad input (status 2,
-// one line).
+// the verdict after the summary and in a JUnit report, and an expectation file that is not one is
+// bad input (status 2, one line).
 #include "support/row_name.h"
 #include "support/tool_run.h"
 #include "tools.h"
@@ -42,6 +42,33 @@ TEST_P(Expect, OneThatFailsMakesTheStatusThree) {
               std::string::npos)
         << result.out;
     EXPECT_TRUE(std::filesystem::exists(scratch.file("log.csv"))) << "the log is kept";
+}
+
+// The verdict as JUnit XML, which xmllint finds valid against the schema CI reporters take: one
+// test case an expectation, the one that failed with its reason and events.
+TEST_P(Expect, WritesAJUnitReportTheSchemaTakes) {
+    const Scratch scratch;
+    std::ofstream(scratch.file("ci.expect")) << "no halt\npa8 falls between 4 and 4.5 s\n";
+    const auto report = scratch.file("report.xml");
+    const auto result =
+        support::run_tool("SOURCE_DATE_EPOCH=1800000000 " + GetParam().command + " --expect " +
+                              scratch.file("ci.expect").string() + " --junit " + report.string(),
+                          scratch.dir());
+    EXPECT_EQ(result.status, 3) << result.err;
+    const auto valid = support::run_tool(std::string(XMLLINT) + " --noout --schema " +
+                                             JUNIT_SCHEMA + " " + report.string(),
+                                         scratch.dir());
+    EXPECT_EQ(valid.status, 0) << valid.err;
+    const std::string xml = support::read_text(report);
+    EXPECT_NE(xml.find(R"(tests="2" failures="1" errors="0" skipped="0" time="20.000000")"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(R"(timestamp="2027-01-15T08:00:00")"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testcase name=\"line 1: no halt\" classname=\""), std::string::npos);
+    EXPECT_NE(xml.find("<failure message=\"PA8 did not fall from 4.000000 to 4.500000 s (it did at "
+                       "5."),
+              std::string::npos)
+        << xml;
 }
 
 TEST_P(Expect, ABadFileIsBadInput) {

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"RepeatedOption", {"--duration", "1", "--duration=2"}, "--duration is given more"},
         Refused{"LogWithoutAFile", {"--log"}, "--log needs FILE after it"},
         Refused{"DurationWithoutSeconds", {"--duration"}, "--duration needs SECONDS after it"},
+        Refused{"JunitWithoutExpectations", {"--junit", "report.xml"}, "--junit needs --expect"},
         Refused{"ProfileMissing", {"--sensor-profile", "x.ini"}, "--sensor-profile: no such file"}),
     support::RowName());
 

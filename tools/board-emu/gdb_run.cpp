@@ -47,7 +47,7 @@ class Attempt {
             options_, board_options_, tools::load_scenario(options_, [](const std::string& text) {
                 tools::say("board-emu", text);
             }));
-        outputs_ = std::make_unique<tools::Outputs>(options_, inputs_);
+        outputs_ = std::make_unique<tools::Outputs>(options_, inputs_, "board-emu");
         run_->add_sinks({&outputs_->sink()});
         return run_->chip();
     }

@@ -59,6 +59,7 @@ void Expectations::halt(trace::Nanoseconds time, std::string_view function) {
 
 // The end is the event at which what did not hold by then broke, with nothing after it.
 void Expectations::end(trace::Nanoseconds time) {
+    end_time_ = time;
     const Seen event{.time = time, .kind = Seen::Kind::End};
     see(event);
     recent_.pop_back();
@@ -117,16 +118,20 @@ void Expectations::verdict(std::ostream& out) const {
         if (!broken_[n]) {
             continue;
         }
-        const Broken& b = *broken_[n];
-        fmt::print(out, "        {}\n", b.why);
-        for (const std::string& line : b.before) {
-            fmt::print(out, "          {}\n", line);
-        }
-        fmt::print(out, "        > {}\n", b.at);
-        for (const std::string& line : b.after) {
-            fmt::print(out, "          {}\n", line);
-        }
+        fmt::print(out, "        {}\n{}", broken_[n]->why, broken_[n]->events("        "));
     }
+}
+
+std::string Expectations::Broken::events(const std::string& indent) const {
+    std::string text;
+    for (const std::string& line : before) {
+        text += indent + "  " + line + "\n";
+    }
+    text += indent + "> " + at + "\n";
+    for (const std::string& line : after) {
+        text += indent + "  " + line + "\n";
+    }
+    return text;
 }
 
 } // namespace tools

@@ -68,20 +68,40 @@ void commit_standard_output() {
 // The summary goes to standard output, unless an output file does: then to standard error.
 std::ostream& summary_stream(const RunOptions& options) {
     const bool taken = (options.log && is_standard_output(*options.log)) ||
-                       (options.vcd && is_standard_output(*options.vcd));
+                       (options.vcd && is_standard_output(*options.vcd)) ||
+                       (options.junit && is_standard_output(*options.junit));
     return taken ? std::cerr : std::cout;
+}
+
+// What a report names of the run: its input files, and the scenario when it is built in.
+std::vector<std::pair<std::string, std::string>>
+run_properties(const RunOptions& options, const std::vector<std::filesystem::path>& inputs) {
+    std::vector<std::pair<std::string, std::string>> properties;
+    for (const std::filesystem::path& input : inputs) {
+        properties.emplace_back("input", input.string());
+    }
+    if (!options.scenario) {
+        properties.emplace_back("scenario", "built in");
+    }
+    return properties;
 }
 
 } // namespace
 
-Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs)
-    : summary_out_(summary_stream(options)), summary_(summary_out_) {
+Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs,
+                 std::string tool)
+    : summary_out_(summary_stream(options)),
+      summary_(summary_out_), junit_suite_{.tool = std::move(tool),
+                                           .properties = run_properties(options, inputs)} {
     std::vector<std::pair<const char*, std::filesystem::path>> files;
     if (options.log) {
         files.emplace_back("--log", *options.log);
     }
     if (options.vcd) {
         files.emplace_back("--vcd", *options.vcd);
+    }
+    if (options.junit) {
+        files.emplace_back("--junit", *options.junit);
     }
     refuse_clashes(files, inputs);
     if (options.expect) {
@@ -102,6 +122,9 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (expectations_) {
         fanout_.add(*expectations_);
     }
+    if (options.junit) {
+        junit_file_ = std::make_unique<OutputFile>(*options.junit);
+    }
 }
 
 void Outputs::stream_out() {
@@ -120,9 +143,12 @@ void Outputs::stream_out() {
 }
 
 void Outputs::commit() {
-    const std::array<OutputFile*, 2> files{log_file_.get(), vcd_file_.get()};
+    const std::array<OutputFile*, 3> files{log_file_.get(), vcd_file_.get(), junit_file_.get()};
     if (expectations_) {
         expectations_->verdict(summary_out_);
+    }
+    if (junit_file_ && expectations_) {
+        write_junit(junit_file_->stream(), junit_suite_, *expectations_);
     }
     commit_standard_output();
     for (OutputFile* file : files) {

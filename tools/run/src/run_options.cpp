@@ -225,6 +225,9 @@ std::string debugger_conflict(const RunOptions& options) {
 
 // What the options given refuse together, once all are parsed.
 void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
+    if (options.junit && !options.expect) {
+        throw CLI::ValidationError("--junit needs --expect: its test cases are the expectations");
+    }
     if (auto error = gdb_port ? debugger_conflict(options) : ""; !error.empty()) {
         throw CLI::ValidationError(error);
     }
@@ -275,6 +278,10 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                    "and say of each whether it held; status 3 when one did not")
         ->option_text("FILE")
         ->check(EXISTING_FILE);
+    app.add_option("--junit", options.junit,
+                   "write the expectations' verdict as a JUnit XML report to FILE, - for standard "
+                   "output (needs --expect)")
+        ->option_text("FILE");
     add_parsed(
         app, "--whoami", "BYTE",
         [&options](const std::string& text) { return parse_byte(text, options.whoami); },

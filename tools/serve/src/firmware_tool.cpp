@@ -39,7 +39,7 @@ int run_steered(const tools::RunOptions& options, const FirmwareTool& tool) {
             tool.build(served.options, std::move(served.motion));
         runner->pace_with(served.pace);
         runner->end_on(served.end_request);
-        tools::Outputs outputs(served.options, inputs_of({}, tool));
+        tools::Outputs outputs(served.options, inputs_of({}, tool), tool.name);
         served.pace.before_waits([&outputs] { outputs.stream_out(); });
         std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
         sinks.push_back(&served.page);
@@ -64,7 +64,7 @@ int run_firmware_tool(const tools::RunOptions& options, const FirmwareTool& tool
     if (pacer != nullptr) {
         runner->pace_with(*pacer);
     }
-    tools::Outputs outputs(options, inputs_of(options, tool));
+    tools::Outputs outputs(options, inputs_of(options, tool), tool.name);
     if (pacer != nullptr) {
         pacer->before_waits([&outputs] { outputs.stream_out(); });
     }

@@ -28,20 +28,29 @@ class Expectations final : public trace::Sink {
     void halt(trace::Nanoseconds time, std::string_view function) override;
     void end(trace::Nanoseconds time) override;
 
-    // Once the run has ended: a line for the whole, then one for each expectation, with why and
-    // where for one that did not hold.
-    void verdict(std::ostream& out) const;
-    [[nodiscard]] bool all_held() const;
-
-  private:
     // Why an expectation did not hold, and the events around the one that broke it.
     struct Broken {
         std::string why;
         std::vector<std::string> before;
         std::string at;
         std::vector<std::string> after;
+
+        // The events, one a line, the one that broke it marked `>`; each line after `indent`.
+        [[nodiscard]] std::string events(const std::string& indent) const;
     };
 
+    // Once the run has ended: a line for the whole, then one for each expectation, with why and
+    // where for one that did not hold.
+    void verdict(std::ostream& out) const;
+    [[nodiscard]] bool all_held() const;
+    [[nodiscard]] const std::vector<Expectation>& expectations() const { return expectations_; }
+    // Of each expectation, in order: why it did not hold, if it did not.
+    [[nodiscard]] const std::vector<std::optional<Broken>>& broken() const { return broken_; }
+    [[nodiscard]] const std::string& source() const { return source_; }
+    // Where the run ended.
+    [[nodiscard]] trace::Nanoseconds end_time() const { return end_time_; }
+
+  private:
     void see(const Seen& event);
     void broke(std::size_t n, std::string why, const std::string& at);
 
@@ -54,6 +63,7 @@ class Expectations final : public trace::Sink {
     bool wants_sensor_ = false;
     std::optional<std::string> halted_in_;
     std::optional<trace::Variables> last_state_;
+    trace::Nanoseconds end_time_ = 0;
 };
 
 } // namespace tools

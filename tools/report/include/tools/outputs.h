@@ -6,6 +6,7 @@
 
 #include "tools/expectations.h"
 #include "tools/fanout.h"
+#include "tools/junit_report.h"
 #include "tools/output_file.h"
 #include "tools/run_options.h"
 #include "tools/summary.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tools {
@@ -21,8 +23,9 @@ namespace tools {
 class Outputs {
   public:
     // Refuses (InputError) an output path that is one of `inputs` or another output, then
-    // creates the files (WriteError when one cannot be).
-    Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs);
+    // creates the files (WriteError when one cannot be). `tool` names the tool in a report.
+    Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs,
+            std::string tool = {});
 
     trace::Sink& sink() { return fanout_; }
     Summary& summary() { return summary_; }
@@ -44,6 +47,8 @@ class Outputs {
     std::unique_ptr<trace::EventLog> log_;
     std::unique_ptr<trace::VcdWriter> vcd_;
     std::unique_ptr<Expectations> expectations_;
+    std::unique_ptr<OutputFile> junit_file_;
+    JUnitSuite junit_suite_;
     Fanout fanout_;
 };
 
