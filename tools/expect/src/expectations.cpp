@@ -124,12 +124,15 @@ void Expectations::verdict(std::ostream& out) const {
 
 std::string Expectations::Broken::events(const std::string& indent) const {
     std::string text;
+    const auto add = [&](const char* mark, const std::string& line) {
+        text.append(indent).append(mark).append(line).append("\n");
+    };
     for (const std::string& line : before) {
-        text += indent + "  " + line + "\n";
+        add("  ", line);
     }
-    text += indent + "> " + at + "\n";
+    add("> ", at);
     for (const std::string& line : after) {
-        text += indent + "  " + line + "\n";
+        add("  ", line);
     }
     return text;
 }

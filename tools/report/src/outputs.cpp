@@ -77,6 +77,7 @@ std::ostream& summary_stream(const RunOptions& options) {
 std::vector<std::pair<std::string, std::string>>
 run_properties(const RunOptions& options, const std::vector<std::filesystem::path>& inputs) {
     std::vector<std::pair<std::string, std::string>> properties;
+    properties.reserve(inputs.size() + 1);
     for (const std::filesystem::path& input : inputs) {
         properties.emplace_back("input", input.string());
     }
