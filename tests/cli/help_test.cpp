@@ -30,7 +30,35 @@ TEST_P(Help, NamesEveryValueByWhatItWants) {
     }
 }
 
+// --version names the tool and the checkout it was built from, and nothing else is run.
+TEST_P(Help, VersionNamesTheBuild) {
+    const Scratch scratch;
+    const auto result = support::run_tool(GetParam().command + " --version", scratch.dir());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string name =
+        std::string(GetParam().name) == "MotionSim" ? "motion-sim " : "board-emu ";
+    const auto described = support::run_tool(
+        "git -C " + std::string(SOURCE_DIR) + " describe --always", scratch.dir());
+    ASSERT_EQ(described.status, 0) << described.err;
+    EXPECT_TRUE(result.out.starts_with(name + described.out.substr(0, described.out.find('\n'))))
+        << result.out << " against " << described.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, Help, testing::ValuesIn(tools()), support::RowName());
+
+// A source archive of the checkout carries its version in VERSION, which the build reads where
+// there is no checkout.
+TEST(SourceArchive, CarriesItsVersion) {
+    const Scratch scratch;
+    const auto archived =
+        support::run_tool("git -C " + std::string(SOURCE_DIR) +
+                              " archive HEAD VERSION | tar -xO | grep -m1 .",
+                          scratch.dir());
+    ASSERT_EQ(archived.status, 0) << archived.err;
+    const auto described = support::run_tool(
+        "git -C " + std::string(SOURCE_DIR) + " describe --always HEAD", scratch.dir());
+    EXPECT_EQ(archived.out, described.out);
+}
 
 // scripts/run --help answers at once: cmake, put first on the PATH as a stand-in that notes its
 // call, is never run.

@@ -2,6 +2,7 @@
 
 #include "devices/quoted.h"
 #include "tools/errors.h"
+#include "tools/version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -88,11 +89,15 @@ int run_tool(const std::string& name, const std::string& description, int argc, 
     try {
         CLI::App app{description, name};
         app.formatter(std::make_shared<Help>());
+        app.set_version_flag("--version", name + " " + std::string(version()),
+                             "print the tool's version and exit");
         add_options(app);
         try {
             app.parse(argc, argv);
         } catch (const CLI::CallForHelp& help) {
             return app.exit(help);
+        } catch (const CLI::CallForVersion& version_asked) {
+            return app.exit(version_asked);
         } catch (const CLI::ParseError& error) {
             say(name, in_own_words(error, app) + " (see --help)");
             return EXIT_BAD_INPUT;
