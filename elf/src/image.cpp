@@ -273,6 +273,33 @@ Image Image::load(const std::filesystem::path& path, std::span<const Region> mem
     return Reader(file, path.string(), memory).read();
 }
 
+Image Image::of_segments(std::vector<Segment> segments, std::span<const Region> memory,
+                         const std::string& name) {
+    if (segments.empty()) {
+        throw Error(name + " has nothing to load");
+    }
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.load_address < b.load_address; });
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        const Range range{s.load_address, uint64_t{s.load_address} + s.bytes.size()};
+        if (!inside(range, memory)) {
+            throw Error(name + ": the bytes at " + hex(range.begin) + " (" +
+                        std::to_string(s.bytes.size()) + " bytes) lie outside memory");
+        }
+        if (i > 0 &&
+            range.begin < uint64_t{segments[i - 1].load_address} + segments[i - 1].bytes.size()) {
+            throw Error(name + ": bytes overlap at " + hex(range.begin));
+        }
+    }
+    Image image;
+    for (const Segment& s : segments) {
+        image.contents_.push_back({s.load_address, s.bytes});
+    }
+    image.segments_ = std::move(segments);
+    return image;
+}
+
 std::optional<Section> Image::section(std::string_view name) const {
     const auto it = std::find_if(sections_.begin(), sections_.end(),
                                  [name](const Section& s) { return s.name == name; });

@@ -27,7 +27,7 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         const char* message_part; // empty: any one line
     };
     const std::vector<Case> cases{
-        {"", "no image", "FIRMWARE is missing: the firmware image (ELF)"},
+        {"", "no image", "FIRMWARE is missing: the firmware image: ELF, Intel HEX"},
         {(dir / "missing.elf").string(), "an image that does not exist", ""},
         {(dir / "text.elf").string(), "a file that is not ELF", ""},
         {BOARD_EMU, "an ELF for another machine (the host)", ""},

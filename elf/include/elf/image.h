@@ -61,6 +61,10 @@ class Image {
     // that places no two of them on the same bytes; throws Error. Nothing is allocated for a
     // segment before it has passed these checks.
     static Image load(const std::filesystem::path& path, std::span<const Region> memory);
+    // An image of `segments` alone (no sections, no symbols), as a HEX or binary file gives it,
+    // checked as a file's segments are; `name` names it in the Error.
+    static Image of_segments(std::vector<Segment> segments, std::span<const Region> memory,
+                             const std::string& name);
 
     [[nodiscard]] const std::vector<Segment>& segments() const { return segments_; }
     [[nodiscard]] const std::vector<Section>& sections() const { return sections_; }

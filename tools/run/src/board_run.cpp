@@ -13,9 +13,10 @@ namespace {
 constexpr trace::Nanoseconds PROGRESS_STEP = 1'000'000'000;
 constexpr trace::Nanoseconds PACED_STEP = 1'000'000;
 
-std::unique_ptr<emu::Board> load_board(const std::filesystem::path& firmware) {
+std::unique_ptr<emu::Board> load_board(const BoardOptions& options) {
     try {
-        return std::make_unique<emu::Board>(firmware);
+        return std::make_unique<emu::Board>(
+            emu::load_image(options.firmware, options.load_address));
     } catch (const elf::Error& error) {
         throw InputError(error.what());
     }
@@ -51,8 +52,7 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
                    devices::MotionScenario scenario)
     : length_(run_length(options, scenario)),
       sensor_(std::move(scenario), options.whoami, load_sensor_profile(options)),
-      board_(load_board(board_options.firmware)),
-      memory_(std::make_unique<ImageMemory>(board_->chip())),
+      board_(load_board(board_options)), memory_(std::make_unique<ImageMemory>(board_->chip())),
       probe_(
           *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_),
       end_request_(&interrupt_signal()) {

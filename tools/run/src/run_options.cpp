@@ -40,6 +40,20 @@ std::string parse_byte(std::string_view text, uint8_t& byte) {
     return {};
 }
 
+// A 32-bit address written as 0xNNNNNNNN or in decimal.
+std::string parse_address(std::string_view text, std::optional<uint32_t>& address) {
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string_view digits = hex ? text.substr(2) : text;
+    uint32_t value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? HEX : DECIMAL);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+        return "not a 32-bit address (0xNNNNNNNN or decimal): " + devices::quoted(text);
+    }
+    address = value;
+    return {};
+}
+
 // A run length in seconds: a finite number, at least a nanosecond, at most 1e6 s.
 std::string parse_duration(std::string_view text, std::optional<double>& duration_s) {
     double value = 0.0;
@@ -306,10 +320,18 @@ void add_run_options(CLI::App& app, RunOptions& options) {
 }
 
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options) {
-    app.add_option("FIRMWARE", board_options.firmware, "the firmware image (ELF)")
+    app.add_option("FIRMWARE", board_options.firmware,
+                   "the firmware image: ELF, Intel HEX (.hex) or raw binary (.bin)")
         ->required()
         ->check(EXISTING_FILE);
     add_run_options(app, options);
+    add_parsed(
+        app, "--load-address", "ADDRESS",
+        [&board_options](const std::string& text) {
+            return parse_address(text, board_options.load_address);
+        },
+        "where a raw binary image (.bin) is loaded, 0xNNNNNNNN or decimal (default 0x08000000, "
+        "the start of flash)");
     app.add_flag("--no-idle-skipping", board_options.no_idle_skipping,
                  "execute every round of the waiting loops (slower, same events)");
     app.add_flag("--no-interpreter", board_options.no_interpreter,
@@ -324,8 +346,12 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->expected(0, 1)
         ->default_str("0");
     // In place of add_run_options' check: the same, with the debugger's port.
-    app.parse_complete_callback(
-        [&options, &board_options] { check_together(options, board_options.gdb_port); });
+    app.parse_complete_callback([&options, &board_options] {
+        if (board_options.load_address && board_options.firmware.extension() != ".bin") {
+            throw CLI::ValidationError("--load-address goes with a raw binary image (.bin) only");
+        }
+        check_together(options, board_options.gdb_port);
+    });
 }
 
 } // namespace tools

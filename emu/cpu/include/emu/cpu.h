@@ -4,6 +4,7 @@
 #pragma once
 
 #include "elf/image.h"
+#include "elf/raw_image.h"
 #include "emu/bus.h"
 #include "emu/code_classes.h"
 #include "emu/loop_probe.h"
@@ -33,8 +34,18 @@ inline constexpr std::array<elf::Region, 2> LOADABLE_MEMORY{
 // xPSR's Thumb bit (EPSR.T): the engine keeps it in the PC's bit 0 rather than in xPSR.
 inline constexpr uint32_t XPSR_THUMB = 1U << 24;
 
-// Reads an image for this chip; throws elf::Error, also for one that does not fit its memory.
-inline elf::Image load_image(const std::filesystem::path& path) {
+// Reads an image for this chip: an ELF file, an Intel HEX file (.hex, .ihex), or a raw binary
+// (.bin) loaded at `binary_at` (the start of flash unless given); throws elf::Error, also for
+// one that does not fit its memory.
+inline elf::Image load_image(const std::filesystem::path& path,
+                             std::optional<uint32_t> binary_at = std::nullopt) {
+    const std::filesystem::path kind = path.extension();
+    if (kind == ".hex" || kind == ".ihex") {
+        return elf::read_intel_hex(path, LOADABLE_MEMORY);
+    }
+    if (kind == ".bin") {
+        return elf::read_binary(path, binary_at.value_or(FLASH_BASE), LOADABLE_MEMORY);
+    }
     return elf::Image::load(path, LOADABLE_MEMORY);
 }
 

@@ -73,6 +73,7 @@ void add_run_options(CLI::App& app, RunOptions& options);
 // What board-emu takes besides a run's options.
 struct BoardOptions {
     std::filesystem::path firmware;
+    std::optional<uint32_t> load_address = std::nullopt; // where a .bin image goes
     bool no_idle_skipping = false;
     bool no_interpreter = false;
     std::optional<uint16_t> gdb_port = std::nullopt; // serve a debugger (0: any free port)
