@@ -87,5 +87,39 @@ TEST_P(Expect, ABadFileIsBadInput) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, Expect, testing::ValuesIn(tools()), support::RowName());
 
+// A stored event log as the expectation (--expect-log): the emulated board's run is the
+// simulation's, row for row, within the quarter of a millisecond by which its image starts
+// later; a run that goes on past the stored log, or a file that is no log, is said as such.
+TEST(StoredLog, IsMatchedRowForRowWithinTheTolerance) {
+    const Scratch scratch;
+    const std::string golden = scratch.file("golden.csv").string();
+    const std::string emu = std::string(BOARD_EMU) + " " + FIRMWARE_ELF;
+    ASSERT_EQ(
+        support::run_tool(std::string(MOTION_SIM) + " --duration 8 --log " + golden, scratch.dir())
+            .status,
+        0);
+    const auto within = support::run_tool(
+        emu + " --duration 8 --expect-log " + golden + " --tolerance-us 300", scratch.dir());
+    EXPECT_EQ(within.status, 0) << within.out;
+    const auto exact =
+        support::run_tool(emu + " --duration 8 --expect-log " + golden, scratch.dir());
+    EXPECT_EQ(exact.status, 3);
+    EXPECT_NE(exact.out.find("row 2 is 252825,pa8,1, the stored log's 40000,pa8,1"),
+              std::string::npos)
+        << exact.out;
+    const auto longer = support::run_tool(
+        std::string(MOTION_SIM) + " --duration 9 --expect-log " + golden, scratch.dir());
+    EXPECT_EQ(longer.status, 3);
+    EXPECT_NE(longer.out.find("a row after the stored log's last: 8027040000,tx,1"),
+              std::string::npos)
+        << longer.out;
+    const auto not_a_log = support::run_tool(
+        std::string(MOTION_SIM) + " --expect-log " + SCENARIOS_DIR + "/default.csv", scratch.dir());
+    EXPECT_EQ(not_a_log.status, 2);
+    EXPECT_NE(not_a_log.err.find("default.csv: not an event log (its header is '# Built-in"),
+              std::string::npos)
+        << not_a_log.err;
+}
+
 } // namespace
 } // namespace cli_test

@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Tools, Help, testing::ValuesIn(tools()), support::RowNa
 // there is no checkout.
 TEST(SourceArchive, CarriesItsVersion) {
     const Scratch scratch;
-    const auto archived =
-        support::run_tool("git -C " + std::string(SOURCE_DIR) +
-                              " archive HEAD VERSION | tar -xO | grep -m1 .",
-                          scratch.dir());
+    const auto archived = support::run_tool("git -C " + std::string(SOURCE_DIR) +
+                                                " archive HEAD VERSION | tar -xO | grep -m1 .",
+                                            scratch.dir());
     ASSERT_EQ(archived.status, 0) << archived.err;
     const auto described = support::run_tool(
         "git -C " + std::string(SOURCE_DIR) + " describe --always HEAD", scratch.dir());

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"LogWithoutAFile", {"--log"}, "--log needs FILE after it"},
         Refused{"DurationWithoutSeconds", {"--duration"}, "--duration needs SECONDS after it"},
         Refused{"JunitWithoutExpectations", {"--junit", "report.xml"}, "--junit needs --expect"},
+        Refused{"ToleranceWithoutAStoredLog", {"--tolerance-us", "5"}, "goes with --expect-log"},
+        Refused{"ToleranceNegative", {"--tolerance-us", "-1"}, "not a whole number of micro"},
         Refused{"ProfileMissing", {"--sensor-profile", "x.ini"}, "--sensor-profile: no such file"}),
     support::RowName());
 

@@ -114,7 +114,7 @@ void Expectations::verdict(std::ostream& out) const {
     fmt::print(out, "expectations: {} of {} held ({})\n", held, expectations_.size(), source_);
     for (std::size_t n = 0; n < expectations_.size(); ++n) {
         const Expectation& e = expectations_[n];
-        fmt::print(out, "  {}  line {}: {}\n", broken_[n] ? "FAIL" : "pass", e.line, e.text);
+        fmt::print(out, "  {}  {}\n", broken_[n] ? "FAIL" : "pass", e.name());
         if (!broken_[n]) {
             continue;
         }

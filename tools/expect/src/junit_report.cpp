@@ -111,8 +111,7 @@ void write_junit(std::ostream& out, const JUnitSuite& suite, const Expectations&
     }
     fmt::print(out, "    </properties>\n");
     for (std::size_t n = 0; n < all.size(); ++n) {
-        fmt::print(out, R"(    <testcase name="{}" classname="{}" time="0")",
-                   xml(fmt::format("line {}: {}", all[n].line, all[n].text)),
+        fmt::print(out, R"(    <testcase name="{}" classname="{}" time="0")", xml(all[n].name()),
                    xml(suite.tool + "." + name));
         if (!broken[n]) {
             fmt::print(out, "/>\n");

@@ -2,6 +2,7 @@
 
 #include "tools/errors.h"
 #include "tools/expectation_file.h"
+#include "tools/golden_log.h"
 
 #include <sys/stat.h>
 
@@ -105,9 +106,16 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
         files.emplace_back("--junit", *options.junit);
     }
     refuse_clashes(files, inputs);
-    if (options.expect) {
-        expectations_ = std::make_unique<Expectations>(read_expectations(*options.expect),
-                                                       options.expect->string());
+    if (options.expect || options.expect_log) {
+        std::vector<Expectation> all;
+        if (options.expect) {
+            all = read_expectations(*options.expect);
+        }
+        if (options.expect_log) {
+            all.push_back(golden_log(*options.expect_log, options.tolerance_us * 1000));
+        }
+        expectations_ = std::make_unique<Expectations>(
+            std::move(all), (options.expect ? *options.expect : *options.expect_log).string());
     }
     fanout_.add(summary_);
     if (options.log) {

@@ -40,6 +40,18 @@ std::string parse_byte(std::string_view text, uint8_t& byte) {
     return {};
 }
 
+// Microseconds, from 0 to a second.
+std::string parse_tolerance(std::string_view text, int64_t& microseconds) {
+    constexpr int64_t MOST = 1'000'000;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > MOST) {
+        return "not a whole number of microseconds from 0 to 1000000: " + devices::quoted(text);
+    }
+    microseconds = value;
+    return {};
+}
+
 // A 32-bit address written as 0xNNNNNNNN or in decimal.
 std::string parse_address(std::string_view text, std::optional<uint32_t>& address) {
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
@@ -239,8 +251,12 @@ std::string debugger_conflict(const RunOptions& options) {
 
 // What the options given refuse together, once all are parsed.
 void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
-    if (options.junit && !options.expect) {
-        throw CLI::ValidationError("--junit needs --expect: its test cases are the expectations");
+    if (options.junit && !options.expect && !options.expect_log) {
+        throw CLI::ValidationError(
+            "--junit needs --expect or --expect-log: its test cases are the expectations");
+    }
+    if (options.tolerance_us != 0 && !options.expect_log) {
+        throw CLI::ValidationError("--tolerance-us goes with --expect-log");
     }
     if (auto error = gdb_port ? debugger_conflict(options) : ""; !error.empty()) {
         throw CLI::ValidationError(error);
@@ -292,6 +308,15 @@ void add_run_options(CLI::App& app, RunOptions& options) {
                    "and say of each whether it held; status 3 when one did not")
         ->option_text("FILE")
         ->check(EXISTING_FILE);
+    app.add_option("--expect-log", options.expect_log,
+                   "check that the run's event log is the stored one in FILE: the same rows in "
+                   "order, each time within --tolerance-us; status 3 when it is not")
+        ->option_text("FILE")
+        ->check(EXISTING_FILE);
+    add_parsed(
+        app, "--tolerance-us", "MICROSECONDS",
+        [&options](const std::string& text) { return parse_tolerance(text, options.tolerance_us); },
+        "how far a time may lie from the stored log's (default 0)");
     app.add_option("--junit", options.junit,
                    "write the expectations' verdict as a JUnit XML report to FILE, - for standard "
                    "output (needs --expect)")

@@ -45,9 +45,14 @@ class Check {
 };
 
 struct Expectation {
-    unsigned line;    // in its file
+    unsigned line;    // in its file; 0 for one given otherwise (a stored log)
     std::string text; // as written there
     std::unique_ptr<Check> check;
+
+    // "line N: TEXT", or the text alone for one given otherwise.
+    [[nodiscard]] std::string name() const {
+        return line == 0 ? text : "line " + std::to_string(line) + ": " + text;
+    }
 };
 
 } // namespace tools
