@@ -4,6 +4,7 @@
 #include "devices/quoted.h"
 #include "tools/command_names.h"
 #include "tools/errors.h"
+#include "tools/numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -21,8 +22,6 @@ namespace {
 constexpr double LONGEST_S = 1e6;
 constexpr double NS_PER_S = 1e9;
 constexpr double NS_PER_MS = 1e6;
-constexpr int HEX = 16;
-constexpr int DECIMAL = 10;
 
 // Why a line is no expectation.
 class NotAnExpectation : public std::runtime_error {
@@ -167,16 +166,11 @@ uint8_t code(std::string_view word) {
             return static_cast<uint8_t>(byte);
         }
     }
-    const bool hex = word.starts_with("0x") || word.starts_with("0X");
-    const std::string_view digits = hex ? word.substr(2) : word;
-    unsigned value = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? HEX : DECIMAL);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
-        value > 0xFFU) {
+    const auto value = hex_or_decimal(word, 0xFFU);
+    if (!value) {
         throw NotAnExpectation("not a command name or a byte: " + devices::quoted(word));
     }
-    return static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(*value);
 }
 
 std::unique_ptr<Check> pa8(Words& words) {

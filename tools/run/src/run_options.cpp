@@ -1,6 +1,7 @@
 #include "tools/run_options.h"
 
 #include "devices/quoted.h"
+#include "tools/numbers.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,21 +23,14 @@ constexpr double MAX_DURATION_S = 1e6;
 constexpr double MIN_REALTIME_FACTOR = 1e-3;
 constexpr double MAX_REALTIME_FACTOR = 1e6;
 constexpr double NS_PER_S = 1e9;
-constexpr int HEX = 16;
-constexpr int DECIMAL = 10;
 
 // One byte written as 0xNN or in decimal (a leading zero does not make it octal).
 std::string parse_byte(std::string_view text, uint8_t& byte) {
-    const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    const std::string_view digits = hex ? text.substr(2) : text;
-    unsigned value = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? HEX : DECIMAL);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
-        value > 0xFFU) {
+    const auto value = hex_or_decimal(text, 0xFFU);
+    if (!value) {
         return "not a byte (0xNN or decimal): " + devices::quoted(text);
     }
-    byte = static_cast<uint8_t>(value);
+    byte = static_cast<uint8_t>(*value);
     return {};
 }
 
@@ -54,12 +48,8 @@ std::string parse_tolerance(std::string_view text, int64_t& microseconds) {
 
 // A 32-bit address written as 0xNNNNNNNN or in decimal.
 std::string parse_address(std::string_view text, std::optional<uint32_t>& address) {
-    const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    const std::string_view digits = hex ? text.substr(2) : text;
-    uint32_t value = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? HEX : DECIMAL);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+    const auto value = hex_or_decimal(text, UINT32_MAX);
+    if (!value) {
         return "not a 32-bit address (0xNNNNNNNN or decimal): " + devices::quoted(text);
     }
     address = value;
