@@ -20,7 +20,7 @@ TEST_P(Help, NamesEveryValueByWhatItWants) {
     const auto result = support::run_tool(GetParam().command + " --help", scratch.dir());
     ASSERT_EQ(result.status, 0) << result.err;
     for (const char* named :
-         {"[OPTIONS] ", " [SCENARIO]\n", "--duration SECONDS ", "--log FILE ", "--vcd FILE ",
+         {"[OPTIONS] ", " [SCENARIO...]\n", "--duration SECONDS ", "--log FILE ", "--vcd FILE ",
           "--whoami BYTE ", "--sensor-profile FILE ", "--realtime [FACTOR] ",
           "--serial pty|tcp:PORT ", "--motion tcp:PORT ", "--serve [PORT] "}) {
         EXPECT_NE(result.out.find(named), std::string::npos) << named << " in\n" << result.out;

@@ -49,7 +49,7 @@ TEST_F(MotionSim, BadUsageAndInputAreOneLineAndStatusTwo) {
         {"--whoami 0x100", "an identity wider than a byte"},
         {"--whoami zz", "an identity that is not a number"},
         {file("missing.csv").string(), "a scenario that does not exist"},
-        {bad_header.string() + " " + bad_row.string(), "two scenarios"},
+        {"- -", "standard input twice"},
         {bad_header.string(), "a scenario with a wrong header"},
         {bad_row.string(), "a scenario row that is not numbers"},
     };

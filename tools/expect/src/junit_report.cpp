@@ -97,13 +97,13 @@ void write_junit(std::ostream& out, const JUnitSuite& suite, const Expectations&
     const auto& broken = expectations.broken();
     const auto failures =
         std::count_if(broken.begin(), broken.end(), [](const auto& b) { return b.has_value(); });
-    const std::string name = std::filesystem::path(expectations.source()).stem().string();
+    const std::string name = std::filesystem::path(suite.scenario).stem().string();
     const std::string time = fmt::format("{:.6f}", vtime::seconds(expectations.end_time()));
     fmt::print(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n");
     fmt::print(out,
                "  <testsuite name=\"{}\" package=\"{}\" id=\"0\" timestamp=\"{}\" hostname=\"{}\" "
                "tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\" time=\"{}\">\n",
-               xml(suite.tool + " " + expectations.source()), xml(suite.tool), timestamp(),
+               xml(suite.tool + " " + suite.scenario), xml(suite.tool), timestamp(),
                xml(host_name()), all.size(), failures, time);
     fmt::print(out, "    <properties>\n");
     for (const auto& [key, value] : suite.properties) {

@@ -68,7 +68,16 @@ std::string in_own_words(const CLI::ParseError& refusal, const CLI::App& app) {
     return refusal.what();
 }
 
+std::vector<std::string>& arguments_given() {
+    static std::vector<std::string> given;
+    return given;
+}
+
 } // namespace
+
+const std::vector<std::string>& invocation() {
+    return arguments_given();
+}
 
 std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
                                               std::vector<std::string> args) {
@@ -87,6 +96,7 @@ int run_tool(const std::string& name, const std::string& description, int argc, 
              const std::function<void(CLI::App&)>& add_options,
              const std::function<int()>& body) noexcept {
     try {
+        arguments_given().assign(argv, argv + argc);
         CLI::App app{description, name};
         app.formatter(std::make_shared<Help>());
         app.set_version_flag("--version", name + " " + std::string(version()),

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -239,8 +240,61 @@ std::string debugger_conflict(const RunOptions& options) {
     return {};
 }
 
+// The scenario files the arguments name: a folder's .csv files in name order.
+std::vector<std::filesystem::path> scenario_files(const std::vector<std::string>& arguments) {
+    std::vector<std::filesystem::path> files;
+    for (const std::string& argument : arguments) {
+        std::error_code unknown;
+        if (!std::filesystem::is_directory(argument, unknown)) {
+            files.emplace_back(argument);
+            continue;
+        }
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(argument, unknown)) {
+            if (entry.path().extension() == ".csv" && entry.is_regular_file(unknown)) {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
+}
+
+// One scenario is a single run; several, or a folder, a campaign, whose runs keep no outputs
+// but their verdicts and take no live line.
+void take_scenarios(RunOptions& options) {
+    const std::vector<std::string>& arguments = options.scenario_arguments;
+    std::error_code unknown;
+    if (arguments.size() == 1 && !std::filesystem::is_directory(arguments.front(), unknown)) {
+        options.scenario = arguments.front();
+        return;
+    }
+    if (arguments.empty()) {
+        return;
+    }
+    options.campaign = scenario_files(arguments);
+    if (options.campaign.empty()) {
+        throw CLI::ValidationError("no scenario (.csv) in " + devices::quoted(arguments.front()));
+    }
+    const bool standard_input = std::any_of(options.campaign.begin(), options.campaign.end(),
+                                            [](const auto& file) { return file == "-"; });
+    if (standard_input) {
+        throw CLI::ValidationError("standard input (-) serves one run only, not several");
+    }
+    if (options.log || options.vcd || options.expect_log || options.realtime || options.serial ||
+        options.motion || options.serve) {
+        throw CLI::ValidationError("several scenarios run apart with their verdicts only: "
+                                   "--log, --vcd, --expect-log and live lines take one");
+    }
+}
+
 // What the options given refuse together, once all are parsed.
-void check_together(const RunOptions& options, std::optional<uint16_t> gdb_port) {
+void check_together(RunOptions& options, std::optional<uint16_t> gdb_port) {
+    take_scenarios(options);
+    if (gdb_port && !options.campaign.empty()) {
+        throw CLI::ValidationError("--gdb debugs one run: give one scenario");
+    }
     if (options.junit && !options.expect && !options.expect_log) {
         throw CLI::ValidationError(
             "--junit needs --expect or --expect-log: its test cases are the expectations");
@@ -272,16 +326,22 @@ std::string existing_file(const std::string& text) {
 
 const CLI::Validator EXISTING_FILE([](const std::string& text) { return existing_file(text); }, "");
 
-// An existing file, or `-` for standard input.
-const CLI::Validator FILE_OR_STDIN(
-    [](const std::string& text) { return text == "-" ? std::string() : existing_file(text); }, "");
+// An existing file or folder, or `-` for standard input.
+const CLI::Validator SCENARIO_OR_FOLDER(
+    [](const std::string& text) {
+        std::error_code unknown;
+        return text == "-" || std::filesystem::is_directory(text, unknown) ? std::string()
+                                                                           : existing_file(text);
+    },
+    "");
 
 } // namespace
 
 void add_run_options(CLI::App& app, RunOptions& options) {
-    app.add_option("SCENARIO", options.scenario,
-                   "motion scenario (CSV), - for standard input; built-in default if none")
-        ->check(FILE_OR_STDIN);
+    app.add_option("SCENARIO", options.scenario_arguments,
+                   "motion scenario (CSV), - for standard input; built-in default if none; "
+                   "several, or a folder of them, run apart and in parallel")
+        ->check(SCENARIO_OR_FOLDER);
     add_parsed(
         app, "--duration", "SECONDS",
         [&options](const std::string& text) { return parse_duration(text, options.duration_s); },

@@ -1,6 +1,7 @@
 #include "serve/firmware_tool.h"
 
 #include "serve/served_runs.h"
+#include "tools/campaign.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/live_run.h"
@@ -50,6 +51,9 @@ int run_steered(const tools::RunOptions& options, const FirmwareTool& tool) {
 } // namespace
 
 int run_firmware_tool(const tools::RunOptions& options, const FirmwareTool& tool) {
+    if (!options.campaign.empty()) {
+        return tools::run_campaign(options, tool.name);
+    }
     tools::catch_interrupts();
     if (tools::page_steers(options)) {
         return run_steered(options, tool);

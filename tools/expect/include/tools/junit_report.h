@@ -16,6 +16,7 @@ namespace tools {
 
 struct JUnitSuite {
     std::string tool;                                            // the package
+    std::string scenario;                                        // names the suite
     std::vector<std::pair<std::string, std::string>> properties; // the run's inputs
 };
 

@@ -19,6 +19,9 @@ namespace tools {
 std::optional<std::string> parse_command_line(const std::function<void(CLI::App&)>& add_options,
                                               std::vector<std::string> args);
 
+// The program and the arguments this process was started with, as run_tool took them.
+const std::vector<std::string>& invocation();
+
 // Builds the command line with `add_options`, parses it, then runs `body`, whose result is the
 // exit status, turning every failure into its one-line message and exit status.
 int run_tool(const std::string& name, const std::string& description, int argc, char** argv,

@@ -27,7 +27,11 @@ struct LiveLine {
 };
 
 struct RunOptions {
-    std::optional<std::filesystem::path> scenario;
+    std::optional<std::filesystem::path> scenario; // the one scenario of a single run
+    // Several scenarios (or a folder's), each run apart and in parallel: the scenario files,
+    // and the arguments that named them, as given.
+    std::vector<std::filesystem::path> campaign;
+    std::vector<std::string> scenario_arguments;
     std::optional<double> duration_s;
     std::optional<std::filesystem::path> log;
     std::optional<std::filesystem::path> vcd;

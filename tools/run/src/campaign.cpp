@@ -1,0 +1,254 @@
+#include "tools/campaign.h"
+
+#include "tools/command_line.h"
+#include "tools/errors.h"
+#include "tools/output_file.h"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for the runs' outputs, gone with it.
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "campaign-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw WriteError("cannot make a scratch folder: " +
+                             std::generic_category().message(errno));
+        }
+        dir_ = pattern;
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    Scratch(Scratch&&) = delete;
+    Scratch& operator=(Scratch&&) = delete;
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    [[nodiscard]] fs::path file(std::size_t run, const char* kind) const {
+        return dir_ / fmt::format("{}.{}", run, kind);
+    }
+
+  private:
+    fs::path dir_;
+};
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The arguments this process was given, without the scenarios and the report, which each run
+// gets of its own.
+std::vector<std::string> shared_arguments(const RunOptions& options) {
+    const std::vector<std::string>& all = invocation();
+    const std::set<std::string> scenarios(options.scenario_arguments.begin(),
+                                          options.scenario_arguments.end());
+    std::vector<std::string> kept;
+    for (std::size_t n = 1; n < all.size(); ++n) {
+        if (all[n] == "--junit") {
+            ++n;
+        } else if (!scenarios.contains(all[n]) && !all[n].starts_with("--junit=")) {
+            kept.push_back(all[n]);
+        }
+    }
+    return kept;
+}
+
+// Starts this program on run `n`'s scenario, its output and errors into the scratch folder.
+pid_t start(const std::vector<std::string>& arguments, const Scratch& scratch, std::size_t n) {
+    posix_spawn_file_actions_t files{};
+    posix_spawn_file_actions_init(&files);
+    const std::string out = scratch.file(n, "out").string();
+    const std::string err = scratch.file(n, "err").string();
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (error != 0) {
+        throw WriteError("cannot start a run: " + std::generic_category().message(error));
+    }
+    return pid;
+}
+
+int status_of(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Runs every scenario, at most `at_once` at a time; the exit status of each.
+std::vector<int> run_all(const RunOptions& options, const Scratch& scratch) {
+    const std::vector<std::string> shared = shared_arguments(options);
+    const std::size_t at_once = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<int> statuses(options.campaign.size(), 0);
+    std::map<pid_t, std::size_t> running;
+    for (std::size_t next = 0; next < options.campaign.size() || !running.empty();) {
+        while (next < options.campaign.size() && running.size() < at_once) {
+            std::vector<std::string> arguments{invocation().front()};
+            arguments.insert(arguments.end(), shared.begin(), shared.end());
+            arguments.push_back(options.campaign[next].string());
+            if (options.junit) {
+                arguments.insert(arguments.end(), {"--junit", scratch.file(next, "xml").string()});
+            }
+            running.emplace(start(arguments, scratch, next), next);
+            ++next;
+        }
+        int raw = 0;
+        const pid_t ended = waitpid(-1, &raw, 0);
+        if (ended < 0 && errno != EINTR) {
+            throw WriteError("cannot wait for a run: " + std::generic_category().message(errno));
+        }
+        if (const auto it = running.find(ended); it != running.end()) {
+            statuses[it->second] = status_of(raw);
+            running.erase(it);
+        }
+    }
+    return statuses;
+}
+
+// The line of the summary that says where the run ended, and the verdict's, if any.
+std::string run_line(const std::string& out) {
+    std::string ended;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("expectations: ")) {
+            return ended + "; " + line.substr(0, line.find(" held") + 5);
+        }
+        const std::size_t start = line.find_first_not_of(' ');
+        const bool halted = line.find(" s  halted in ") != std::string::npos;
+        if (start != std::string::npos &&
+            (halted || (line.find(" s  end of run") != std::string::npos && ended.empty()))) {
+            ended = line.substr(start); // a halt says more than the end that follows it
+        }
+    }
+    return ended;
+}
+
+// What a run's verdict says did not hold: its lines from the first failure on, pass lines left
+// out.
+std::string failures(const std::string& out) {
+    const std::size_t first = out.find("\n  FAIL  ");
+    if (first == std::string::npos) {
+        return {};
+    }
+    std::string kept;
+    std::istringstream lines(out.substr(first + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  pass  ")) {
+            kept += "  " + line + "\n";
+        }
+    }
+    return kept;
+}
+
+// The runs' reports as one: each one's suite, numbered in order.
+void merge_reports(const RunOptions& options, const Scratch& scratch) {
+    OutputFile report(*options.junit);
+    report.stream() << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    for (std::size_t n = 0; n < options.campaign.size(); ++n) {
+        const std::string xml = text_of(scratch.file(n, "xml"));
+        const std::size_t begin = xml.find("  <testsuite ");
+        const std::size_t end = xml.rfind("</testsuites>");
+        if (begin == std::string::npos || end == std::string::npos) {
+            continue; // the run failed before its report: its line says why
+        }
+        std::string suite = xml.substr(begin, end - begin);
+        const std::size_t id = suite.find(" id=\"0\"");
+        suite.replace(id, 7, fmt::format(" id=\"{}\"", n));
+        report.stream() << suite;
+    }
+    report.stream() << "</testsuites>\n";
+    report.finish();
+    report.put_in_place();
+}
+
+// A run's lines on standard error, each naming its scenario once.
+void say_errors(const std::string& tool, const std::string& scenario, const std::string& err) {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string own = tool + ": ";
+        const std::string text = line.starts_with(own) ? line.substr(own.size()) : line;
+        say(tool,
+            text.starts_with(scenario) ? text : std::string(scenario).append(": ").append(text));
+    }
+}
+
+int worst(const std::vector<int>& statuses) {
+    for (const int status : statuses) {
+        if (status != 0 && status != EXIT_EXPECTATIONS) {
+            return status;
+        }
+    }
+    return std::any_of(statuses.begin(), statuses.end(),
+                       [](int status) { return status == EXIT_EXPECTATIONS; })
+               ? EXIT_EXPECTATIONS
+               : 0;
+}
+
+} // namespace
+
+int run_campaign(const RunOptions& options, const std::string& tool) {
+    const Scratch scratch;
+    const std::vector<int> statuses = run_all(options, scratch);
+    std::size_t held = 0;
+    for (std::size_t n = 0; n < statuses.size(); ++n) {
+        const std::string out = text_of(scratch.file(n, "out"));
+        const int status = statuses[n];
+        held += status == 0 ? 1 : 0;
+        const std::string ended = run_line(out);
+        std::cout << options.campaign[n].string() << ": " << (ended.empty() ? "did not run" : ended)
+                  << (status == 0 || status == EXIT_EXPECTATIONS
+                          ? ""
+                          : fmt::format(" (status {})", status))
+                  << "\n"
+                  << failures(out);
+        say_errors(tool, options.campaign[n].string(), text_of(scratch.file(n, "err")));
+    }
+    std::cout << (options.expect ? fmt::format("{} scenarios: {} as expected, {} not\n",
+                                               statuses.size(), held, statuses.size() - held)
+                                 : fmt::format("{} scenarios run, {} ended as asked\n",
+                                               statuses.size(), held));
+    if (options.junit) {
+        merge_reports(options, scratch);
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        throw WriteError("cannot write standard output");
+    }
+    return worst(statuses);
+}
+
+} // namespace tools
