@@ -93,10 +93,10 @@ run_properties(const RunOptions& options, const std::vector<std::filesystem::pat
 Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs,
                  std::string tool)
     : summary_out_(summary_stream(options)),
-      summary_(summary_out_),
-      junit_suite_{.tool = std::move(tool),
-                   .scenario = options.scenario ? options.scenario->string() : "built-in scenario",
-                   .properties = run_properties(options, inputs)} {
+      summary_(summary_out_), junit_suite_{.tool = std::move(tool),
+                                           .scenario = options.scenario ? options.scenario->string()
+                                                                        : "built-in scenario",
+                                           .properties = run_properties(options, inputs)} {
     std::vector<std::pair<const char*, std::filesystem::path>> files;
     if (options.log) {
         files.emplace_back("--log", *options.log);
