@@ -1,5 +1,7 @@
 #include "elf/image.h"
 
+#include "address_text.h"
+
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
@@ -66,12 +68,6 @@ struct Range {
     uint64_t begin;
     uint64_t end;
 };
-
-std::string hex(uint64_t value) {
-    std::array<char, 24> text{};
-    std::snprintf(text.data(), text.size(), "0x%08llx", static_cast<unsigned long long>(value));
-    return text.data();
-}
 
 bool inside(const Range& range, std::span<const Region> memory) {
     return std::any_of(memory.begin(), memory.end(), [&range](const Region& region) {

@@ -1,5 +1,7 @@
 #include "elf/raw_image.h"
 
+#include "address_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -128,11 +130,6 @@ class Placed {
         return std::any_of(memory_.begin(), memory_.end(), [address](const Region& region) {
             return address >= region.base && address < uint64_t{region.base} + region.size;
         });
-    }
-    static std::string hex(uint64_t value) {
-        std::array<char, 24> text{};
-        std::snprintf(text.data(), text.size(), "0x%08llx", static_cast<unsigned long long>(value));
-        return text.data();
     }
 
     std::span<const Region> memory_;
