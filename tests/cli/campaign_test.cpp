@@ -81,6 +81,22 @@ TEST_P(Campaign, TakesTheStatusOfARunThatCannotBeMade) {
     EXPECT_NE(result.err.find("time not increasing"), std::string::npos) << result.err;
 }
 
+// SIGTERM to the campaign ends each run under way where it has got to, and the campaign with
+// their lines and 143.
+TEST_P(Campaign, EndsItsRunsOnSigterm) {
+    const Scratch scratch;
+    const auto result = support::run_tool(
+        "sh -c '" + GetParam().command + " " + SCENARIOS_DIR + "/default.csv " + SCENARIOS_DIR +
+            "/slow_sweep.csv --duration 1e6 & sleep 0.5; kill -TERM $!; wait $!'",
+        scratch.dir());
+    EXPECT_EQ(result.status, 143) << result.out << result.err;
+    EXPECT_NE(result.out.find("default.csv: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(" s  end of run, interrupted by SIGTERM (status 143)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("2 scenarios run, 0 ended as asked"), std::string::npos);
+}
+
 TEST_P(Campaign, RefusesTheOutputsOfOneRun) {
     const Scratch scratch;
     const auto result = support::run_tool(GetParam().command + " " + SCENARIOS_DIR + " --log " +

@@ -2,6 +2,7 @@
 
 #include "tools/command_line.h"
 #include "tools/errors.h"
+#include "tools/interrupt.h"
 #include "tools/output_file.h"
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,6 +32,9 @@ namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How often the wait for the runs looks whether one ended or a signal came.
+constexpr std::chrono::milliseconds WAIT_POLL{1};
 
 // A scratch folder for the runs' outputs, gone with it.
 class Scratch {
@@ -109,14 +114,18 @@ int status_of(int raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-// Runs every scenario, at most `at_once` at a time; the exit status of each.
+// Runs every scenario, at most `at_once` at a time; the exit status of each. A signal to end is
+// passed on to the runs under way, each of which then ends where it has got to, and no other
+// is started.
 std::vector<int> run_all(const RunOptions& options, const Scratch& scratch) {
     const std::vector<std::string> shared = shared_arguments(options);
     const std::size_t at_once = std::max(1U, std::thread::hardware_concurrency());
     std::vector<int> statuses(options.campaign.size(), 0);
     std::map<pid_t, std::size_t> running;
+    bool passed_on = false;
     for (std::size_t next = 0; next < options.campaign.size() || !running.empty();) {
-        while (next < options.campaign.size() && running.size() < at_once) {
+        while (next < options.campaign.size() && running.size() < at_once &&
+               interrupt_signal() == 0) {
             std::vector<std::string> arguments{invocation().front()};
             arguments.insert(arguments.end(), shared.begin(), shared.end());
             arguments.push_back(options.campaign[next].string());
@@ -126,14 +135,25 @@ std::vector<int> run_all(const RunOptions& options, const Scratch& scratch) {
             running.emplace(start(arguments, scratch, next), next);
             ++next;
         }
+        if (running.empty()) {
+            break; // interrupted before the rest started
+        }
         int raw = 0;
-        const pid_t ended = waitpid(-1, &raw, 0);
+        const pid_t ended = waitpid(-1, &raw, WNOHANG);
         if (ended < 0 && errno != EINTR) {
             throw WriteError("cannot wait for a run: " + std::generic_category().message(errno));
         }
         if (const auto it = running.find(ended); it != running.end()) {
             statuses[it->second] = status_of(raw);
             running.erase(it);
+        } else if (ended <= 0) {
+            if (const int signal = interrupt_signal(); signal != 0 && !passed_on) {
+                passed_on = true;
+                for (const auto& [pid, run] : running) {
+                    (void)kill(pid, signal);
+                }
+            }
+            std::this_thread::sleep_for(WAIT_POLL);
         }
     }
     return statuses;
@@ -221,32 +241,38 @@ int worst(const std::vector<int>& statuses) {
 } // namespace
 
 int run_campaign(const RunOptions& options, const std::string& tool) {
+    catch_interrupts();
     const Scratch scratch;
     const std::vector<int> statuses = run_all(options, scratch);
+    // The lines go where the summary would: standard error when the report takes the output.
+    std::ostream& lines =
+        options.junit && is_standard_output(*options.junit) ? std::cerr : std::cout;
     std::size_t held = 0;
     for (std::size_t n = 0; n < statuses.size(); ++n) {
         const std::string out = text_of(scratch.file(n, "out"));
         const int status = statuses[n];
         held += status == 0 ? 1 : 0;
         const std::string ended = run_line(out);
-        std::cout << options.campaign[n].string() << ": " << (ended.empty() ? "did not run" : ended)
-                  << (status == 0 || status == EXIT_EXPECTATIONS
-                          ? ""
-                          : fmt::format(" (status {})", status))
-                  << "\n"
-                  << failures(out);
+        lines << options.campaign[n].string() << ": " << (ended.empty() ? "did not run" : ended)
+              << (status == 0 || status == EXIT_EXPECTATIONS ? ""
+                                                             : fmt::format(" (status {})", status))
+              << "\n"
+              << failures(out);
         say_errors(tool, options.campaign[n].string(), text_of(scratch.file(n, "err")));
     }
-    std::cout << (options.expect ? fmt::format("{} scenarios: {} as expected, {} not\n",
-                                               statuses.size(), held, statuses.size() - held)
-                                 : fmt::format("{} scenarios run, {} ended as asked\n",
-                                               statuses.size(), held));
+    lines << (options.expect
+                  ? fmt::format("{} scenarios: {} as expected, {} not\n", statuses.size(), held,
+                                statuses.size() - held)
+                  : fmt::format("{} scenarios run, {} ended as asked\n", statuses.size(), held));
     if (options.junit) {
         merge_reports(options, scratch);
     }
-    std::cout.flush();
-    if (!std::cout) {
-        throw WriteError("cannot write standard output");
+    lines.flush();
+    if (!lines) {
+        throw WriteError("cannot write the campaign's lines");
+    }
+    if (const int signal = interrupt_signal(); signal != 0) {
+        return 128 + signal;
     }
     return worst(statuses);
 }
