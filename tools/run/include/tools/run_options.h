@@ -59,12 +59,14 @@ struct RunOptions {
     std::optional<uint16_t> serve;  // the port of the page that steers the run (0: any free one)
 };
 
-// Adds [SCENARIO.csv|-] --duration --log --vcd --whoami --sensor-profile --ad0-high --no-sensor,
-// the board's fault switches --pll-never-locks --pllsai1-never-locks --i2c-bus-stuck,
-// --no-tick-folding, and the live-run options --realtime [FACTOR] --serial pty|tcp:PORT
-// --motion tcp:PORT --serve [PORT], to `app`. --serve goes with no scenario, pace or producer
-// (the page steers the run), or with --realtime 0 and a scenario or none (the run follows it as
-// fast as it goes, the page shows it whole).
+// Adds [SCENARIO...] (a file, - for standard input, several or a folder: a campaign) --duration
+// --log --vcd --expect --expect-log --tolerance-us --junit --whoami --sensor-profile --ad0-high
+// --no-sensor, the board's fault switches --pll-never-locks --pllsai1-never-locks
+// --i2c-bus-stuck, --no-tick-folding, and the live-run options --realtime [FACTOR] --serial
+// pty|tcp:PORT --motion tcp:PORT --serve [PORT], to `app`. --serve goes with no scenario, pace or
+// producer (the page steers the run), or with --realtime 0 and a scenario or none (the run
+// follows it as fast as it goes, the page shows it whole). A campaign takes no output of one run
+// and no live option.
 void add_run_options(CLI::App& app, RunOptions& options);
 
 // True when the page is to show a scenario's run whole rather than steer it.
@@ -86,8 +88,9 @@ struct BoardOptions {
     std::optional<uint16_t> gdb_port = std::nullopt; // serve a debugger (0: any free port)
 };
 
-// Adds FIRMWARE.elf, the run options, --no-idle-skipping, --no-interpreter and --gdb [PORT] to
-// `app`; --gdb refuses --realtime and --serial (the debugger sets the pace).
+// Adds FIRMWARE (ELF, .hex or .bin), --load-address, the run options, --no-idle-skipping,
+// --no-interpreter and --gdb [PORT] to `app`; --gdb refuses --realtime, --serial, --serve and
+// several scenarios (the debugger sets the pace of one run).
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
 } // namespace tools
