@@ -20,7 +20,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -68,23 +67,6 @@ std::string text_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The arguments this process was given, without the scenarios and the report, which each run
-// gets of its own.
-std::vector<std::string> shared_arguments(const RunOptions& options) {
-    const std::vector<std::string>& all = invocation();
-    const std::set<std::string> scenarios(options.scenario_arguments.begin(),
-                                          options.scenario_arguments.end());
-    std::vector<std::string> kept;
-    for (std::size_t n = 1; n < all.size(); ++n) {
-        if (all[n] == "--junit") {
-            ++n;
-        } else if (!scenarios.contains(all[n]) && !all[n].starts_with("--junit=")) {
-            kept.push_back(all[n]);
-        }
-    }
-    return kept;
-}
-
 // Starts this program on run `n`'s scenario, its output and errors into the scratch folder.
 pid_t start(const std::vector<std::string>& arguments, const Scratch& scratch, std::size_t n) {
     posix_spawn_file_actions_t files{};
@@ -118,7 +100,6 @@ int status_of(int raw) {
 // passed on to the runs under way, each of which then ends where it has got to, and no other
 // is started.
 std::vector<int> run_all(const RunOptions& options, const Scratch& scratch) {
-    const std::vector<std::string> shared = shared_arguments(options);
     const std::size_t at_once = std::max(1U, std::thread::hardware_concurrency());
     std::vector<int> statuses(options.campaign.size(), 0);
     std::map<pid_t, std::size_t> running;
@@ -126,11 +107,12 @@ std::vector<int> run_all(const RunOptions& options, const Scratch& scratch) {
     for (std::size_t next = 0; next < options.campaign.size() || !running.empty();) {
         while (next < options.campaign.size() && running.size() < at_once &&
                interrupt_signal() == 0) {
-            std::vector<std::string> arguments{invocation().front()};
-            arguments.insert(arguments.end(), shared.begin(), shared.end());
-            arguments.push_back(options.campaign[next].string());
+            // The arguments given, and which run this is: it takes its scenario from them.
+            std::vector<std::string> arguments = invocation();
+            arguments.insert(arguments.end(), {"--campaign-run", std::to_string(next)});
             if (options.junit) {
-                arguments.insert(arguments.end(), {"--junit", scratch.file(next, "xml").string()});
+                arguments.insert(arguments.end(),
+                                 {"--campaign-report", scratch.file(next, "xml").string()});
             }
             running.emplace(start(arguments, scratch, next), next);
             ++next;

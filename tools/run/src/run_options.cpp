@@ -287,6 +287,14 @@ void take_scenarios(RunOptions& options) {
         throw CLI::ValidationError("several scenarios run apart with their verdicts only: "
                                    "--log, --vcd, --expect-log and live lines take one");
     }
+    if (options.campaign_run) {
+        if (*options.campaign_run >= options.campaign.size()) {
+            throw CLI::ValidationError("--campaign-run: no such run");
+        }
+        options.scenario = options.campaign[*options.campaign_run];
+        options.campaign.clear();
+        options.junit = options.campaign_report;
+    }
 }
 
 // What the options given refuse together, once all are parsed.
@@ -367,6 +375,9 @@ void add_run_options(CLI::App& app, RunOptions& options) {
         app, "--tolerance-us", "MICROSECONDS",
         [&options](const std::string& text) { return parse_tolerance(text, options.tolerance_us); },
         "how far a time may lie from the stored log's (default 0)");
+    // How a campaign starts each of its runs: the same arguments, and which one this is.
+    app.add_option("--campaign-run", options.campaign_run)->group("");
+    app.add_option("--campaign-report", options.campaign_report)->group("");
     app.add_option("--junit", options.junit,
                    "write the expectations' verdict as a JUnit XML report to FILE, - for standard "
                    "output (needs --expect)")

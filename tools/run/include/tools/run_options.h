@@ -32,6 +32,10 @@ struct RunOptions {
     // and the arguments that named them, as given.
     std::vector<std::filesystem::path> campaign;
     std::vector<std::string> scenario_arguments;
+    // Of a run a campaign started (hidden options): which of its scenarios, and where its report
+    // goes in place of the campaign's.
+    std::optional<std::size_t> campaign_run;
+    std::optional<std::filesystem::path> campaign_report;
     std::optional<double> duration_s;
     std::optional<std::filesystem::path> log;
     std::optional<std::filesystem::path> vcd;
