@@ -1,6 +1,7 @@
 #include "elf/raw_image.h"
 
 #include "address_text.h"
+#include "devices/quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -26,23 +27,6 @@ constexpr unsigned START_LINEAR = 0x05;
 constexpr unsigned HEADER_BYTES = 4; // count, address (2), type
 constexpr unsigned SEGMENT_SHIFT = 4;
 constexpr unsigned LINEAR_SHIFT = 16;
-constexpr std::size_t EXCERPT = 40;
-
-// 'text', at most an excerpt of it, every byte outside printable ASCII as \xNN.
-std::string excerpt(std::string_view text) {
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < EXCERPT; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-        } else {
-            std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
-            out += escaped.data();
-        }
-    }
-    return out + (text.size() > EXCERPT ? "...'" : "'");
-}
 
 std::optional<uint8_t> hex_byte(std::string_view two) {
     uint8_t value = 0;
@@ -184,7 +168,8 @@ Image parse_intel_hex(std::istream& in, const std::string& name, std::span<const
     std::string line;
     unsigned number = 0;
     const auto refuse = [&](const std::string& why) {
-        throw Error(name + ": line " + std::to_string(number) + ": " + why + ": " + excerpt(line));
+        throw Error(name + ": line " + std::to_string(number) + ": " + why + ": " +
+                    devices::quoted(line));
     };
     while (std::getline(in, line)) {
         ++number;
@@ -192,7 +177,6 @@ Image parse_intel_hex(std::istream& in, const std::string& name, std::span<const
             line.pop_back();
         }
         if (line.size() > MAX_HEX_LINE) {
-            line.resize(EXCERPT);
             refuse("line longer than a record");
         }
         if (line.empty()) {

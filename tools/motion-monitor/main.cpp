@@ -6,6 +6,7 @@
 #include "tools/command_line.h"
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/numbers.h"
 #include "tools/output_file.h"
 #include "trace/event_log.h"
 
@@ -41,14 +42,12 @@ struct Options {
 
 // A pace, as the tools' --realtime takes it: from a thousandth to a million.
 void parse_pace(const std::string& text, double& pace) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
-        value < MIN_PACE || value > MAX_PACE) {
+    const auto value = tools::finite_number(text);
+    if (!value || *value < MIN_PACE || *value > MAX_PACE) {
         throw CLI::ValidationError("--pace",
                                    "not a factor between 0.001 and 1e6: " + tools::one_line(text));
     }
-    pace = value;
+    pace = *value;
 }
 
 // Where the person's lines go, checked after every write, so that a monitor whose output has

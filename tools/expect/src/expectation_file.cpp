@@ -84,13 +84,11 @@ class Words {
 };
 
 double number(std::string_view word) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value) ||
-        value < 0.0) {
+    const auto value = finite_number(word);
+    if (!value || *value < 0.0) {
         throw NotAnExpectation("not a time: " + devices::quoted(word));
     }
-    return value;
+    return *value;
 }
 
 int whole(std::string_view word) {

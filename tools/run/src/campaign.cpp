@@ -4,6 +4,7 @@
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/output_file.h"
+#include "tools/scratch_folder.h"
 
 #include <fmt/format.h>
 
@@ -35,31 +36,15 @@ namespace fs = std::filesystem;
 // How often the wait for the runs looks whether one ended or a signal came.
 constexpr std::chrono::milliseconds WAIT_POLL{1};
 
-// A scratch folder for the runs' outputs, gone with it.
+// A scratch folder for the runs' outputs: run `n`'s of `kind` as "n.kind".
 class Scratch {
   public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "campaign-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw WriteError("cannot make a scratch folder: " +
-                             std::generic_category().message(errno));
-        }
-        dir_ = pattern;
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    Scratch(Scratch&&) = delete;
-    Scratch& operator=(Scratch&&) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
     [[nodiscard]] fs::path file(std::size_t run, const char* kind) const {
-        return dir_ / fmt::format("{}.{}", run, kind);
+        return folder_.file(fmt::format("{}.{}", run, kind));
     }
 
   private:
-    fs::path dir_;
+    ScratchFolder folder_{"campaign"};
 };
 
 std::string text_of(const fs::path& file) {

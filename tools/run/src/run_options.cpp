@@ -76,10 +76,9 @@ std::string parse_duration(std::string_view text, std::optional<double>& duratio
 // A pace: virtual seconds per wall second, from a thousandth to a million, or 0 (as fast as the
 // run goes, beside --serve).
 std::string parse_factor(std::string_view text, std::optional<double>& factor) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
-        (value != 0.0 && (value < MIN_REALTIME_FACTOR || value > MAX_REALTIME_FACTOR))) {
+    const auto value = finite_number(text);
+    if (!value ||
+        (*value != 0.0 && (*value < MIN_REALTIME_FACTOR || *value > MAX_REALTIME_FACTOR))) {
         return "not 0 or a factor between 0.001 and 1e6: " + devices::quoted(text);
     }
     factor = value;
