@@ -41,9 +41,10 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         {image + " --gdb 0 --serial tcp:0", "a TCP radio line under the debugger", "no --serial"},
         {image + " --gdb 0 --realtime 1", "a pace under the debugger", "no --realtime"},
         {image + " --gdb --serve", "a page under the debugger", "--gdb takes no --serve"},
-        // An option whose port may be left out takes the next argument as its port.
+        // An option whose port may be left out takes the next argument as its port (the excerpt
+        // of a long path is cut, so only the advice is matched).
         {image + " --gdb " + SCENARIOS_DIR + "/slow_sweep.csv", "a scenario after --gdb",
-         "/slow_sweep.csv'; name the files before --gdb"},
+         "'; name the files before --gdb"},
     };
     for (const auto& [args, what, message_part] : cases) {
         const auto result = support::run_tool(std::string(BOARD_EMU) + " " + args, dir);
