@@ -91,8 +91,8 @@ run_properties(const RunOptions& options, const std::vector<std::filesystem::pat
 } // namespace
 
 Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs,
-                 std::string tool)
-    : summary_out_(summary_stream(options)),
+                 std::string tool, std::ostream* summary_out)
+    : summary_out_(summary_out != nullptr ? *summary_out : summary_stream(options)),
       summary_(summary_out_), junit_suite_{.tool = std::move(tool),
                                            .scenario = options.scenario ? options.scenario->string()
                                                                         : "built-in scenario",

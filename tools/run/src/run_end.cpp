@@ -4,10 +4,14 @@
 
 namespace tools {
 
-int end_run(const std::string& tool, Outputs& outputs, const RunReport& report) {
+void close_outputs(Outputs& outputs, const RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
     outputs.summary().clipped(report.clipping);
     outputs.commit();
+}
+
+int end_run(const std::string& tool, Outputs& outputs, const RunReport& report) {
+    close_outputs(outputs, report);
     for (const std::string& warning : report.warnings) {
         say(tool, "warning: " + warning);
     }

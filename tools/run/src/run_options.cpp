@@ -37,10 +37,10 @@ std::string parse_byte(std::string_view text, uint8_t& byte) {
 
 // Microseconds, from 0 to a second.
 std::string parse_tolerance(std::string_view text, int64_t& microseconds) {
-    constexpr int64_t MOST = 1'000'000;
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > MOST) {
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0 ||
+        value > MAX_TOLERANCE_US) {
         return "not a whole number of microseconds from 0 to 1000000: " + devices::quoted(text);
     }
     microseconds = value;

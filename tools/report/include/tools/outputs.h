@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ namespace tools {
 class Outputs {
   public:
     // Refuses (InputError) an output path that is one of `inputs` or another output, then
-    // creates the files (WriteError when one cannot be). `tool` names the tool in a report.
+    // creates the files (WriteError when one cannot be). `tool` names the tool in a report. The
+    // summary goes to `summary_out` when given.
     Outputs(const RunOptions& options, const std::vector<std::filesystem::path>& inputs,
-            std::string tool = {});
+            std::string tool = {}, std::ostream* summary_out = nullptr);
 
     trace::Sink& sink() { return fanout_; }
     Summary& summary() { return summary_; }

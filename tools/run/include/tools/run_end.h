@@ -11,6 +11,10 @@
 
 namespace tools {
 
+// What the reports could not read and where the sensor clipped into the summary, then the
+// outputs written and put in place.
+void close_outputs(Outputs& outputs, const RunReport& report);
+
 int end_run(const std::string& tool, Outputs& outputs, const RunReport& report);
 
 } // namespace tools

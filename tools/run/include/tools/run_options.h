@@ -26,6 +26,9 @@ struct LiveLine {
     bool operator==(const LiveLine&) const = default;
 };
 
+// How far a stored log's times may lie from a run's, at most (--tolerance-us).
+inline constexpr int64_t MAX_TOLERANCE_US = 1'000'000;
+
 struct RunOptions {
     std::optional<std::filesystem::path> scenario; // the one scenario of a single run
     // Several scenarios (or a folder's), each run apart and in parallel: the scenario files,
@@ -39,11 +42,10 @@ struct RunOptions {
     std::optional<double> duration_s;
     std::optional<std::filesystem::path> log;
     std::optional<std::filesystem::path> vcd;
-    std::optional<std::filesystem::path> expect; // what the run must show
-    std::optional<std::filesystem::path> junit;
+    std::optional<std::filesystem::path> expect;     // what the run must show
+    std::optional<std::filesystem::path> junit;      // the expectations' verdict as JUnit XML
     std::optional<std::filesystem::path> expect_log; // a stored event log the run must match
-    int64_t tolerance_us =
-        0; // how far its times may lie  // the expectations' verdict as JUnit XML
+    int64_t tolerance_us = 0;                        // how far its times may lie
     uint8_t whoami = 0x68;
     std::optional<std::filesystem::path> sensor_profile; // the part's imperfections
     bool ad0_high = false; // the sensor's AD0 pin high: it answers at 0x69
