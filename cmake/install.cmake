@@ -1,6 +1,7 @@
 # What `cmake --install` puts under its prefix, and the Debian package CPack makes of it (cpack
 # -G DEB in the build folder): the tools, with the page's server module beside them where they
-# load it, the board image, and the shipped scenarios, expectations and GTKWave view.
+# load it, the board image, the shipped scenarios, expectations and GTKWave view; and the Python
+# package (python/).
 include(GNUInstallDirs)
 install(TARGETS motion-sim board-emu motion-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS serve_http LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -17,6 +18,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_CONTACT "motion transmitter firmware team")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# The libraries the tools link, as dpkg-shlibdeps finds them.
+# The libraries the tools link, as dpkg-shlibdeps finds them, and what the Python package needs:
+# the interpreter its extension is built for, and numpy.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PYTHON_PACKAGE_DEPENDS}")
 include(CPack)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build's tools (prefix: cmake --install; deb: the package CPack makes, unpacked
 # with dpkg-deb -x) into a scratch folder and runs each from there: their versions, a run of
-# each firmware runner against the shipped expectations, the page served and fetched, and the
-# monitor on bytes kept in a file. Exits non-zero at the first thing that is not so.
+# each firmware runner against the shipped expectations, the page served and fetched, the
+# monitor on bytes kept in a file, and the Python package imported from there. Exits non-zero at the first thing that is not so.
 #   sh installed_tools.sh prefix|deb BUILD_DIR
 set -eu
 form=$1
@@ -15,7 +15,10 @@ if [ "$form" = prefix ]; then
 else
   (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
   package=$(ls "$work"/package/*.deb)
-  dpkg-deb -I "$package" | grep -q "Depends: .*libelf1" || { echo "no dependency on libelf1"; exit 1; }
+  depends=$(dpkg-deb -f "$package" Depends)
+  for dependency in libelf1 python3-numpy "python3 (<< 3.12)"; do
+    case "$depends" in *"$dependency"*) ;; *) echo "no dependency on $dependency: $depends"; exit 1 ;; esac
+  done
   dpkg-deb -x "$package" "$work/root"
 fi
 usr=$work/root/usr
@@ -42,4 +45,20 @@ kill -TERM "$served"
 wait "$served" || true
 printf '\000\001\001\004' >"$work/line.bin"
 "$usr/bin/motion-monitor" "$work/line.bin" 2>/dev/null | grep -q "bytes         4"
+# The Python package, where Debian's interpreter finds it under the prefix, runs both boards, the
+# emulated one on the image installed with it.
+PYTHONPATH=$usr/lib/python3/dist-packages /usr/bin/python3 - "$usr" <<'EOF'
+import sys
+from pathlib import Path
+
+import motion_tools as mt
+
+usr = Path(sys.argv[1]).resolve()
+share = usr / "share/motion-transmitter"
+assert Path(mt.__file__).resolve().is_relative_to(usr), mt.__file__
+assert mt.shipped_firmware() == share / "firmware.elf", mt.shipped_firmware()
+for run in (mt.sim(), mt.board()):
+    verdict = run.check_file(share / "scenarios/default.expect")
+    assert verdict, verdict.text
+EOF
 echo "$form: the installed tools run"
