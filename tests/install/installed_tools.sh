@@ -3,10 +3,12 @@
 # with dpkg-deb -x) into a scratch folder and runs each from there: their versions, a run of
 # each firmware runner against the shipped expectations, the page served and fetched, the
 # monitor on bytes kept in a file, and the Python package imported from there. Exits non-zero at the first thing that is not so.
-#   sh installed_tools.sh prefix|deb BUILD_DIR
+# With `python` (a build that makes the Python package), the package is checked too.
+#   sh installed_tools.sh prefix|deb BUILD_DIR [python]
 set -eu
 form=$1
 build=$2
+python=${3-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -16,9 +18,11 @@ else
   (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
   package=$(ls "$work"/package/*.deb)
   depends=$(dpkg-deb -f "$package" Depends)
-  for dependency in libelf1 python3-numpy "python3 (<< 3.12)"; do
-    case "$depends" in *"$dependency"*) ;; *) echo "no dependency on $dependency: $depends"; exit 1 ;; esac
-  done
+  needs() {
+    case "$depends" in *"$1"*) ;; *) echo "no dependency on $1: $depends"; exit 1 ;; esac
+  }
+  needs libelf1
+  [ -z "$python" ] || { needs python3-numpy; needs "python3 (<< 3.12)"; }
   dpkg-deb -x "$package" "$work/root"
 fi
 usr=$work/root/usr
@@ -47,7 +51,7 @@ printf '\000\001\001\004' >"$work/line.bin"
 "$usr/bin/motion-monitor" "$work/line.bin" 2>/dev/null | grep -q "bytes         4"
 # The Python package, where Debian's interpreter finds it under the prefix, runs both boards, the
 # emulated one on the image installed with it.
-PYTHONPATH=$usr/lib/python3/dist-packages /usr/bin/python3 - "$usr" <<'EOF'
+[ -z "$python" ] || PYTHONPATH=$usr/lib/python3/dist-packages /usr/bin/python3 - "$usr" <<'EOF'
 import sys
 from pathlib import Path
 
