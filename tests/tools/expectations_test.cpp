@@ -6,9 +6,12 @@
 #include "tools/errors.h"
 #include "tools/expectation_file.h"
 #include "tools/expectations.h"
+#include "tools/golden_log.h"
+#include "tools/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
             "# what the run must show\n\n  no halt   # at all\r\nbytes are commands\n", false, true,
             "2 of 2 held (run.expect)\n  pass  line 3: no halt\n  pass  line 4:"}),
     support::RowName());
+
+// A stored log with a reset in it (a run the debugger reset) is matched row for row, the reset
+// row too, and a reset where the stored log has none breaks it and shows in the verdict.
+TEST(StoredLog, TakesTheResetRows) {
+    const tools::ScratchFolder scratch("stored_log");
+    const auto stored = scratch.file("stored.csv");
+    std::ofstream(stored) << "time_ns,signal,value\n40000,pa8,1\n700000,reset,debugger\n"
+                             "740000,pa8,1\n";
+    for (const bool with_reset : {true, false}) {
+        std::vector<tools::Expectation> expectations;
+        expectations.push_back(tools::golden_log(stored, 0));
+        tools::Expectations sink(std::move(expectations), stored.string());
+        sink.pa8(40'000, true);
+        sink.reset(700'000, with_reset ? "debugger" : "software");
+        sink.pa8(740'000, true);
+        sink.end(1'000'000);
+        std::ostringstream verdict;
+        sink.verdict(verdict);
+        EXPECT_EQ(sink.all_held(), with_reset) << verdict.str();
+        if (!with_reset) {
+            EXPECT_NE(verdict.str().find(">     0.000700 s  reset (software)"), std::string::npos)
+                << verdict.str();
+        }
+    }
+}
 
 struct Refused {
     const char* name;

@@ -120,7 +120,7 @@ class Period final : public Check {
 class NoHalt final : public Check {
   public:
     Why see(const Seen& event) override {
-        return event.kind == Seen::Kind::Halt ? Why("the firmware halted in " + event.function)
+        return event.kind == Seen::Kind::Halt ? Why("the firmware halted in " + event.text)
                                               : std::nullopt;
     }
     Why finish(const RunEnd& /*end*/) override { return std::nullopt; }

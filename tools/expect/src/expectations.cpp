@@ -22,7 +22,9 @@ std::string event_text(const Seen& event) {
     case Seen::Kind::Tx:
         return at + "byte " + checks::byte_text(static_cast<uint8_t>(event.value));
     case Seen::Kind::Halt:
-        return at + "halt in " + event.function;
+        return at + "halt in " + event.text;
+    case Seen::Kind::Reset:
+        return at + "reset (" + event.text + ")";
     case Seen::Kind::End:
         break;
     }
@@ -54,7 +56,11 @@ void Expectations::variables(trace::Nanoseconds /*time*/, const trace::Variables
 
 void Expectations::halt(trace::Nanoseconds time, std::string_view function) {
     halted_in_ = std::string(function);
-    see({.time = time, .kind = Seen::Kind::Halt, .function = std::string(function)});
+    see({.time = time, .kind = Seen::Kind::Halt, .text = std::string(function)});
+}
+
+void Expectations::reset(trace::Nanoseconds time, std::string_view cause) {
+    see({.time = time, .kind = Seen::Kind::Reset, .text = std::string(cause)});
 }
 
 // The end is the event at which what did not hold by then broke, with nothing after it.

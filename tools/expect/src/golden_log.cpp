@@ -34,7 +34,9 @@ std::optional<Row> row_of(const Seen& event) {
     case Seen::Kind::Tx:
         return Row{event.time, "tx", std::to_string(event.value)};
     case Seen::Kind::Halt:
-        return Row{event.time, "halt", event.function};
+        return Row{event.time, "halt", event.text};
+    case Seen::Kind::Reset:
+        return Row{event.time, "reset", event.text};
     case Seen::Kind::End:
         break;
     }

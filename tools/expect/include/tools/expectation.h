@@ -12,11 +12,11 @@ namespace tools {
 
 // An event of the run as the expectations see it.
 struct Seen {
-    enum class Kind { Pa8, Tx, Halt, End };
+    enum class Kind { Pa8, Tx, Halt, Reset, End };
     trace::Nanoseconds time;
     Kind kind;
-    int value = 0;          // PA8's level, the byte sent
-    std::string function{}; // where the firmware halted
+    int value = 0;      // PA8's level, the byte sent
+    std::string text{}; // where the firmware halted, why the chip was reset
 };
 
 // What the run left at its end.

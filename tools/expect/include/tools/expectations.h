@@ -26,6 +26,7 @@ class Expectations final : public trace::Sink {
     [[nodiscard]] bool wants_i2c() const override { return wants_sensor_; }
     void variables(trace::Nanoseconds time, const trace::Variables& vars) override;
     void halt(trace::Nanoseconds time, std::string_view function) override;
+    void reset(trace::Nanoseconds time, std::string_view cause) override;
     void end(trace::Nanoseconds time) override;
 
     // Why an expectation did not hold, and the events around the one that broke it.
