@@ -25,11 +25,15 @@ struct ImageRun {
     std::vector<uint8_t> sram; // all of it: the stack holds the exception frames
     uint64_t ticks_folded = 0;
     uint64_t interpreted = 0;
+    std::optional<emu::ExecutionCounts> counts; // when counted
 };
 
-ImageRun run_image(const emu::Shortcuts& shortcuts) {
+ImageRun run_image(const emu::Shortcuts& shortcuts, bool count = false) {
     ImageRun run;
     emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
+    if (count) {
+        (void)board.chip().count_execution();
+    }
     devices::Mpu6050 sensor{devices::MotionScenario{}};
     board.attach_sensor(sensor);
     support::Recorder recorder;
@@ -41,6 +45,9 @@ ImageRun run_image(const emu::Shortcuts& shortcuts) {
     board.chip().read_memory(emu::SRAM_BASE, run.sram.data(), run.sram.size());
     run.ticks_folded = board.chip().ticks_folded();
     run.interpreted = board.chip().interpreted();
+    if (count) {
+        run.counts = *board.chip().execution_counts();
+    }
     return run;
 }
 
@@ -69,6 +76,25 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
         if (set.shortcuts.idle_skipping && set.shortcuts.tick_folding) {
             EXPECT_GT(run.result.skipped_cycles * 10, run.result.cycles * 9);
         }
+    }
+}
+
+// What runs is counted alike with every shortcut as with none: a skipped or folded wait counts
+// its rounds and its ticks as run. The image runs only from flash and never sleeps, so the counts
+// add up to its cycles; the tick handler ran once a millisecond from HAL_Init's tick on.
+TEST(ImageExecutionCounts, AreTheSameWithEveryShortcutAndAddUpToTheCycles) {
+    const ImageRun plain = run_image(emu::Shortcuts::none(), true);
+    ASSERT_TRUE(plain.counts.has_value());
+    EXPECT_EQ(plain.counts->total(), plain.result.cycles);
+    const emu::Chip chip{std::filesystem::path(FIRMWARE_ELF)};
+    const uint32_t tick_handler = chip.image().symbol("SysTick_Handler")->address();
+    EXPECT_NEAR(static_cast<double>(plain.counts->runs(tick_handler)), 1000.0, 2.0);
+    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
+        SCOPED_TRACE(set.name);
+        const ImageRun run = run_image(set.shortcuts, true);
+        EXPECT_EQ(run.result.cycles, plain.result.cycles);
+        EXPECT_TRUE(*run.counts == *plain.counts)
+            << run.counts->total() << " against " << plain.counts->total();
     }
 }
 

@@ -290,13 +290,18 @@ struct ShortcutRun {
     emu::RunResult ended;
     uint64_t ticks_folded = 0;
     uint64_t interpreted = 0;
+    std::optional<emu::ExecutionCounts> counts; // when counted
 };
 
-ShortcutRun run_with(const char* program_name, const emu::Shortcuts& shortcuts) {
+ShortcutRun run_with(const char* program_name, const emu::Shortcuts& shortcuts,
+                     bool count = false) {
     constexpr trace::Nanoseconds STOP_EVERY = 7'300'000;
     ShortcutRun run;
     emu::Board board(program(program_name));
     board.chip().set_shortcuts(shortcuts);
+    if (count) {
+        (void)board.chip().count_execution();
+    }
     support::Recorder recorder;
     board.add_sink(recorder);
     for (trace::Nanoseconds t = STOP_EVERY; t < 100 * MS; t += STOP_EVERY) {
@@ -307,6 +312,9 @@ ShortcutRun run_with(const char* program_name, const emu::Shortcuts& shortcuts) 
     run.events = recorder;
     run.ticks_folded = board.chip().ticks_folded();
     run.interpreted = board.chip().interpreted();
+    if (count) {
+        run.counts = *board.chip().execution_counts();
+    }
     return run;
 }
 
@@ -344,6 +352,20 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
         if (set.shortcuts.idle_skipping) {
             EXPECT_GT(run.midway.skipped_cycles * 10, run.midway.cycles * 9);
         }
+    }
+}
+
+// What runs is counted alike with every shortcut as with none, with the waits these programs
+// make (a handler that changes what the wait reads on some ticks, an interrupt mid-wait).
+TEST_P(IdleSkipping, ExecutionIsCountedTheSameWithAndWithoutSkipping) {
+    const ShortcutRun plain = run_with(GetParam().program, emu::Shortcuts::none(), true);
+    EXPECT_GT(plain.counts->total(), plain.ended.cycles / 2);
+    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
+        SCOPED_TRACE(set.name);
+        const ShortcutRun run = run_with(GetParam().program, set.shortcuts, true);
+        EXPECT_EQ(run.ended.cycles, plain.ended.cycles);
+        EXPECT_TRUE(*run.counts == *plain.counts)
+            << run.counts->total() << " against " << plain.counts->total();
     }
 }
 

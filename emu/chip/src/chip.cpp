@@ -3,6 +3,7 @@
 #include "emu/cpu.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace emu {
@@ -116,6 +117,23 @@ void Chip::attach_i2c1(uint8_t address7, devices::I2cTarget& target) {
 
 Nanoseconds Chip::now() const {
     return to_ns(timebase_.ps_at(cpu_.cycles()));
+}
+
+const ExecutionCounts& Chip::count_execution() {
+    if (!counts_) {
+        counts_ = std::make_unique<ExecutionCounts>(
+            [this](uint32_t address, uint16_t& first, uint16_t& second) {
+                std::array<uint16_t, 2> halfwords{};
+                if (!cpu_.read_memory(address, halfwords.data(), sizeof halfwords)) {
+                    return false;
+                }
+                first = halfwords[0];
+                second = halfwords[1];
+                return true;
+            });
+        cpu_.count_execution(counts_.get());
+    }
+    return *counts_;
 }
 
 bool Chip::read_global(std::string_view name, void* out, size_t size) const {

@@ -258,20 +258,32 @@ void Cpu::on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     if (!jumped && !s.any_check() && cycles <= s.deadline && !s.classes.needs_look(pc)) [[likely]] {
         s.last_pc = pc;
         s.next_sequential = pc + size;
+        if (s.counts != nullptr) [[unlikely]] {
+            s.count(pc);
+        }
         return;
     }
-    on_code_checked(uc, s, pc, size);
+    if (on_code_checked(uc, s, pc, size) && s.counts != nullptr) {
+        s.count(pc);
+    }
 }
 
-void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size) {
+void Cpu::HookState::count(uint32_t pc) {
+    counts->ran(pc, [this](unsigned n) {
+        return cpu->reg(n == ExecutionCounts::XPSR ? UC_ARM_REG_XPSR
+                                                   : core_register_id(static_cast<int>(n)));
+    });
+}
+
+bool Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size) {
     if (s.checks.resuming) { // checked below already: it now runs with its accesses hooked
         s.checks.resuming = false;
-        return;
+        return true;
     }
     if (s.cpu->breaks_at(pc)) { // before the instruction does anything
         s.cpu->debug_.break_hit = pc;
         s.cpu->stop_for_debugger();
-        return;
+        return false;
     }
     s.last_pc = pc;
     s.ran_outside_flash = s.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
@@ -281,7 +293,7 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         s.stopped.by_hook = true;
         s.stopped.reason = Stop::LoopHead;
         uc_emu_stop(uc);
-        return;
+        return false;
     }
     if (s.checks.watch_masks) {
         s.watch_hit(pc);
@@ -291,36 +303,38 @@ void Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         s.stopped.reason = Stop::DivideByZero;
         s.stopped.value = pc;
         uc_emu_stop(uc);
-        return;
+        return false;
     }
     if (s.cycles > s.deadline || s.checks.stop) {
         s.stopped.by_hook = true;
         s.stopped.reason = s.checks.stop ? Stop::Requested : Stop::Deadline;
         uc_emu_stop(uc);
-        return;
+        return false;
     }
     if (!s.classes.needs_look(pc)) {
-        return;
+        return true;
     }
     const uint8_t code = s.code_class(pc, size);
     if (const Fixup fixup = s.fixup_for(pc, code); fixup != Fixup::None) {
         s.stopped.by_hook = true;
         s.fixup = fixup;
         uc_emu_stop(uc);
-        return;
+        return false;
     }
     if (s.stop_at_fp && (code & CodeClasses::FP) != 0) {
         s.stopped.by_hook = true;
         s.stopped.reason = Stop::FpInstruction;
         s.stopped.value = pc;
         uc_emu_stop(uc);
-        return;
+        return false;
     }
     if (!s.access.checking && s.may_fault_unaligned(code)) [[unlikely]] {
         s.stopped.by_hook = true;
         s.access.recheck = true;
         uc_emu_stop(uc);
+        return false;
     }
+    return true;
 }
 
 void Cpu::HookState::watch_hit(uint32_t pc) {

@@ -71,6 +71,7 @@ class Tracer {
         state_ = start;
         while (trace_.length < rules_.max_steps) {
             ++trace_.length;
+            trace_.path.push_back(state_.pc);
             const std::optional<bool> ended = step();
             if (!ended) {
                 return std::nullopt;

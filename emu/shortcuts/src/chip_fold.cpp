@@ -178,6 +178,12 @@ bool Chip::fold_ticks() {
     const Cycles progress_at_next = last + tick_period - t0 - count * handler_cycles;
     const Cycles resume =
         t0 + (progress_at_next - 1U) / round_cycles * round_cycles + count * handler_cycles;
+    if (ExecutionCounts* counts = cpu_.execution_counts()) {
+        // Each tick ran the handler once; between them the loop ran whole rounds, from the head
+        // back to it.
+        counts->ran_path(handler.path, 0, count);
+        counts->ran_path(round.path, round.path.front(), (progress_at_next - 1U) / round_cycles);
+    }
     cpu_.write_memory(handler.word, &x, sizeof x);
     const CoreRegisters at_head = head_after(round, x, regs);
     for (unsigned n = 0; n < at_head.r.size(); ++n) {

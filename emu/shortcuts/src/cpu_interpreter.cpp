@@ -134,6 +134,11 @@ std::optional<StopInfo> Cpu::interpret_run() {
             interpreting_ = false;
             return std::nullopt;
         }
+        if (s.counts != nullptr) {
+            s.counts->ran(pc, [&regs](unsigned n) {
+                return n == ExecutionCounts::XPSR ? regs.xpsr : regs.r.at(n);
+            });
+        }
         if (effect->device && effect->stores) {
             bus_.write(effect->address, effect->size, effect->data);
         } else if (effect->device) {

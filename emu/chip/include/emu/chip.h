@@ -136,6 +136,10 @@ class Chip {
     // How many times the core's engine was started so far.
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     [[nodiscard]] uint64_t interpreted() const { return cpu_.interpreted(); }
+    // From now on, every instruction that runs from flash is counted, with each conditional
+    // branch's outcome (emu/execution_counts.h); the same counts whatever shortcuts are on.
+    const ExecutionCounts& count_execution();
+    [[nodiscard]] const ExecutionCounts* execution_counts() const { return counts_.get(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);
     }
@@ -230,6 +234,7 @@ class Chip {
     Wiring wiring_;
     std::unique_ptr<ChipModels> models_;
     IdleSkipper idle_{cpu_, bus_};
+    std::unique_ptr<ExecutionCounts> counts_;
 
     HaltListener halt_listener_;
     ResetListener reset_listener_;

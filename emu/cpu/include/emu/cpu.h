@@ -7,6 +7,7 @@
 #include "elf/raw_image.h"
 #include "emu/bus.h"
 #include "emu/code_classes.h"
+#include "emu/execution_counts.h"
 #include "emu/loop_probe.h"
 #include "emu/memory_map.h"
 #include "emu/thumb_decode.h"
@@ -155,6 +156,10 @@ class Cpu {
     void clear_exclusive_monitor() { hook_.monitor_closed = true; }
 
     [[nodiscard]] Cycles cycles() const { return hook_.cycles; }
+    // Counts every instruction that runs, in the engine and the interpreter, into `counts`
+    // (nullptr: none).
+    void count_execution(ExecutionCounts* counts) { hook_.counts = counts; }
+    [[nodiscard]] ExecutionCounts* execution_counts() const { return hook_.counts; }
     // How many times the engine was started: each start costs far more than an instruction.
     [[nodiscard]] uint64_t starts() const { return starts_; }
     // How many instructions the interpreter executed.
@@ -263,6 +268,8 @@ class Cpu {
         bool ran_outside_flash = false;
         LoopProbe probe;
         Cpu* cpu = nullptr;
+        ExecutionCounts* counts = nullptr; // what runs is counted there, when set
+        void count(uint32_t pc);
 
         void watch_hit(uint32_t pc);
         [[nodiscard]] bool divides_by_zero(uint32_t pc) const;
@@ -283,8 +290,9 @@ class Cpu {
         std::array<uint8_t, 8> bytes{};
     };
     static void on_code(uc_engine* uc, uint64_t address, uint32_t size, void* user);
-    // The hook's checks beyond the common case of the next instruction in line.
-    static void on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size);
+    // The hook's checks beyond the common case of the next instruction in line: true when the
+    // instruction runs now, false when the engine stops before it.
+    static bool on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t size);
     static bool on_read(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,
                         void* user);
     static bool on_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value,

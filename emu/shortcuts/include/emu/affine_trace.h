@@ -89,9 +89,10 @@ struct TraceRules {
 };
 
 struct Trace {
-    AffineState end;       // the state it ends in
-    unsigned length = 0;   // instructions
-    bool moves_sp = false; // SP is not what it was before some instruction
+    AffineState end;            // the state it ends in
+    unsigned length = 0;        // instructions
+    std::vector<uint32_t> path; // their addresses, in the order they run
+    bool moves_sp = false;      // SP is not what it was before some instruction
     std::vector<Guard> guards;
     uint32_t word = 0;            // the address of x (0 when the trace read none)
     uint32_t value = 0;           // its value then

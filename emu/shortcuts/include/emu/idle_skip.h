@@ -48,6 +48,8 @@ class IdleSkipper {
   private:
     // `cycles` pass without the core: counted as skipped, the probe back to watching.
     void pass(Cycles cycles);
+    // The round checked is not repeated by a skip: its instructions are not kept for the counts.
+    void end_round() const;
 
     Cpu& cpu_;
     Bus& bus_;

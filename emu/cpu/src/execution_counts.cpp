@@ -1,0 +1,185 @@
+#include "emu/execution_counts.h"
+
+#include "emu/thumb_bits.h"
+#include "emu/thumb_decode.h"
+
+#include <bit>
+#include <numeric>
+#include <utility>
+
+namespace emu {
+
+ExecutionCounts::ExecutionCounts(Fetch fetch)
+    : fetch_(std::move(fetch)), runs_(FLASH_SIZE / 2), taken_(FLASH_SIZE / 2),
+      skipped_(FLASH_SIZE / 2), decoded_(FLASH_SIZE / 2) {}
+
+std::optional<ExecutionCounts::ItBlock> ExecutionCounts::it_block(uint16_t first) {
+    const unsigned first_cond = (first >> 4U) & 0xFU;
+    const unsigned mask = first & 0xFU;
+    // IT with AL makes nothing conditional.
+    if ((first & 0xFF00U) != 0xBF00U || mask == 0 || (first_cond & 0xEU) == 0xEU) {
+        return std::nullopt;
+    }
+    return ItBlock{static_cast<unsigned>(4 - std::countr_zero(mask)), first_cond, mask};
+}
+
+unsigned ExecutionCounts::it_block_at(uint32_t address) const {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    if (!fetch_(address, first, second)) {
+        return 0;
+    }
+    const std::optional<ItBlock> block = it_block(first);
+    return block ? block->size : 0;
+}
+
+std::optional<std::size_t> ExecutionCounts::slot(uint32_t address) {
+    const uint32_t offset = address >= FLASH_BASE ? address - FLASH_BASE : address;
+    if (offset >= FLASH_SIZE || (address < FLASH_BASE && address >= FLASH_SIZE)) {
+        return std::nullopt;
+    }
+    return offset / 2U;
+}
+
+std::optional<ExecutionCounts::Branch> ExecutionCounts::branch_at(uint32_t address) const {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    if (!fetch_(address, first, second)) {
+        return std::nullopt;
+    }
+    const thumb::Insn insn = thumb::decode(first, second);
+    const bool conditional = (insn.op == thumb::Op::B && insn.cond != thumb::COND_ALWAYS) ||
+                             insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz;
+    if (!conditional) {
+        return std::nullopt;
+    }
+    return Branch{.length = insn.length, .target = address + 4U + insn.imm};
+}
+
+uint32_t ExecutionCounts::length_at(uint32_t address) const {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    return fetch_(address, first, second) && thumb::is_wide(first) ? 4U : 2U;
+}
+
+void ExecutionCounts::count(std::size_t at, bool taken, uint64_t times) {
+    runs_[at] += times;
+    if (taken) {
+        taken_[at] += times;
+    }
+}
+
+ExecutionCounts::Decoded ExecutionCounts::decoded(std::size_t at, uint32_t pc) {
+    Decoded& known = decoded_[at];
+    if (known.kind != Kind::Unknown) {
+        return known;
+    }
+    known.kind = Kind::Other;
+    uint16_t first = 0;
+    uint16_t second = 0;
+    if (fetch_(pc, first, second)) {
+        const thumb::Insn insn = thumb::decode(first, second);
+        if (insn.op == thumb::Op::B && insn.cond != thumb::COND_ALWAYS) {
+            known.kind = Kind::Conditional;
+            known.operand = insn.cond;
+        } else if (insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz) {
+            known.kind = insn.op == thumb::Op::Cbz ? Kind::Cbz : Kind::Cbnz;
+            known.operand = insn.rn;
+        } else if (it_block(first)) {
+            mark_it_block(pc, first);
+        }
+    }
+    return known;
+}
+
+// IT's first condition, then for each further instruction the condition with its low bit from
+// the mask, from its top bit down; the mask's lowest set bit ends the block.
+void ExecutionCounts::mark_it_block(uint32_t pc, uint16_t first) {
+    const ItBlock block = *it_block(first);
+    uint32_t at = pc + 2U;
+    for (unsigned n = 0; n < block.size; ++n) {
+        const unsigned low = n == 0 ? block.first_cond & 1U : (block.mask >> (4U - n)) & 1U;
+        const std::optional<std::size_t> in = slot(at);
+        if (!in) {
+            return;
+        }
+        decoded_[*in].it_cond = static_cast<uint8_t>((block.first_cond & 0xEU) | low);
+        at += length_at(at);
+    }
+}
+
+bool ExecutionCounts::condition_holds(unsigned cond, uint32_t xpsr) {
+    return thumb::condition_holds(cond, xpsr);
+}
+
+void ExecutionCounts::ran_plain(std::size_t at, uint32_t pc, bool taken) {
+    count(at, taken, 1);
+    keep({pc, taken, false});
+}
+
+// A conditional instruction whose condition fails does nothing: reached, not run.
+void ExecutionCounts::skipped_at(std::size_t at, uint32_t pc) {
+    ++skipped_[at];
+    keep({pc, false, true});
+}
+
+void ExecutionCounts::keep(const Kept& kept) {
+    if (!keeping_) {
+        return;
+    }
+    if (round_.size() < MOST_KEPT) {
+        round_.push_back(kept);
+    } else {
+        round_overflowed_ = true;
+    }
+}
+
+void ExecutionCounts::ran_path(std::span<const uint32_t> path, uint32_t then, uint64_t times) {
+    for (std::size_t n = 0; n < path.size(); ++n) {
+        const std::optional<std::size_t> at = slot(path[n]);
+        if (!at) {
+            continue;
+        }
+        const uint32_t next = n + 1 < path.size() ? path[n + 1] : then;
+        const std::optional<Branch> branch = branch_at(path[n]);
+        count(*at, branch && next != path[n] + branch->length, times);
+    }
+}
+
+void ExecutionCounts::begin_round() {
+    round_.clear();
+    keeping_ = true;
+    round_overflowed_ = false;
+}
+
+void ExecutionCounts::repeat_round(uint64_t rounds) {
+    for (const Kept& kept : round_) {
+        if (kept.skipped) {
+            skipped_[*slot(kept.pc)] += rounds;
+        } else {
+            count(*slot(kept.pc), kept.taken, rounds);
+        }
+    }
+    keeping_ = false;
+}
+
+uint64_t ExecutionCounts::runs(uint32_t address) const {
+    const std::optional<std::size_t> at = slot(address);
+    return at ? runs_[*at] : 0;
+}
+
+uint64_t ExecutionCounts::total() const {
+    return std::accumulate(runs_.begin(), runs_.end(), uint64_t{0});
+}
+
+uint64_t ExecutionCounts::skipped(uint32_t address) const {
+    const std::optional<std::size_t> at = slot(address);
+    return at ? skipped_[*at] : 0;
+}
+
+uint64_t ExecutionCounts::taken(uint32_t address) const {
+    const std::optional<std::size_t> at = slot(address);
+    return at ? taken_[*at] : 0;
+}
+
+} // namespace emu
