@@ -41,6 +41,10 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         {image + " --gdb 0 --serial tcp:0", "a TCP radio line under the debugger", "no --serial"},
         {image + " --gdb 0 --realtime 1", "a pace under the debugger", "no --realtime"},
         {image + " --gdb --serve", "a page under the debugger", "--gdb takes no --serve"},
+        {image + " --gdb 0 --coverage c.info", "coverage under the debugger",
+         "--gdb takes no --coverage"},
+        {image + " " + SCENARIOS_DIR + " --coverage c.info", "coverage of several runs",
+         "--coverage and live lines take one"},
         // An option whose port may be left out takes the next argument as its port (the excerpt
         // of a long path is cut, so only the advice is matched).
         {image + " --gdb " + SCENARIOS_DIR + "/slow_sweep.csv", "a scenario after --gdb",

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace cli_test {
 namespace {
@@ -49,6 +50,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageForm,
                          testing::Values(Form{"IntelHex", "ihex", "firmware.hex"},
                                          Form{"RawBinary", "binary", "firmware.bin"}),
                          support::RowName());
+
+// The coverage report maps what ran to the sources through the image's debug information: an
+// image without it is refused before the run, in one line.
+TEST(ImageCoverage, NeedsTheDebugInformation) {
+    const Scratch scratch;
+    for (const auto& [objcopy, file] :
+         {std::pair{"--strip-debug", "stripped.elf"}, std::pair{"-O ihex", "firmware.hex"}}) {
+        const std::string image = scratch.file(file).string();
+        ASSERT_EQ(support::run_tool(std::string(ARM_OBJCOPY) + " " + objcopy + " " + FIRMWARE_ELF +
+                                        " " + image,
+                                    scratch.dir())
+                      .status,
+                  0);
+        const auto run =
+            support::run_tool(std::string(BOARD_EMU) + " " + image + " --duration 1 --coverage " +
+                                  scratch.file("run.info").string(),
+                              scratch.dir());
+        EXPECT_EQ(run.status, 2) << file;
+        EXPECT_NE(run.err.find("--coverage: " + image + " has no"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << file;
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("run.info"))) << file;
+    }
+}
 
 struct Hostile {
     const char* name;

@@ -103,6 +103,9 @@ def test_options_are_only_the_tools_and_values_stay_values(tmp_path):
     # A file name that looks like an option is a file name.
     mt.sim(duration=1, log=tmp_path / "--vcd")
     assert (tmp_path / "--vcd").read_text().startswith("time_ns,signal,value\n")
+    # The board's own outputs: its coverage.
+    mt.board(duration=1, coverage=tmp_path / "run.info")
+    assert (tmp_path / "run.info").read_text().startswith("TN:board_emu\nSF:")
 
 
 def test_runs_in_turn_from_threads_each_from_reset():

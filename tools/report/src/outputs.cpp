@@ -70,7 +70,8 @@ void commit_standard_output() {
 std::ostream& summary_stream(const RunOptions& options) {
     const bool taken = (options.log && is_standard_output(*options.log)) ||
                        (options.vcd && is_standard_output(*options.vcd)) ||
-                       (options.junit && is_standard_output(*options.junit));
+                       (options.junit && is_standard_output(*options.junit)) ||
+                       (options.coverage && is_standard_output(*options.coverage));
     return taken ? std::cerr : std::cout;
 }
 
@@ -107,6 +108,9 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (options.junit) {
         files.emplace_back("--junit", *options.junit);
     }
+    if (options.coverage) {
+        files.emplace_back("--coverage", *options.coverage);
+    }
     refuse_clashes(files, inputs);
     if (options.expect || options.expect_log) {
         std::vector<Expectation> all;
@@ -136,6 +140,15 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (options.junit) {
         junit_file_ = std::make_unique<OutputFile>(*options.junit);
     }
+    if (options.coverage) {
+        coverage_file_ = std::make_unique<OutputFile>(*options.coverage);
+    }
+}
+
+void Outputs::write_coverage(const std::function<void(std::ostream&)>& write) {
+    if (coverage_file_ && write) {
+        write(coverage_file_->stream());
+    }
 }
 
 void Outputs::stream_out() {
@@ -154,7 +167,8 @@ void Outputs::stream_out() {
 }
 
 void Outputs::commit() {
-    const std::array<OutputFile*, 3> files{log_file_.get(), vcd_file_.get(), junit_file_.get()};
+    const std::array<OutputFile*, 4> files{log_file_.get(), vcd_file_.get(), junit_file_.get(),
+                                           coverage_file_.get()};
     if (expectations_) {
         expectations_->verdict(summary_out_);
     }

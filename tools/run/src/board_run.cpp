@@ -1,5 +1,7 @@
 #include "tools/board_run.h"
 
+#include "tools/coverage_report.h"
+
 #include "tools/errors.h"
 #include "tools/interrupt.h"
 #include "tools/run_inputs.h"
@@ -67,6 +69,14 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
                                   .interpreter = !board_options.no_interpreter});
     board_->add_sink(probe_);
     board_->add_sink(sinks_);
+    if (options.coverage) {
+        try {
+            lines_ = elf::read_line_table(board_options.firmware);
+        } catch (const elf::Error& error) {
+            throw InputError("--coverage: " + std::string(error.what()));
+        }
+        (void)board_->chip().count_execution();
+    }
 }
 
 BoardRun::~BoardRun() = default;
@@ -129,7 +139,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                      .warnings = probe_warnings_,
                      .not_shown = probe_.absent(),
                      .clipping = sensor_.clipping(),
-                     .interrupted_by = interrupt_signal()};
+                     .interrupted_by = interrupt_signal(),
+                     .write_coverage = {}};
     if (result.halt) {
         report.halted_in = result.halt->name();
     }
@@ -137,6 +148,11 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                            sensor_.unmodelled().end());
     const auto& chip_warnings = board_->chip().warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
+    if (lines_) {
+        report.write_coverage = [this](std::ostream& out) {
+            write_lcov(out, "board_emu", *lines_, *board_->chip().execution_counts());
+        };
+    }
     return report;
 }
 

@@ -7,6 +7,7 @@ namespace tools {
 void close_outputs(Outputs& outputs, const RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
     outputs.summary().clipped(report.clipping);
+    outputs.write_coverage(report.write_coverage);
     outputs.commit();
 }
 

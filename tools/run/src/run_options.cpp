@@ -236,6 +236,9 @@ std::string debugger_conflict(const RunOptions& options) {
     if (options.serve) {
         return "--gdb takes no --serve: the debugger, not a page, steers a debugged run";
     }
+    if (options.coverage) {
+        return "--gdb takes no --coverage: a debugger may load other code into the run";
+    }
     return {};
 }
 
@@ -281,10 +284,11 @@ void take_scenarios(RunOptions& options) {
     if (standard_input) {
         throw CLI::ValidationError("standard input (-) serves one run only, not several");
     }
-    if (options.log || options.vcd || options.expect_log || options.realtime || options.serial ||
-        options.motion || options.serve) {
+    if (options.log || options.vcd || options.expect_log || options.coverage || options.realtime ||
+        options.serial || options.motion || options.serve) {
         throw CLI::ValidationError("several scenarios run apart with their verdicts only: "
-                                   "--log, --vcd, --expect-log and live lines take one");
+                                   "--log, --vcd, --expect-log, --coverage and live lines take "
+                                   "one");
     }
     if (options.campaign_run) {
         if (*options.campaign_run >= options.campaign.size()) {
@@ -410,6 +414,10 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
         ->required()
         ->check(EXISTING_FILE);
     add_run_options(app, options);
+    app.add_option("--coverage", options.coverage,
+                   "write what the image ran to FILE as an lcov tracefile (lines, functions, "
+                   "branches) for genhtml; the image must carry its debug information")
+        ->option_text("FILE");
     add_parsed(
         app, "--load-address", "ADDRESS",
         [&board_options](const std::string& text) {

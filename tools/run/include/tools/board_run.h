@@ -6,6 +6,7 @@
 
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
+#include "elf/line_table.h"
 #include "emu/board.h"
 #include "tools/fanout.h"
 #include "tools/firmware_probe.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,7 @@ class BoardRun final : public Runner {
     FirmwareProbe probe_;
     Pace* pacer_ = nullptr;
     Progress progress_;
+    std::optional<elf::LineTable> lines_; // the image's, when its coverage is written
     const volatile std::sig_atomic_t* end_request_;
 };
 

@@ -45,6 +45,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> expect;     // what the run must show
     std::optional<std::filesystem::path> junit;      // the expectations' verdict as JUnit XML
     std::optional<std::filesystem::path> expect_log; // a stored event log the run must match
+    std::optional<std::filesystem::path> coverage;   // what the image ran, as lcov (board-emu)
     int64_t tolerance_us = 0;                        // how far its times may lie
     uint8_t whoami = 0x68;
     std::optional<std::filesystem::path> sensor_profile; // the part's imperfections
@@ -94,9 +95,10 @@ struct BoardOptions {
     std::optional<uint16_t> gdb_port = std::nullopt; // serve a debugger (0: any free port)
 };
 
-// Adds FIRMWARE (ELF, .hex or .bin), --load-address, the run options, --no-idle-skipping,
-// --no-interpreter and --gdb [PORT] to `app`; --gdb refuses --realtime, --serial, --serve and
-// several scenarios (the debugger sets the pace of one run).
+// Adds FIRMWARE (ELF, .hex or .bin), --load-address, the run options, --coverage FILE,
+// --no-idle-skipping, --no-interpreter and --gdb [PORT] to `app`; --gdb refuses --realtime,
+// --serial, --serve, --coverage and several scenarios (the debugger sets the pace of one run and
+// may load other code).
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
 } // namespace tools

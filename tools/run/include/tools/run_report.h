@@ -4,7 +4,9 @@
 #include "devices/mpu6050.h"
 #include "trace/sink.h"
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct RunReport {
     std::vector<std::string> not_shown;   // the firmware's globals the reports could not read
     std::vector<devices::Mpu6050::Clipping> clipping; // where the sensor read its range's end
     int interrupted_by = 0;                           // the signal that ended the run early, or 0
+    // Writes what the image ran as an lcov tracefile, when --coverage asked for it.
+    std::function<void(std::ostream&)> write_coverage;
 };
 
 } // namespace tools
