@@ -32,7 +32,7 @@ ImageRun run_image(const emu::Shortcuts& shortcuts, bool count = false) {
     ImageRun run;
     emu::Board board{std::filesystem::path(FIRMWARE_ELF)};
     if (count) {
-        (void)board.chip().count_execution();
+        (void)board.chip().count_execution(true);
     }
     devices::Mpu6050 sensor{devices::MotionScenario{}};
     board.attach_sensor(sensor);
@@ -79,13 +79,24 @@ TEST(ImageIdleSkipping, SameEventsWithAndWithoutSkipping) {
     }
 }
 
-// What runs is counted alike with every shortcut as with none: a skipped or folded wait counts
-// its rounds and its ticks as run. The image runs only from flash and never sleeps, so the counts
-// add up to its cycles; the tick handler ran once a millisecond from HAL_Init's tick on.
+uint64_t stack_cycles(const emu::ExecutionCounts& counts) {
+    uint64_t cycles = 0;
+    for (const emu::CallStacks::Sample& sample : counts.stacks()->samples()) {
+        cycles += sample.cycles;
+    }
+    return cycles;
+}
+
+// What runs is counted alike with every shortcut as with none, and so are the cycles of each call
+// stack: a skipped or folded wait counts its rounds and its ticks as run. The image runs only
+// from flash and never sleeps, so the stacks' cycles add up to its cycles (an instruction whose IT
+// condition fails takes its cycle, though it does not count as run); the tick handler ran once a
+// millisecond from HAL_Init's tick on.
 TEST(ImageExecutionCounts, AreTheSameWithEveryShortcutAndAddUpToTheCycles) {
     const ImageRun plain = run_image(emu::Shortcuts::none(), true);
     ASSERT_TRUE(plain.counts.has_value());
-    EXPECT_EQ(plain.counts->total(), plain.result.cycles);
+    EXPECT_EQ(stack_cycles(*plain.counts), plain.result.cycles);
+    EXPECT_LE(plain.counts->total(), plain.result.cycles);
     const emu::Chip chip{std::filesystem::path(FIRMWARE_ELF)};
     const uint32_t tick_handler = chip.image().symbol("SysTick_Handler")->address();
     EXPECT_NEAR(static_cast<double>(plain.counts->runs(tick_handler)), 1000.0, 2.0);

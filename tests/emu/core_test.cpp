@@ -300,7 +300,7 @@ ShortcutRun run_with(const char* program_name, const emu::Shortcuts& shortcuts,
     emu::Board board(program(program_name));
     board.chip().set_shortcuts(shortcuts);
     if (count) {
-        (void)board.chip().count_execution();
+        (void)board.chip().count_execution(true);
     }
     support::Recorder recorder;
     board.add_sink(recorder);
@@ -355,8 +355,9 @@ TEST_P(IdleSkipping, EventsAreTheSameWithAndWithoutSkipping) {
     }
 }
 
-// What runs is counted alike with every shortcut as with none, with the waits these programs
-// make (a handler that changes what the wait reads on some ticks, an interrupt mid-wait).
+// What runs is counted alike with every shortcut as with none, and so are the cycles by call
+// stack, with the waits these programs make (a handler that changes what the wait reads on some
+// ticks, an interrupt mid-wait).
 TEST_P(IdleSkipping, ExecutionIsCountedTheSameWithAndWithoutSkipping) {
     const ShortcutRun plain = run_with(GetParam().program, emu::Shortcuts::none(), true);
     EXPECT_GT(plain.counts->total(), plain.ended.cycles / 2);
@@ -366,6 +367,7 @@ TEST_P(IdleSkipping, ExecutionIsCountedTheSameWithAndWithoutSkipping) {
         EXPECT_EQ(run.ended.cycles, plain.ended.cycles);
         EXPECT_TRUE(*run.counts == *plain.counts)
             << run.counts->total() << " against " << plain.counts->total();
+        EXPECT_TRUE(run.counts->stacks()->samples() == plain.counts->stacks()->samples());
     }
 }
 

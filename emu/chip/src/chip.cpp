@@ -119,7 +119,7 @@ Nanoseconds Chip::now() const {
     return to_ns(timebase_.ps_at(cpu_.cycles()));
 }
 
-const ExecutionCounts& Chip::count_execution() {
+const ExecutionCounts& Chip::count_execution(bool stacks) {
     if (!counts_) {
         counts_ = std::make_unique<ExecutionCounts>(
             [this](uint32_t address, uint16_t& first, uint16_t& second) {
@@ -132,6 +132,15 @@ const ExecutionCounts& Chip::count_execution() {
                 return true;
             });
         cpu_.count_execution(counts_.get());
+    }
+    if (stacks && counts_->stacks() == nullptr) {
+        counts_->track_stacks([this](uint32_t address) -> std::optional<CallStacks::Function> {
+            const std::optional<elf::Symbol> function = image_.function_at(address);
+            if (!function) {
+                return std::nullopt;
+            }
+            return CallStacks::Function{function->address(), function->size};
+        });
     }
     return *counts_;
 }

@@ -111,6 +111,9 @@ std::optional<uint32_t> ExceptionUnit::vector_of(int number) const {
 
 // The handler's start, after the frame is stacked (or kept, when tail-chained).
 void ExceptionUnit::activate(int number, uint32_t vector, uint32_t xpsr) {
+    if (ExecutionCounts* counts = cpu_.execution_counts()) {
+        counts->entered_exception();
+    }
     cpu_.clear_exclusive_monitor();
     thumb_ = (vector & 1U) != 0; // without it the handler's first instruction faults
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
@@ -141,6 +144,9 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
         return false; // the frame's mode does not match EXC_RETURN
     }
     deactivate(number);
+    if (ExecutionCounts* counts = cpu_.execution_counts()) {
+        counts->returned_from_exception();
+    }
     // An exception that may pre-empt the context returned to is taken at once, on the frame
     // already stacked: nothing is popped or stacked again, and the FP state stays as it is.
     if (const int next = nvic_.to_take(masks()); next != 0) {

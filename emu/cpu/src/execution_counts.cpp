@@ -85,6 +85,9 @@ ExecutionCounts::Decoded ExecutionCounts::decoded(std::size_t at, uint32_t pc) {
         } else if (insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz) {
             known.kind = insn.op == thumb::Op::Cbz ? Kind::Cbz : Kind::Cbnz;
             known.operand = insn.rn;
+        } else if (insn.op == thumb::Op::Bl || (first & 0xFF87U) == 0x4780U) { // BL, BLX Rm
+            known.kind = Kind::Call;
+            known.operand = static_cast<uint8_t>(insn.op == thumb::Op::Bl ? 4 : 2);
         } else if (it_block(first)) {
             mark_it_block(pc, first);
         }
@@ -112,15 +115,45 @@ bool ExecutionCounts::condition_holds(unsigned cond, uint32_t xpsr) {
     return thumb::condition_holds(cond, xpsr);
 }
 
-void ExecutionCounts::ran_plain(std::size_t at, uint32_t pc, bool taken) {
-    count(at, taken, 1);
-    keep({pc, taken, false});
+CallStacks::Key ExecutionCounts::stack_cycle(uint32_t pc, const Decoded& insn, uint64_t times) {
+    if (!stacks_) {
+        return 0;
+    }
+    stacks_->arrive(pc);
+    const CallStacks::Key key = stacks_->key(pc);
+    stacks_->add(key, times);
+    if (insn.kind == Kind::Call) {
+        stacks_->called(pc, insn.operand);
+    }
+    return key;
 }
 
-// A conditional instruction whose condition fails does nothing: reached, not run.
+void ExecutionCounts::ran_plain(std::size_t at, uint32_t pc, const Decoded& insn, bool taken) {
+    count(at, taken, 1);
+    keep({pc, taken, false, stack_cycle(pc, insn, 1)});
+}
+
+// A conditional instruction whose condition fails does nothing but take its cycle: reached, not
+// run.
 void ExecutionCounts::skipped_at(std::size_t at, uint32_t pc) {
     ++skipped_[at];
-    keep({pc, false, true});
+    keep({pc, false, true, stack_cycle(pc, Decoded{}, 1)});
+}
+
+void ExecutionCounts::track_stacks(CallStacks::FunctionOf function_of) {
+    stacks_.emplace(std::move(function_of));
+}
+
+void ExecutionCounts::entered_exception() {
+    if (stacks_) {
+        stacks_->entered_exception();
+    }
+}
+
+void ExecutionCounts::returned_from_exception() {
+    if (stacks_) {
+        stacks_->returned_from_exception();
+    }
 }
 
 void ExecutionCounts::keep(const Kept& kept) {
@@ -134,7 +167,11 @@ void ExecutionCounts::keep(const Kept& kept) {
     }
 }
 
-void ExecutionCounts::ran_path(std::span<const uint32_t> path, uint32_t then, uint64_t times) {
+void ExecutionCounts::ran_path(std::span<const uint32_t> path, uint32_t then, uint64_t times,
+                               bool handler) {
+    if (handler && stacks_) {
+        stacks_->entered_exception();
+    }
     for (std::size_t n = 0; n < path.size(); ++n) {
         const std::optional<std::size_t> at = slot(path[n]);
         if (!at) {
@@ -143,6 +180,10 @@ void ExecutionCounts::ran_path(std::span<const uint32_t> path, uint32_t then, ui
         const uint32_t next = n + 1 < path.size() ? path[n + 1] : then;
         const std::optional<Branch> branch = branch_at(path[n]);
         count(*at, branch && next != path[n] + branch->length, times);
+        (void)stack_cycle(path[n], decoded(*at, path[n]), times);
+    }
+    if (handler && stacks_) {
+        stacks_->returned_from_exception();
     }
 }
 
@@ -158,6 +199,9 @@ void ExecutionCounts::repeat_round(uint64_t rounds) {
             skipped_[*slot(kept.pc)] += rounds;
         } else {
             count(*slot(kept.pc), kept.taken, rounds);
+        }
+        if (stacks_) {
+            stacks_->add(kept.stack, rounds);
         }
     }
     keeping_ = false;

@@ -181,7 +181,7 @@ bool Chip::fold_ticks() {
     if (ExecutionCounts* counts = cpu_.execution_counts()) {
         // Each tick ran the handler once; between them the loop ran whole rounds, from the head
         // back to it.
-        counts->ran_path(handler.path, 0, count);
+        counts->ran_path(handler.path, 0, count, true);
         counts->ran_path(round.path, round.path.front(), (progress_at_next - 1U) / round_cycles);
     }
     cpu_.write_memory(handler.word, &x, sizeof x);

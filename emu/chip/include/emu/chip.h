@@ -137,8 +137,9 @@ class Chip {
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     [[nodiscard]] uint64_t interpreted() const { return cpu_.interpreted(); }
     // From now on, every instruction that runs from flash is counted, with each conditional
-    // branch's outcome (emu/execution_counts.h); the same counts whatever shortcuts are on.
-    const ExecutionCounts& count_execution();
+    // branch's outcome (emu/execution_counts.h), and with `stacks` its cycle by call stack (the
+    // image's functions by its symbols); the same counts whatever shortcuts are on.
+    const ExecutionCounts& count_execution(bool stacks = false);
     [[nodiscard]] const ExecutionCounts* execution_counts() const { return counts_.get(); }
     bool read_memory(uint32_t address, void* out, size_t size) const {
         return cpu_.read_memory(address, out, size);

@@ -7,6 +7,7 @@
 // the loop's rounds as taking each tick would have.
 #pragma once
 
+#include "emu/call_stacks.h"
 #include "emu/memory_map.h"
 
 #include <cstddef>
@@ -35,8 +36,9 @@ class ExecutionCounts {
             return;
         }
         const Decoded insn = decoded(*at, pc);
-        if (insn.kind == Kind::Other && insn.it_cond == NO_IT) [[likely]] {
-            ran_plain(*at, pc, false);
+        if ((insn.kind == Kind::Other || insn.kind == Kind::Call) && insn.it_cond == NO_IT)
+            [[likely]] {
+            ran_plain(*at, pc, insn, false);
             return;
         }
         const uint32_t xpsr = reg(XPSR);
@@ -50,11 +52,21 @@ class ExecutionCounts {
         } else if (insn.kind == Kind::Cbz || insn.kind == Kind::Cbnz) {
             taken = (reg(insn.operand) == 0) == (insn.kind == Kind::Cbz);
         }
-        ran_plain(*at, pc, taken);
+        ran_plain(*at, pc, insn, taken);
     }
     // The instructions of `path` ran `times` times over, each followed by the next and the last
-    // by `then`, with nothing between them (a trace of the tick handler, a round of a loop).
-    void ran_path(std::span<const uint32_t> path, uint32_t then, uint64_t times);
+    // by `then`, with nothing between them (a trace of the tick handler, `handler`, or a round of
+    // a loop).
+    void ran_path(std::span<const uint32_t> path, uint32_t then, uint64_t times,
+                  bool handler = false);
+
+    // From now on, the cycles are also kept by call stack (the cycle profile), with the
+    // functions `function_of` tells.
+    void track_stacks(CallStacks::FunctionOf function_of);
+    [[nodiscard]] const CallStacks* stacks() const { return stacks_ ? &*stacks_ : nullptr; }
+    // The exception unit took an exception, or returned from one (for the stacks).
+    void entered_exception();
+    void returned_from_exception();
 
     // A loop's round is checked from here: what runs is kept, up to a bound, to repeat it.
     void begin_round();
@@ -101,17 +113,19 @@ class ExecutionCounts {
     [[nodiscard]] static std::optional<ItBlock> it_block(uint16_t first);
 
     // What the instruction at a slot is, decoded once: its condition or register beside it.
-    enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz };
+    enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz, Call };
     static constexpr uint8_t NO_IT = 0xFF;
     struct Decoded {
         Kind kind = Kind::Unknown;
-        uint8_t operand = 0;     // the condition, or CBZ's register
+        uint8_t operand = 0;     // the condition, CBZ's register, a call's length
         uint8_t it_cond = NO_IT; // the condition an IT block before it gives it
     };
     Decoded decoded(std::size_t at, uint32_t pc);
     [[nodiscard]] static bool condition_holds(unsigned cond, uint32_t xpsr);
     // The instruction ran (taken, for a conditional branch), or was skipped by its IT condition.
-    void ran_plain(std::size_t at, uint32_t pc, bool taken);
+    void ran_plain(std::size_t at, uint32_t pc, const Decoded& insn, bool taken);
+    // The cycle of the instruction at `pc` in its stack: the stack's key (0 without stacks).
+    CallStacks::Key stack_cycle(uint32_t pc, const Decoded& insn, uint64_t times);
     void skipped_at(std::size_t at, uint32_t pc);
     // The instructions of the IT block that the IT instruction `first` at `pc` opens are given
     // their conditions.
@@ -126,6 +140,7 @@ class ExecutionCounts {
         uint32_t pc;
         bool taken;
         bool skipped; // an instruction of an IT block whose condition failed
+        CallStacks::Key stack = 0;
     };
 
     Fetch fetch_;
@@ -133,6 +148,7 @@ class ExecutionCounts {
     std::vector<uint64_t> taken_;
     std::vector<uint64_t> skipped_;
     std::vector<Decoded> decoded_;
+    std::optional<CallStacks> stacks_;
     std::vector<Kept> round_;
     bool keeping_ = false;
     bool round_overflowed_ = false;
