@@ -153,7 +153,8 @@ class Run:
 # lines, producer, page, debugger) are not among them.
 _RUN_OPTIONS = ("duration", "log", "vcd", "whoami", "sensor_profile", "ad0_high", "no_sensor",
                 "pll_never_locks", "pllsai1_never_locks", "i2c_bus_stuck", "no_tick_folding")
-_BOARD_OPTIONS = _RUN_OPTIONS + ("coverage", "load_address", "no_idle_skipping", "no_interpreter")
+_BOARD_OPTIONS = _RUN_OPTIONS + ("coverage", "profile", "load_address", "no_idle_skipping",
+                                 "no_interpreter")
 
 
 def _text(value) -> str:

@@ -43,6 +43,8 @@ TEST(BoardEmuUsage, BadUsageAndInputAreOneLineAndStatusTwo) {
         {image + " --gdb --serve", "a page under the debugger", "--gdb takes no --serve"},
         {image + " --gdb 0 --coverage c.info", "coverage under the debugger",
          "--gdb takes no --coverage"},
+        {image + " --gdb 0 --profile p.folded", "a profile under the debugger",
+         "--gdb takes no --profile"},
         {image + " " + SCENARIOS_DIR + " --coverage c.info", "coverage of several runs",
          "--coverage and live lines take one"},
         // An option whose port may be left out takes the next argument as its port (the excerpt

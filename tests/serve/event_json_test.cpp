@@ -3,6 +3,7 @@
 #include "serve/event_feed.h"
 #include "serve/event_json.h"
 #include "support/row_name.h"
+#include "tools/json_string.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct StringRow {
 class JsonString : public testing::TestWithParam<StringRow> {};
 
 TEST_P(JsonString, StaysOneString) {
-    EXPECT_EQ(serve::json_string(GetParam().text), GetParam().json);
+    EXPECT_EQ(tools::json_string(GetParam().text), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonString,

@@ -71,7 +71,8 @@ std::ostream& summary_stream(const RunOptions& options) {
     const bool taken = (options.log && is_standard_output(*options.log)) ||
                        (options.vcd && is_standard_output(*options.vcd)) ||
                        (options.junit && is_standard_output(*options.junit)) ||
-                       (options.coverage && is_standard_output(*options.coverage));
+                       (options.coverage && is_standard_output(*options.coverage)) ||
+                       (options.profile && is_standard_output(*options.profile));
     return taken ? std::cerr : std::cout;
 }
 
@@ -111,6 +112,9 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (options.coverage) {
         files.emplace_back("--coverage", *options.coverage);
     }
+    if (options.profile) {
+        files.emplace_back("--profile", *options.profile);
+    }
     refuse_clashes(files, inputs);
     if (options.expect || options.expect_log) {
         std::vector<Expectation> all;
@@ -143,11 +147,20 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (options.coverage) {
         coverage_file_ = std::make_unique<OutputFile>(*options.coverage);
     }
+    if (options.profile) {
+        profile_file_ = std::make_unique<OutputFile>(*options.profile);
+    }
 }
 
 void Outputs::write_coverage(const std::function<void(std::ostream&)>& write) {
     if (coverage_file_ && write) {
         write(coverage_file_->stream());
+    }
+}
+
+void Outputs::write_profile(const std::function<void(std::ostream&)>& write) {
+    if (profile_file_ && write) {
+        write(profile_file_->stream());
     }
 }
 
@@ -167,8 +180,8 @@ void Outputs::stream_out() {
 }
 
 void Outputs::commit() {
-    const std::array<OutputFile*, 4> files{log_file_.get(), vcd_file_.get(), junit_file_.get(),
-                                           coverage_file_.get()};
+    const std::array<OutputFile*, 5> files{log_file_.get(), vcd_file_.get(), junit_file_.get(),
+                                           coverage_file_.get(), profile_file_.get()};
     if (expectations_) {
         expectations_->verdict(summary_out_);
     }

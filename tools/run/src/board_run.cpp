@@ -1,6 +1,7 @@
 #include "tools/board_run.h"
 
 #include "tools/coverage_report.h"
+#include "tools/profile_report.h"
 
 #include "tools/errors.h"
 #include "tools/interrupt.h"
@@ -77,6 +78,11 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
         }
         (void)board_->chip().count_execution();
     }
+    if (options.profile) {
+        profile_ = *options.profile;
+        (void)board_->chip().count_execution(true);
+    }
+    name_ = board_options.firmware.filename().string();
 }
 
 BoardRun::~BoardRun() = default;
@@ -140,7 +146,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                      .not_shown = probe_.absent(),
                      .clipping = sensor_.clipping(),
                      .interrupted_by = interrupt_signal(),
-                     .write_coverage = {}};
+                     .write_coverage = {},
+                     .write_profile = {}};
     if (result.halt) {
         report.halted_in = result.halt->name();
     }
@@ -151,6 +158,13 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
     if (lines_) {
         report.write_coverage = [this](std::ostream& out) {
             write_lcov(out, "board_emu", *lines_, *board_->chip().execution_counts());
+        };
+    }
+    if (profile_) {
+        report.write_profile = [this](std::ostream& out) {
+            const emu::Chip& chip = board_->chip();
+            write_profile(out, *profile_, *chip.execution_counts()->stacks(), chip.image(),
+                          "board-emu " + name_);
         };
     }
     return report;

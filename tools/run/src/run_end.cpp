@@ -8,6 +8,7 @@ void close_outputs(Outputs& outputs, const RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
     outputs.summary().clipped(report.clipping);
     outputs.write_coverage(report.write_coverage);
+    outputs.write_profile(report.write_profile);
     outputs.commit();
 }
 

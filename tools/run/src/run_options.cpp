@@ -236,8 +236,9 @@ std::string debugger_conflict(const RunOptions& options) {
     if (options.serve) {
         return "--gdb takes no --serve: the debugger, not a page, steers a debugged run";
     }
-    if (options.coverage) {
-        return "--gdb takes no --coverage: a debugger may load other code into the run";
+    if (options.coverage || options.profile) {
+        return std::string("--gdb takes no ") + (options.coverage ? "--coverage" : "--profile") +
+               ": a debugger may load other code into the run";
     }
     return {};
 }
@@ -417,6 +418,10 @@ void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_o
     app.add_option("--coverage", options.coverage,
                    "write what the image ran to FILE as an lcov tracefile (lines, functions, "
                    "branches) for genhtml; the image must carry its debug information")
+        ->option_text("FILE");
+    app.add_option("--profile", options.profile,
+                   "write the image's cycles by call stack to FILE: collapsed stacks (for "
+                   "flamegraph.pl or speedscope), or a speedscope file when FILE ends in .json")
         ->option_text("FILE");
     add_parsed(
         app, "--load-address", "ADDRESS",

@@ -1,5 +1,7 @@
 #include "serve/event_json.h"
 
+#include "tools/json_string.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 namespace serve {
 namespace {
 
-constexpr unsigned char FIRST_PRINTABLE = 0x20;
+using tools::json_string;
 
 // A rate as JSON: a number, or null where the firmware holds no finite value.
 std::string number(float value) {
@@ -15,21 +17,6 @@ std::string number(float value) {
 }
 
 } // namespace
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (static_cast<unsigned char>(ch) < FIRST_PRINTABLE) {
-            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(ch));
-        } else {
-            out += ch;
-        }
-    }
-    return out + '"';
-}
 
 void EventJson::pa8(trace::Nanoseconds time, bool level) {
     feed_.push(fmt::format(R"({{"event":"pa8","t":{},"level":{}}})", time, level ? 1 : 0));

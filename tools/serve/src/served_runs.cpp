@@ -1,5 +1,7 @@
 #include "serve/served_runs.h"
 
+#include "tools/json_string.h"
+
 #include "serve/event_feed.h"
 #include "serve/event_json.h"
 #include "serve/page_motion.h"
@@ -38,9 +40,10 @@ std::string motion_source(const tools::RunOptions& options, RunKind kind) {
 // The first line of each run the pages are shown: its number, and what runs it on what.
 std::string run_line(unsigned number, const ServedBy& by, const std::string& motion) {
     const std::string image =
-        by.image ? fmt::format(R"(,"image":{})", json_string(by.image->filename().string())) : "";
+        by.image ? fmt::format(R"(,"image":{})", tools::json_string(by.image->filename().string()))
+                 : "";
     return fmt::format(R"({{"event":"run","number":{},"tool":{}{},"motion":{}}})", number,
-                       json_string(by.tool), image, json_string(motion));
+                       tools::json_string(by.tool), image, tools::json_string(motion));
 }
 
 } // namespace

@@ -37,8 +37,10 @@ class Outputs {
     // What is written so far, out to the outputs that are written directly and to the summary:
     // for a paced run, before it waits.
     void stream_out();
-    // Once the run has ended, before commit(): what the image ran, into the --coverage file.
+    // Once the run has ended, before commit(): what the image ran, into the --coverage file, and
+    // its cycles by call stack, into the --profile file.
     void write_coverage(const std::function<void(std::ostream&)>& write);
+    void write_profile(const std::function<void(std::ostream&)>& write);
     // Once the run has ended: the summary (and the expectations' verdict after it) and every file
     // written out, and only then the files put in place; WriteError naming the first that could not
     // be written, and why, with no file put in place.
@@ -54,6 +56,7 @@ class Outputs {
     std::unique_ptr<Expectations> expectations_;
     std::unique_ptr<OutputFile> junit_file_;
     std::unique_ptr<OutputFile> coverage_file_;
+    std::unique_ptr<OutputFile> profile_file_;
     JUnitSuite junit_suite_;
     Fanout fanout_;
 };

@@ -80,7 +80,9 @@ class BoardRun final : public Runner {
     FirmwareProbe probe_;
     Pace* pacer_ = nullptr;
     Progress progress_;
-    std::optional<elf::LineTable> lines_; // the image's, when its coverage is written
+    std::optional<elf::LineTable> lines_;          // the image's, when its coverage is written
+    std::optional<std::filesystem::path> profile_; // where its profile is written
+    std::string name_;                             // the image's file name
     const volatile std::sig_atomic_t* end_request_;
 };
 

@@ -46,6 +46,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> junit;      // the expectations' verdict as JUnit XML
     std::optional<std::filesystem::path> expect_log; // a stored event log the run must match
     std::optional<std::filesystem::path> coverage;   // what the image ran, as lcov (board-emu)
+    std::optional<std::filesystem::path> profile;    // its cycles by call stack (board-emu)
     int64_t tolerance_us = 0;                        // how far its times may lie
     uint8_t whoami = 0x68;
     std::optional<std::filesystem::path> sensor_profile; // the part's imperfections
@@ -96,9 +97,9 @@ struct BoardOptions {
 };
 
 // Adds FIRMWARE (ELF, .hex or .bin), --load-address, the run options, --coverage FILE,
-// --no-idle-skipping, --no-interpreter and --gdb [PORT] to `app`; --gdb refuses --realtime,
-// --serial, --serve, --coverage and several scenarios (the debugger sets the pace of one run and
-// may load other code).
+// --profile FILE, --no-idle-skipping, --no-interpreter and --gdb [PORT] to `app`; --gdb refuses
+// --realtime, --serial, --serve, --coverage, --profile and several scenarios (the debugger sets the
+// pace of one run and may load other code).
 void add_board_options(CLI::App& app, RunOptions& options, BoardOptions& board_options);
 
 } // namespace tools

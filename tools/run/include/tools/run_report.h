@@ -21,6 +21,8 @@ struct RunReport {
     int interrupted_by = 0;                           // the signal that ended the run early, or 0
     // Writes what the image ran as an lcov tracefile, when --coverage asked for it.
     std::function<void(std::ostream&)> write_coverage;
+    // Writes its cycles by call stack, when --profile asked for them.
+    std::function<void(std::ostream&)> write_profile;
 };
 
 } // namespace tools

@@ -12,9 +12,6 @@
 
 namespace serve {
 
-// `text` as a JSON string, quoted and escaped.
-std::string json_string(std::string_view text);
-
 class EventJson final : public trace::Sink {
   public:
     explicit EventJson(EventFeed& feed) : feed_(feed) {}
