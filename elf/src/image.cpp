@@ -1,11 +1,10 @@
 #include "elf/image.h"
 
 #include "address_text.h"
+#include "file_descriptor.h"
 
-#include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,26 +14,6 @@
 namespace elf {
 
 namespace {
-
-// A file descriptor, closed on scope exit.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 struct ElfEnd {
     void operator()(Elf* elf) const { elf_end(elf); }

@@ -1,14 +1,14 @@
 #include "elf/line_table.h"
 
 #include "elf/image.h"
+#include "file_descriptor.h"
 
 #include <dwarf.h>
 #include <elfutils/libdw.h>
-#include <fcntl.h>
 #include <gelf.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -18,25 +18,6 @@ namespace {
 
 struct Closer {
     void operator()(Dwarf* dwarf) const { dwarf_end(dwarf); }
-};
-
-class FileHandle {
-  public:
-    explicit FileHandle(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    FileHandle(FileHandle&&) = delete;
-    FileHandle& operator=(FileHandle&&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    [[nodiscard]] int fd() const { return fd_; }
-
-  private:
-    int fd_;
 };
 
 std::string absolute_source(const char* name, const char* comp_dir) {
@@ -176,11 +157,11 @@ bool LineTable::is_data(uint32_t address) const {
 }
 
 LineTable read_line_table(const std::filesystem::path& file) {
-    const FileHandle handle(file);
-    if (handle.fd() < 0) {
+    const FileDescriptor handle(file);
+    if (handle.get() < 0) {
         throw Error("cannot read " + file.string() + ": " + std::strerror(errno));
     }
-    const std::unique_ptr<Dwarf, Closer> dwarf(dwarf_begin(handle.fd(), DWARF_C_READ));
+    const std::unique_ptr<Dwarf, Closer> dwarf(dwarf_begin(handle.get(), DWARF_C_READ));
     if (!dwarf) {
         throw Error(file.string() + " has no debug information (built without -g, or stripped)");
     }

@@ -130,20 +130,26 @@ PYBIND11_MODULE(_runs, m) {
             return std::const_pointer_cast<Recording>(run.recording);
         });
 
-    m.def(
-        "run_sim",
-        [](const std::vector<std::string>& args, const std::optional<std::string>& csv,
-           const std::string& name) { return run_released(Board::Simulated, args, csv, name); },
-        py::arg("args"), py::arg("csv") = py::none(), py::arg("name") = "scenario",
-        "A run on the simulated board: motion-sim's arguments, and the scenario's text unless "
-        "they name its file.");
-    m.def(
-        "run_board",
-        [](const std::vector<std::string>& args, const std::optional<std::string>& csv,
-           const std::string& name) { return run_released(Board::Emulated, args, csv, name); },
-        py::arg("args"), py::arg("csv") = py::none(), py::arg("name") = "scenario",
-        "A run of an image on the emulated board: board-emu's arguments, and the scenario's "
-        "text unless they name its file.");
+    struct Runner {
+        const char* name;
+        Board board;
+        const char* doc;
+    };
+    for (const Runner& runner :
+         {Runner{"run_sim", Board::Simulated,
+                 "A run on the simulated board: motion-sim's arguments, and the scenario's text "
+                 "unless they name its file."},
+          Runner{"run_board", Board::Emulated,
+                 "A run of an image on the emulated board: board-emu's arguments, and the "
+                 "scenario's text unless they name its file."}}) {
+        m.def(
+            runner.name,
+            [board = runner.board](const std::vector<std::string>& args,
+                                   const std::optional<std::string>& csv, const std::string& name) {
+                return run_released(board, args, csv, name);
+            },
+            py::arg("args"), py::arg("csv") = py::none(), py::arg("name") = "scenario", runner.doc);
+    }
     m.def("check", &check, py::arg("recording"), py::arg("text"),
           "The expectations in `text` checked against a recording.");
     m.def("check_file", &check_file, py::arg("recording"), py::arg("file"),
