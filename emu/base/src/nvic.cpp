@@ -4,6 +4,23 @@
 
 namespace emu {
 
+void Nvic::reset() {
+    Nvic fresh;
+    fresh.clock_ = std::move(clock_);
+    fresh.longest_wait_ = longest_wait_;
+    *this = std::move(fresh);
+}
+
+void Nvic::set_active(int number, bool active) {
+    if (active && clock_ && pending(number)) {
+        const uint64_t waited = clock_() - pended_at_.at(index(number));
+        if (waited > longest_wait_.nanoseconds || longest_wait_.number == 0) {
+            longest_wait_ = {number, waited};
+        }
+    }
+    set(active_, active_count_, number, active);
+}
+
 bool Nvic::enabled(int number) const {
     const bool configurable_fault =
         number == exc::MEM_MANAGE || number == exc::BUS_FAULT || number == exc::USAGE_FAULT;

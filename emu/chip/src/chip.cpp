@@ -27,6 +27,7 @@ Chip::Chip(elf::Image image)
             cpu_.set_deadline(std::min(cpu_.deadline(), timebase_.cycle_at(*next)));
         }
     });
+    nvic_.time_waits([this] { return static_cast<uint64_t>(now()); });
     load();
     build_models();
     reset_core();
@@ -86,7 +87,7 @@ void Chip::reset_core() {
 void Chip::system_reset() {
     const Nanoseconds t = now();
     scheduler_.clear();
-    nvic_ = Nvic{};
+    nvic_.reset();
     build_models();
     timebase_.set_core_hz(cpu_.cycles(), MSI_RESET_HZ);
     reset_core();

@@ -120,8 +120,8 @@ void ExceptionUnit::activate(int number, uint32_t vector, uint32_t xpsr) {
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
     cpu_.refresh_mode();
     cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
+    nvic_.set_active(number, true); // while still pending: the NVIC times the wait
     nvic_.set_pending(number, false);
-    nvic_.set_active(number, true);
     nvic_.set_current(number);
 }
 

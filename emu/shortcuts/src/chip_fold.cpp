@@ -198,7 +198,7 @@ bool Chip::fold_ticks() {
         cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, at_head.xpsr);
     }
     tick.skip_wraps(count);
-    idle_.folded(resume - t0, count);
+    idle_.folded(resume - t0, count, resume - t0 - count * handler_cycles);
     return true;
 }
 

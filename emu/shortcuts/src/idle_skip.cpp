@@ -27,6 +27,7 @@ bool IdleSkipper::round_was_idle() {
         end_round();
         return false;
     }
+    waited_ += period_;
     return true;
 }
 
@@ -44,6 +45,7 @@ void IdleSkipper::skip_rounds(Cycles target) {
         return;
     }
     const Cycles rounds = (target - cpu_.cycles()) / period_;
+    waited_ += rounds * period_;
     if (!shortcuts_.idle_skipping) {
         // The rounds run, unseen by the probe, so that what it finds after them (a loop that
         // nothing can end, a halt) it finds at the cycle it would have after a skip.
@@ -57,14 +59,16 @@ void IdleSkipper::skip_rounds(Cycles target) {
     pass(rounds * period_);
 }
 
-void IdleSkipper::folded(Cycles cycles, uint64_t ticks) {
+void IdleSkipper::folded(Cycles cycles, uint64_t ticks, Cycles waiting) {
     end_round();
+    waited_ += waiting;
     ticks_folded_ += ticks;
     ++folds_;
     pass(cycles);
 }
 
 void IdleSkipper::sleep_until(Cycles target) {
+    waited_ += target - cpu_.cycles();
     pass(target - cpu_.cycles());
 }
 

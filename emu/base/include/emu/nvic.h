@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace emu {
 
@@ -40,9 +42,14 @@ class Nvic {
     static constexpr uint32_t PRIGROUP_MASK = 0x7U;
     static constexpr uint32_t PRIORITY_BYTE_MASK = 0xFFU;
 
-    void set_pending(int number, bool pending) { set(pending_, pending_count_, number, pending); }
+    void set_pending(int number, bool pending) {
+        if (pending && !pending_.at(index(number)) && clock_) {
+            pended_at_.at(index(number)) = clock_();
+        }
+        set(pending_, pending_count_, number, pending);
+    }
     [[nodiscard]] bool pending(int number) const { return pending_.at(index(number)); }
-    void set_active(int number, bool active) { set(active_, active_count_, number, active); }
+    void set_active(int number, bool active);
     [[nodiscard]] bool active(int number) const { return active_.at(index(number)); }
     void set_enabled(int number, bool enabled) { enabled_.at(index(number)) = enabled; }
     // IRQs by NVIC enable; MemManage, BusFault and UsageFault by SHCSR; the others always.
@@ -75,8 +82,23 @@ class Nvic {
     // Number of active exceptions (RETTOBASE in ICSR is "exactly one").
     [[nodiscard]] int active_count() const { return active_count_; }
 
+    // Back to the reset state, keeping the timing of waits and the longest so far.
+    void reset();
+
+    // From now on, the time from an exception's pending to its activation is kept, on `clock`
+    // (nanoseconds); the longest so far, and whose (0: none yet).
+    void time_waits(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
+    struct Wait {
+        int number = 0;
+        uint64_t nanoseconds = 0;
+    };
+    [[nodiscard]] const Wait& longest_wait() const { return longest_wait_; }
+
   private:
     static size_t index(int number) { return static_cast<size_t>(number); }
+    std::function<uint64_t()> clock_;
+    std::array<uint64_t, exc::COUNT> pended_at_{};
+    Wait longest_wait_;
     // Sets one flag and keeps the count of set flags, so that the common case, nothing
     // pending or active, costs no scan.
     static void set(std::array<bool, exc::COUNT>& flags, int& count, int number, bool on) {

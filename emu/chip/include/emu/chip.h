@@ -136,6 +136,10 @@ class Chip {
     // How many times the core's engine was started so far.
     [[nodiscard]] uint64_t engine_starts() const { return cpu_.starts(); }
     [[nodiscard]] uint64_t interpreted() const { return cpu_.interpreted(); }
+    // Cycles the core spent waiting so far (rounds of loops that only poll, and asleep), and the
+    // longest time an exception waited from its pending to its handler.
+    [[nodiscard]] Cycles waited() const { return idle_.waited(); }
+    [[nodiscard]] const Nvic::Wait& longest_wait() const { return nvic_.longest_wait(); }
     // From now on, every instruction that runs from flash is counted, with each conditional
     // branch's outcome (emu/execution_counts.h), and with `stacks` its cycle by call stack (the
     // image's functions by its symbols); the same counts whatever shortcuts are on.

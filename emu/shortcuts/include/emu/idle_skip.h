@@ -37,13 +37,16 @@ class IdleSkipper {
     [[nodiscard]] bool skipping() const { return shortcuts_.idle_skipping && !suspended_; }
     // The length of the round last found idle.
     [[nodiscard]] Cycles period() const { return period_; }
-    // The caller did `ticks` ticks of a wait at once, `cycles` in all; back to watching.
-    void folded(Cycles cycles, uint64_t ticks);
+    // The caller did `ticks` ticks of a wait at once, `cycles` in all, `waiting` of them in the
+    // loop's rounds; back to watching.
+    void folded(Cycles cycles, uint64_t ticks, Cycles waiting);
 
     // Cycles skipped so far, in loops and asleep; ticks done at once, and in how many pieces.
     [[nodiscard]] Cycles skipped() const { return skipped_; }
     [[nodiscard]] uint64_t ticks_folded() const { return ticks_folded_; }
     [[nodiscard]] uint64_t folds() const { return folds_; }
+    // Cycles the core spent waiting: in rounds of loops found idle (run or skipped) and asleep.
+    [[nodiscard]] Cycles waited() const { return waited_; }
 
   private:
     // `cycles` pass without the core: counted as skipped, the probe back to watching.
@@ -61,6 +64,7 @@ class IdleSkipper {
     CoreRegisters snapshot_;
     Cycles period_ = 0;
     Cycles skipped_ = 0;
+    Cycles waited_ = 0;
     uint64_t ticks_folded_ = 0;
     uint64_t folds_ = 0;
 };
