@@ -1,7 +1,8 @@
 // board-emu --profile as a firmware engineer reads it: collapsed stacks whose cycles are where
 // the image spends them (the shipped firmware waits in HAL_Delay; a program that calls two
 // functions for three and one parts of its time shows 3:1), the tick handler as a stack of its
-// own, and the same stacks as a speedscope file.
+// own, the same stacks as a speedscope file, and the summary's line: the core's headroom, and
+// how long an exception waited.
 #include "support/scratch.h"
 #include "support/tool_run.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,8 +50,10 @@ class Profile : public testing::Test {
                                                   " --profile " + file.string(),
                                               scratch_.dir());
         EXPECT_EQ(result.status, 0) << result.err;
+        summary_ = result.out;
         return file;
     }
+    std::string summary_;
     const support::Scratch scratch_{"profile"};
 };
 
@@ -62,6 +66,30 @@ TEST_F(Profile, TheShippedImageWaitsInItsDelayAndTakesItsTicksApart) {
     EXPECT_LT(all, 800'000'000U);
     ASSERT_EQ(stacks.count("SysTick_Handler"), 1U);
     EXPECT_GT(stacks.at("SysTick_Handler"), 9'990U);
+    // Its work between the waits is little: the headroom is nearly all of the 80 MHz.
+    EXPECT_NE(summary_.find("of its 80 MHz: headroom 99.9"), std::string::npos) << summary_;
+}
+
+// An exception held off by PRIMASK waited from its pending to its handler: from the SysTick wrap
+// (shortly before the program drops PA8) to the unmasking (just after it raises PA8 again).
+TEST_F(Profile, SaysHowLongAnExceptionWaited) {
+    const fs::path log = scratch_.file("masked.csv");
+    profiled(std::string(EMU_PROGRAMS_DIR) + "/masked_tick.elf",
+             "--duration 0.01 --log " + log.string(), "masked.folded");
+    std::ifstream in(log);
+    std::vector<double> edges_us;
+    for (std::string row; std::getline(in, row);) {
+        if (row.find(",pa8,") != std::string::npos) {
+            edges_us.push_back(std::stod(row) / 1e3);
+        }
+    }
+    ASSERT_EQ(edges_us.size(), 3U);
+    const auto at = summary_.find("the longest an exception waited: ");
+    ASSERT_NE(at, std::string::npos) << summary_;
+    const double waited_us = std::stod(summary_.substr(at + 33));
+    EXPECT_GE(waited_us, edges_us[2] - edges_us[1]);
+    EXPECT_LE(waited_us, edges_us[2] - edges_us[1] + 5.0);
+    EXPECT_NE(summary_.find(" us (SysTick)"), std::string::npos) << summary_;
 }
 
 TEST_F(Profile, AKnownSplitComesOutWithinOnePercent) {

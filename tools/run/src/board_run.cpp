@@ -147,7 +147,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                      .clipping = sensor_.clipping(),
                      .interrupted_by = interrupt_signal(),
                      .write_coverage = {},
-                     .write_profile = {}};
+                     .write_profile = {},
+                     .profile_line = std::nullopt};
     if (result.halt) {
         report.halted_in = result.halt->name();
     }
@@ -161,9 +162,15 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
         };
     }
     if (profile_) {
+        const emu::Chip& chip = board_->chip();
+        report.profile_line = profile_line({.cycles = result.cycles,
+                                            .waited = chip.waited(),
+                                            .core_hz = chip.state().sysclk_hz,
+                                            .longest_waiter = chip.longest_wait().number,
+                                            .longest_wait_ns = chip.longest_wait().nanoseconds});
         report.write_profile = [this](std::ostream& out) {
-            const emu::Chip& chip = board_->chip();
-            write_profile(out, *profile_, *chip.execution_counts()->stacks(), chip.image(),
+            const emu::Chip& profiled = board_->chip();
+            write_profile(out, *profile_, *profiled.execution_counts()->stacks(), profiled.image(),
                           "board-emu " + name_);
         };
     }

@@ -7,6 +7,9 @@ namespace tools {
 void close_outputs(Outputs& outputs, const RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
     outputs.summary().clipped(report.clipping);
+    if (report.profile_line) {
+        outputs.summary().line(*report.profile_line);
+    }
     outputs.write_coverage(report.write_coverage);
     outputs.write_profile(report.write_profile);
     outputs.commit();

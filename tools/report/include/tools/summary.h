@@ -38,6 +38,8 @@ class Summary final : public trace::Sink {
     void not_shown(const std::vector<std::string>& globals);
     // Says where the sensor read the end of its range (the motion went beyond it).
     void clipped(const std::vector<devices::Mpu6050::Clipping>& spans);
+    // A line of the run's own after the rest (the profile's).
+    void line(const std::string& text) { out_ << text << '\n'; }
 
   private:
     std::ostream& out_;

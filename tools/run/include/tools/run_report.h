@@ -21,8 +21,10 @@ struct RunReport {
     int interrupted_by = 0;                           // the signal that ended the run early, or 0
     // Writes what the image ran as an lcov tracefile, when --coverage asked for it.
     std::function<void(std::ostream&)> write_coverage;
-    // Writes its cycles by call stack, when --profile asked for them.
+    // Writes its cycles by call stack, when --profile asked for them, and the summary's line of
+    // them.
     std::function<void(std::ostream&)> write_profile;
+    std::optional<std::string> profile_line;
 };
 
 } // namespace tools
