@@ -152,15 +152,12 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     }
 }
 
-void Outputs::write_coverage(const std::function<void(std::ostream&)>& write) {
-    if (coverage_file_ && write) {
-        write(coverage_file_->stream());
-    }
-}
-
-void Outputs::write_profile(const std::function<void(std::ostream&)>& write) {
-    if (profile_file_ && write) {
-        write(profile_file_->stream());
+void Outputs::write_image_reports(const RunReport& report) {
+    for (const auto& [file, write] : {std::pair{coverage_file_.get(), &report.write_coverage},
+                                      std::pair{profile_file_.get(), &report.write_profile}}) {
+        if (file != nullptr && *write) {
+            (*write)(file->stream());
+        }
     }
 }
 

@@ -1,10 +1,9 @@
 #include "tools/board_run.h"
 
 #include "tools/coverage_report.h"
-#include "tools/profile_report.h"
-
 #include "tools/errors.h"
 #include "tools/interrupt.h"
+#include "tools/profile_report.h"
 #include "tools/run_inputs.h"
 
 #include <algorithm>

@@ -10,8 +10,7 @@ void close_outputs(Outputs& outputs, const RunReport& report) {
     if (report.profile_line) {
         outputs.summary().line(*report.profile_line);
     }
-    outputs.write_coverage(report.write_coverage);
-    outputs.write_profile(report.write_profile);
+    outputs.write_image_reports(report);
     outputs.commit();
 }
 

@@ -1,10 +1,10 @@
 // How often each instruction of flash ran and how often each conditional branch (B<c>, CBZ,
-// CBNZ) was taken: the coverage of the image, exact whatever shortcuts are on. An instruction in
-// an IT block runs only when its condition holds (otherwise it does nothing, as the architecture
-// has it), so only then is it counted. The core counts
-// what it runs, in the engine and in the interpreter; a wait whose rounds are skipped counts
-// its checked round once per round skipped, and ticks done at once count the handler's path and
-// the loop's rounds as taking each tick would have.
+// CBNZ) was taken: the coverage of the image, exact whatever shortcuts are on; and, when asked,
+// the cycles by call stack (call_stacks.h). An instruction in an IT block runs only when its
+// condition holds (otherwise it does nothing, as the architecture has it), so only then is it
+// counted. The core counts what it runs, in the engine and in the interpreter; a wait whose
+// rounds are skipped counts its checked round once per round skipped, and ticks done at once
+// count the handler's path and the loop's rounds as taking each tick would have.
 #pragma once
 
 #include "emu/call_stacks.h"

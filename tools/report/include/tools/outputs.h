@@ -9,12 +9,12 @@
 #include "tools/junit_report.h"
 #include "tools/output_file.h"
 #include "tools/run_options.h"
+#include "tools/run_report.h"
 #include "tools/summary.h"
 #include "trace/event_log.h"
 #include "trace/vcd_writer.h"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,9 +38,8 @@ class Outputs {
     // for a paced run, before it waits.
     void stream_out();
     // Once the run has ended, before commit(): what the image ran, into the --coverage file, and
-    // its cycles by call stack, into the --profile file.
-    void write_coverage(const std::function<void(std::ostream&)>& write);
-    void write_profile(const std::function<void(std::ostream&)>& write);
+    // its cycles by call stack, into the --profile file, as the run's report writes them.
+    void write_image_reports(const RunReport& report);
     // Once the run has ended: the summary (and the expectations' verdict after it) and every file
     // written out, and only then the files put in place; WriteError naming the first that could not
     // be written, and why, with no file put in place.
