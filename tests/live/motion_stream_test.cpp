@@ -186,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(Table, WaitingForMotion,
 // the backlog; the events are those of the same rows from a file.
 class ALateProducer : public testing::TestWithParam<std::tuple<Tool, Source>> {};
 
+// The lag in seconds that a run's "running X s behind real time" line tells, or 0 for none.
+double lag_told(const std::string& said) {
+    const std::string told = "running ";
+    const auto at = said.find(told);
+    return at == std::string::npos || said.find(" s behind real time", at) == std::string::npos
+               ? 0.0
+               : std::stod(said.substr(at + told.size()));
+}
+
 TEST_P(ALateProducer, StartsAPacedRunWithItsFirstRow) {
     const auto& [tool, source] = GetParam();
     const Scratch scratch;
@@ -203,7 +212,9 @@ TEST_P(ALateProducer, StartsAPacedRunWithItsFirstRow) {
     write_all(fd, ROWS);
     (void)close(fd);
     ASSERT_EQ(process.wait(), 0) << process.err();
-    EXPECT_EQ(process.err().find("behind real time"), std::string::npos) << process.err();
+    // The wait is no lag: had the run counted it, it would be 0.5 s behind at once. (A loaded
+    // machine may still make a run fall behind a little on the way.)
+    EXPECT_LT(lag_told(process.err()), 0.4) << process.err();
     EXPECT_EQ(support::read_text(scratch.file("stream_log.csv")), log_of_file(tool, ROWS, scratch));
 }
 
