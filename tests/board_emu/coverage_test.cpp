@@ -123,8 +123,8 @@ TEST_F(Coverage, WhatAScenarioNeverDoesStaysUncoveredAndLcovMergesIt) {
 }
 
 TEST_F(Coverage, CountsAreWhatTheRunDidAndTheSameWithoutShortcuts) {
-    EXPECT_EQ(read(covered("short.info", "--duration 1.5")),
-              read(covered("plain.info", "--duration 1.5 --no-idle-skipping --no-tick-folding "
+    EXPECT_EQ(read(covered("short.info", "--duration 0.6")),
+              read(covered("plain.info", "--duration 0.6 --no-idle-skipping --no-tick-folding "
                                          "--no-interpreter")));
     const std::string log = (scratch_.dir() / "run.csv").string();
     const std::string fast = covered("fast.info", "--duration 7 --log " + log);

@@ -100,13 +100,12 @@ TEST(ImageExecutionCounts, AreTheSameWithEveryShortcutAndAddUpToTheCycles) {
     const emu::Chip chip{std::filesystem::path(FIRMWARE_ELF)};
     const uint32_t tick_handler = chip.image().symbol("SysTick_Handler")->address();
     EXPECT_NEAR(static_cast<double>(plain.counts->runs(tick_handler)), 1000.0, 2.0);
-    for (const support::ShortcutSet& set : support::SHORTCUT_SETS) {
-        SCOPED_TRACE(set.name);
-        const ImageRun run = run_image(set.shortcuts, true);
-        EXPECT_EQ(run.result.cycles, plain.result.cycles);
-        EXPECT_TRUE(*run.counts == *plain.counts)
-            << run.counts->total() << " against " << plain.counts->total();
-    }
+    // Every shortcut at once here; each on its own is held to none on the shortcut programs.
+    const ImageRun run = run_image(emu::Shortcuts{}, true);
+    EXPECT_EQ(run.result.cycles, plain.result.cycles);
+    EXPECT_TRUE(*run.counts == *plain.counts)
+        << run.counts->total() << " against " << plain.counts->total();
+    EXPECT_TRUE(run.counts->stacks()->samples() == plain.counts->stacks()->samples());
 }
 
 // A chip that never gets its clock leaves the image spinning in its error handler: the halt is

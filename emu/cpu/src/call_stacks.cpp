@@ -39,6 +39,14 @@ CallStacks::Key CallStacks::key(uint32_t pc) {
     return (uint64_t{frames_.back().node} << 32U) | function_at(pc);
 }
 
+void CallStacks::add(Key key, uint64_t cycles) {
+    if (key != last_.key || last_.cycles == nullptr) {
+        last_.key = key;
+        last_.cycles = &cycles_[key];
+    }
+    *last_.cycles += cycles;
+}
+
 void CallStacks::called(uint32_t pc, uint32_t length) {
     if (frames_.size() < MOST_FRAMES) {
         frames_.push_back({child(frames_.back().node, function_at(pc)), pc + length});
@@ -46,12 +54,8 @@ void CallStacks::called(uint32_t pc, uint32_t length) {
 }
 
 void CallStacks::arrive(uint32_t pc) {
-    // A return may unwind several frames at once (a function that returns for its callee).
-    const auto it = std::find_if(frames_.rbegin(), frames_.rend() - 1, [pc](const Frame& f) {
-        return f.return_address == pc || f.return_address == 0;
-    });
-    if (it != frames_.rend() - 1 && it->return_address == pc) {
-        frames_.erase(it.base() - 1, frames_.end());
+    if (frames_.size() > 1 && frames_.back().return_address == pc) {
+        frames_.pop_back();
     }
 }
 

@@ -1,8 +1,9 @@
 // Cycles by call stack, for the cycle profile of the image: every instruction that runs is one
 // cycle of the stack it runs in, which is the chain of calls (BL, BLX) that led to it, each
 // frame named by the function it was made from, and the function the instruction is in. A call
-// pushes a frame until the instruction after it runs again; an exception starts a stack of its
-// own (the handler's) until it returns.
+// pushes a frame until the instruction after it runs again (a jump back past several calls at
+// once, as longjmp makes, is not followed); an exception starts a stack of its own (the
+// handler's) until it returns.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ class CallStacks {
     void entered_exception();
     void returned_from_exception();
     // `cycles` more of stack `key`.
-    void add(Key key, uint64_t cycles) { cycles_[key] += cycles; }
+    void add(Key key, uint64_t cycles);
 
     // Each stack with its cycles: its frames' function starts, outermost first, and the
     // instruction's function last (NO_FUNCTION for code in none).
@@ -64,6 +65,20 @@ class CallStacks {
     std::unordered_map<uint64_t, uint32_t> children_;
     std::vector<Frame> frames_{Frame{0, 0}};
     std::unordered_map<Key, uint64_t> cycles_;
+    // The stack added to last, and its count (an element's place stays as the map grows); a
+    // copy starts without it, since its count lies in the other's map.
+    struct LastAdded {
+        Key key = 0;
+        uint64_t* cycles = nullptr;
+        LastAdded() = default;
+        LastAdded(const LastAdded& /*other*/) {}
+        LastAdded& operator=(const LastAdded& /*other*/) {
+            cycles = nullptr;
+            return *this;
+        }
+        ~LastAdded() = default;
+    };
+    LastAdded last_;
     Function cached_{0, 0};
     uint32_t cached_start_ = NO_FUNCTION;
 };
