@@ -72,8 +72,10 @@ class CallStacks {
         uint64_t* cycles = nullptr;
         LastAdded() = default;
         LastAdded(const LastAdded& /*other*/) {}
-        LastAdded& operator=(const LastAdded& /*other*/) {
-            cycles = nullptr;
+        LastAdded& operator=(const LastAdded& other) {
+            if (this != &other) {
+                cycles = nullptr;
+            }
             return *this;
         }
         ~LastAdded() = default;
