@@ -88,27 +88,47 @@ ExecutionCounts::Decoded ExecutionCounts::decoded(std::size_t at, uint32_t pc) {
         } else if (insn.op == thumb::Op::Bl || (first & 0xFF87U) == 0x4780U) { // BL, BLX Rm
             known.kind = Kind::Call;
             known.operand = static_cast<uint8_t>(insn.op == thumb::Op::Bl ? 4 : 2);
-        } else if (it_block(first)) {
-            mark_it_block(pc, first);
+        } else if (const std::optional<ItBlock> block = it_block(first)) {
+            known.kind = Kind::It;
+            known.operand = static_cast<uint8_t>(block->size);
         }
     }
     return known;
 }
 
-// IT's first condition, then for each further instruction the condition with its low bit from
-// the mask, from its top bit down; the mask's lowest set bit ends the block.
-void ExecutionCounts::mark_it_block(uint32_t pc, uint16_t first) {
-    const ItBlock block = *it_block(first);
+void ExecutionCounts::open_it_block(uint32_t pc) {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    it_left_ = 0;
+    it_next_ = 0;
+    if (!fetch_(pc, first, second)) {
+        return;
+    }
+    const std::optional<ItBlock> block = it_block(first);
     uint32_t at = pc + 2U;
-    for (unsigned n = 0; n < block.size; ++n) {
-        const unsigned low = n == 0 ? block.first_cond & 1U : (block.mask >> (4U - n)) & 1U;
-        const std::optional<std::size_t> in = slot(at);
-        if (!in) {
-            return;
-        }
-        decoded_[*in].it_cond = static_cast<uint8_t>((block.first_cond & 0xEU) | low);
+    for (unsigned n = 0; block && n < block->size; ++n) {
+        it_block_.at(n) = at;
         at += length_at(at);
     }
+    it_left_ = block ? block->size : 0;
+    it_end_ = at;
+}
+
+void ExecutionCounts::follow_it_block(uint32_t pc) {
+    std::size_t reached = it_next_;
+    while (reached < it_next_ + it_left_ && it_block_.at(reached) != pc) {
+        ++reached;
+    }
+    const bool in_block = reached < it_next_ + it_left_;
+    if (!in_block && pc != it_end_) {
+        return; // elsewhere: an exception's handler, with the block still to come
+    }
+    for (std::size_t n = it_next_; n < reached; ++n) {
+        skipped_at(*slot(it_block_.at(n)), it_block_.at(n));
+    }
+    const std::size_t done = reached - it_next_ + (in_block ? 1 : 0);
+    it_left_ -= done;
+    it_next_ += done;
 }
 
 bool ExecutionCounts::condition_holds(unsigned cond, uint32_t xpsr) {
@@ -133,11 +153,10 @@ void ExecutionCounts::ran_plain(std::size_t at, uint32_t pc, const Decoded& insn
     keep({pc, taken, false, stack_cycle(pc, insn, 1)});
 }
 
-// A conditional instruction whose condition fails does nothing but take its cycle: reached, not
-// run.
+// A conditional instruction whose condition fails does nothing: reached, not run.
 void ExecutionCounts::skipped_at(std::size_t at, uint32_t pc) {
     ++skipped_[at];
-    keep({pc, false, true, stack_cycle(pc, Decoded{}, 1)});
+    keep({pc, false, true, 0});
 }
 
 void ExecutionCounts::track_stacks(CallStacks::FunctionOf function_of) {
@@ -200,7 +219,7 @@ void ExecutionCounts::repeat_round(uint64_t rounds) {
         } else {
             count(*slot(kept.pc), kept.taken, rounds);
         }
-        if (stacks_) {
+        if (stacks_ && !kept.skipped) {
             stacks_->add(kept.stack, rounds);
         }
     }

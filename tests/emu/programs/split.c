@@ -1,5 +1,5 @@
 /* Two functions that take three and one parts of the core's time: the same loop, 3000 and 1000
-   rounds, called in turn for ever. */
+   rounds, called in turn for ever (or ROUNDS times, then the program finishes). */
 #include "test_chip.h"
 
 __attribute__((noinline)) void three(void) {
@@ -13,8 +13,13 @@ __attribute__((noinline)) void one(void) {
 }
 
 int main(void) {
+#ifdef ROUNDS
+    for (int round = 0; round < ROUNDS; ++round) {
+#else
     for (;;) {
+#endif
         three();
         one();
     }
+    return 0;
 }

@@ -28,11 +28,11 @@ struct SourceFile {
 using Sources = std::map<std::string, SourceFile>;
 
 // A conditional branch counts as taken or not; an instruction of an IT block (a branch the
-// compiler turned into conditional instructions) as its condition holding or failing.
+// compiler turned into conditional instructions) as its condition holding or failing. An IT
+// block may go on into the next range (the next line's code): `in_it_block` carries over.
 void add_range(const elf::LineRange& range, const elf::LineTable& lines,
-               const emu::ExecutionCounts& counts, SourceFile& source) {
+               const emu::ExecutionCounts& counts, unsigned& in_it_block, SourceFile& source) {
     uint64_t& line = source.lines[range.line];
-    unsigned in_it_block = 0;
     for (uint32_t at = range.begin; at < range.end;) {
         if (lines.is_data(at)) { // a literal pool: no instruction
             at += 2U;
@@ -114,8 +114,14 @@ void write_lines(std::ostream& out, const SourceFile& source) {
 void write_lcov(std::ostream& out, const std::string& test_name, const elf::LineTable& lines,
                 const emu::ExecutionCounts& counts) {
     Sources sources;
+    unsigned in_it_block = 0;
+    uint32_t last_end = 0;
     for (const elf::LineRange& range : lines.ranges) {
-        add_range(range, lines, counts, sources[range.file]);
+        if (range.begin != last_end) {
+            in_it_block = 0; // another sequence of code
+        }
+        add_range(range, lines, counts, in_it_block, sources[range.file]);
+        last_end = range.end;
     }
     add_functions(lines, counts, sources);
     for (auto& [file, source] : sources) {

@@ -2,14 +2,17 @@
 // CBNZ) was taken: the coverage of the image, exact whatever shortcuts are on; and, when asked,
 // the cycles by call stack (call_stacks.h). An instruction in an IT block runs only when its
 // condition holds (otherwise it does nothing, as the architecture has it), so only then is it
-// counted. The core counts what it runs, in the engine and in the interpreter; a wait whose
-// rounds are skipped counts its checked round once per round skipped, and ticks done at once
-// count the handler's path and the loop's rounds as taking each tick would have.
+// counted as run; otherwise as skipped. (The engine gives a skipped instruction no cycle, where a
+// Cortex-M4 takes one; its stack gets none either.) The core counts what it runs, in the engine and
+// in the interpreter; a wait whose rounds are skipped counts its checked round once per round
+// skipped, and ticks done at once count the handler's path and the loop's rounds as taking each
+// tick would have.
 #pragma once
 
 #include "emu/call_stacks.h"
 #include "emu/memory_map.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,29 +31,28 @@ class ExecutionCounts {
 
     static constexpr unsigned XPSR = 16;
 
-    // The instruction at `pc` runs once, its condition (for a conditional branch or an
-    // instruction of an IT block) read with `reg`: r0-r12, or xPSR for XPSR.
+    // The instruction at `pc` runs once, a conditional branch's condition read with `reg`: r0-r12,
+    // or xPSR for XPSR.
     template <typename Read> void ran(uint32_t pc, const Read& reg) {
         const std::optional<std::size_t> at = slot(pc);
         if (!at) {
             return;
         }
-        const Decoded insn = decoded(*at, pc);
-        if ((insn.kind == Kind::Other || insn.kind == Kind::Call) && insn.it_cond == NO_IT)
-            [[likely]] {
-            ran_plain(*at, pc, insn, false);
-            return;
+        if (it_left_ != 0) [[unlikely]] {
+            follow_it_block(pc);
         }
-        const uint32_t xpsr = reg(XPSR);
-        if (insn.it_cond != NO_IT && !condition_holds(insn.it_cond, xpsr)) {
-            skipped_at(*at, pc);
+        const Decoded insn = decoded(*at, pc);
+        if (insn.kind == Kind::Other || insn.kind == Kind::Call) [[likely]] {
+            ran_plain(*at, pc, insn, false);
             return;
         }
         bool taken = false;
         if (insn.kind == Kind::Conditional) {
-            taken = condition_holds(insn.operand, xpsr);
+            taken = condition_holds(insn.operand, reg(XPSR));
         } else if (insn.kind == Kind::Cbz || insn.kind == Kind::Cbnz) {
             taken = (reg(insn.operand) == 0) == (insn.kind == Kind::Cbz);
+        } else if (insn.kind == Kind::It) {
+            open_it_block(pc);
         }
         ran_plain(*at, pc, insn, taken);
     }
@@ -113,12 +115,10 @@ class ExecutionCounts {
     [[nodiscard]] static std::optional<ItBlock> it_block(uint16_t first);
 
     // What the instruction at a slot is, decoded once: its condition or register beside it.
-    enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz, Call };
-    static constexpr uint8_t NO_IT = 0xFF;
+    enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz, Call, It };
     struct Decoded {
         Kind kind = Kind::Unknown;
-        uint8_t operand = 0;     // the condition, CBZ's register, a call's length
-        uint8_t it_cond = NO_IT; // the condition an IT block before it gives it
+        uint8_t operand = 0; // the condition, CBZ's register, a call's length
     };
     Decoded decoded(std::size_t at, uint32_t pc);
     [[nodiscard]] static bool condition_holds(unsigned cond, uint32_t xpsr);
@@ -127,9 +127,12 @@ class ExecutionCounts {
     // The cycle of the instruction at `pc` in its stack: the stack's key (0 without stacks).
     CallStacks::Key stack_cycle(uint32_t pc, const Decoded& insn, uint64_t times);
     void skipped_at(std::size_t at, uint32_t pc);
-    // The instructions of the IT block that the IT instruction `first` at `pc` opens are given
-    // their conditions.
-    void mark_it_block(uint32_t pc, uint16_t first);
+    // An instruction of an IT block whose condition fails is not seen by the core's hook: the
+    // block's instructions are followed from its IT instruction, and those the run passes over
+    // are counted as skipped. An exception taken within the block leaves it open until the run
+    // comes back to it.
+    void open_it_block(uint32_t pc);
+    void follow_it_block(uint32_t pc);
 
     struct Kept;
     // Keeps what ran (or was skipped) while a round is checked.
@@ -148,6 +151,10 @@ class ExecutionCounts {
     std::vector<uint64_t> taken_;
     std::vector<uint64_t> skipped_;
     std::vector<Decoded> decoded_;
+    std::array<uint32_t, 4> it_block_{}; // the open IT block's instructions not yet reached
+    std::size_t it_next_ = 0;
+    std::size_t it_left_ = 0;
+    uint32_t it_end_ = 0; // the address after the block
     std::optional<CallStacks> stacks_;
     std::vector<Kept> round_;
     bool keeping_ = false;
