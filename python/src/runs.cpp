@@ -71,10 +71,8 @@ void parse(Board board, const std::vector<std::string>& args, tools::RunOptions&
     }
 }
 
-std::unique_ptr<tools::Runner> build(Board board, const std::vector<std::string>& args,
-                                     const Motion& motion, tools::RunOptions& options) {
-    tools::BoardOptions board_options;
-    parse(board, args, options, board_options);
+std::unique_ptr<tools::Runner> build(Board board, const Motion& motion, tools::RunOptions& options,
+                                     const tools::BoardOptions& board_options) {
     devices::MotionScenario scenario =
         motion.csv ? given_motion(motion, options) : tools::load_scenario(options);
     if (board == Board::Emulated) {
@@ -105,12 +103,12 @@ Verdict verdict_of(const Recording& recording, std::vector<tools::Expectation> e
 Run run_firmware(Board board, const std::vector<std::string>& args, const Motion& motion) {
     const std::scoped_lock lock(turn());
     tools::RunOptions options;
-    const std::unique_ptr<tools::Runner> runner = build(board, args, motion, options);
+    tools::BoardOptions board_options;
+    parse(board, args, options, board_options);
+    const std::unique_ptr<tools::Runner> runner = build(board, motion, options, board_options);
     std::ostringstream summary;
-    std::vector<std::filesystem::path> inputs;
-    if (options.scenario) {
-        inputs.push_back(*options.scenario);
-    }
+    const std::vector<std::filesystem::path> inputs = tools::input_files(
+        options, board == Board::Emulated ? std::optional(board_options.firmware) : std::nullopt);
     tools::Outputs outputs(options, inputs, {}, &summary);
     auto recording = std::make_shared<Recording>();
     Run run{.report = runner->run({&outputs.sink(), recording.get()}),

@@ -115,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                                             " --log " + s.file("scenario.csv").string();
                                  },
                                  2, "would overwrite an input"},
+                         // The files a run reads besides its scenario: its sensor's profile and its
+                         // expectations (copies, so that a failure harms only them).
+                         Hostile{"LogOverTheSensorProfile",
+                                 [](const std::string& program, const Scratch& s) {
+                                     const std::string profile = s.file("p.profile").string();
+                                     return in_shell("cp " + std::string(SCENARIOS_DIR) +
+                                                     "/typical_part.profile " + profile +
+                                                     " && exec " + program + " --sensor-profile " +
+                                                     profile + " --log " + profile);
+                                 },
+                                 2, "p.profile would overwrite an input"},
+                         Hostile{"JunitOverTheExpectations",
+                                 [](const std::string& program, const Scratch& s) {
+                                     const std::string expect = s.file("run.expect").string();
+                                     return in_shell("echo no halt > " + expect + " && exec " +
+                                                     program + " --expect " + expect + " --junit " +
+                                                     expect);
+                                 },
+                                 2, "run.expect would overwrite an input"},
                          Hostile{"LogOnTheScenarioFifo",
                                  [](const std::string& program, const Scratch& s) {
                                      const std::string fifo = s.file("f").string();

@@ -108,6 +108,14 @@ def test_options_are_only_the_tools_and_values_stay_values(tmp_path):
     assert (tmp_path / "run.info").read_text().startswith("TN:board_emu\nSF:")
 
 
+def test_an_output_over_an_input_is_refused(tmp_path):
+    image = tmp_path / "firmware.elf"
+    image.write_bytes(mt.shipped_firmware().read_bytes())
+    with pytest.raises(mt.InputError, match="would overwrite an input"):
+        mt.board(firmware=image, duration=1, vcd=image)
+    assert image.read_bytes() == mt.shipped_firmware().read_bytes()
+
+
 def test_runs_in_turn_from_threads_each_from_reset():
     expected = mt.sim(duration=20).events
     results = []

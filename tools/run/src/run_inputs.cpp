@@ -125,6 +125,23 @@ devices::SensorProfile load_sensor_profile(const RunOptions& options) {
     }
 }
 
+std::vector<std::filesystem::path> input_files(const RunOptions& options,
+                                               const std::optional<std::filesystem::path>& image) {
+    std::vector<std::filesystem::path> inputs;
+    if (image) {
+        inputs.push_back(*image);
+    }
+    if (options.scenario && *options.scenario != "-") {
+        inputs.push_back(*options.scenario);
+    }
+    for (const auto& read : {options.sensor_profile, options.expect, options.expect_log}) {
+        if (read) {
+            inputs.push_back(*read);
+        }
+    }
+    return inputs;
+}
+
 trace::Nanoseconds run_length(const RunOptions& options, const devices::MotionScenario& motion) {
     constexpr double NS_PER_S = 1e9;
     if (options.duration_s) {

@@ -19,19 +19,6 @@ ServedBy served_by(const FirmwareTool& tool) {
     return {.tool = tool.name, .image = tool.image};
 }
 
-// The files a run reads, which no output may be: the image, and a scenario file.
-std::vector<std::filesystem::path> inputs_of(const tools::RunOptions& options,
-                                             const FirmwareTool& tool) {
-    std::vector<std::filesystem::path> inputs;
-    if (tool.image) {
-        inputs.push_back(*tool.image);
-    }
-    if (options.scenario && *options.scenario != "-") {
-        inputs.push_back(*options.scenario);
-    }
-    return inputs;
-}
-
 // Each run from the page's reset: the radio line's server stays up across them.
 int run_steered(const tools::RunOptions& options, const FirmwareTool& tool) {
     tools::LiveRun live(options, tool.name);
@@ -40,7 +27,8 @@ int run_steered(const tools::RunOptions& options, const FirmwareTool& tool) {
             tool.build(served.options, std::move(served.motion));
         runner->pace_with(served.pace);
         runner->end_on(served.end_request);
-        tools::Outputs outputs(served.options, inputs_of({}, tool), tool.name);
+        tools::Outputs outputs(served.options, tools::input_files(served.options, tool.image),
+                               tool.name);
         served.pace.before_waits([&outputs] { outputs.stream_out(); });
         std::vector<trace::Sink*> sinks = live.sinks(outputs.sink());
         sinks.push_back(&served.page);
@@ -68,7 +56,7 @@ int run_firmware_tool(const tools::RunOptions& options, const FirmwareTool& tool
     if (pacer != nullptr) {
         runner->pace_with(*pacer);
     }
-    tools::Outputs outputs(options, inputs_of(options, tool), tool.name);
+    tools::Outputs outputs(options, tools::input_files(options, tool.image), tool.name);
     if (pacer != nullptr) {
         pacer->before_waits([&outputs] { outputs.stream_out(); });
     }

@@ -8,8 +8,11 @@
 #include "tools/run_options.h"
 #include "trace/sink.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -24,6 +27,11 @@ devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion
 // True when the scenario is streamed (standard input, a FIFO, a producer), so that it cannot be
 // read again from its start.
 [[nodiscard]] bool is_streamed(const RunOptions& options);
+
+// The files a run reads, which none of its outputs may be: the image (when there is one), the
+// scenario file, the sensor's profile and the expectation files.
+std::vector<std::filesystem::path> input_files(const RunOptions& options,
+                                               const std::optional<std::filesystem::path>& image);
 
 // The sensor's 7-bit address on the bus, by its AD0 pin.
 [[nodiscard]] inline uint8_t sensor_address(const RunOptions& options) {
