@@ -1,5 +1,6 @@
 // The MPU-6050 register file and its gyroscope sample clock.
 #include <devices/mpu6050.h>
+#include <devices/mpu6050_registers.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,19 +10,10 @@
 namespace devices {
 namespace {
 
-constexpr uint8_t SMPLRT_DIV = 0x19;
-constexpr uint8_t CONFIG = 0x1A;
-constexpr uint8_t GYRO_CONFIG = 0x1B;
-constexpr uint8_t ACCEL_CONFIG = 0x1C;
-constexpr uint8_t INT_STATUS = 0x3A;
-constexpr uint8_t ACCEL_XOUT_H = 0x3B;
-constexpr uint8_t ACCEL_ZOUT_L = 0x40;
-constexpr uint8_t TEMP_OUT_H = 0x41;
-constexpr uint8_t FIRST_SENSOR_OUT = 0x3B;
+using namespace mpu6050_reg;
+
+constexpr uint8_t FIRST_SENSOR_OUT = ACCEL_XOUT_H;
 constexpr uint8_t LAST_SENSOR_OUT = 0x60;
-constexpr uint8_t GYRO_XOUT_H = 0x43;
-constexpr uint8_t PWR_MGMT_1 = 0x6B;
-constexpr uint8_t WHO_AM_I = 0x75;
 
 constexpr uint8_t PWR_MGMT_1_SLEEP = 0x40;
 constexpr uint8_t PWR_MGMT_1_DEVICE_RESET = 0x80;

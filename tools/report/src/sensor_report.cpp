@@ -1,5 +1,8 @@
 #include "tools/sensor_report.h"
 
+#include "devices/mpu6050.h"
+#include "devices/mpu6050_registers.h"
+
 #include <fmt/format.h>
 
 #include <vector>
@@ -8,10 +11,10 @@ namespace tools {
 namespace {
 
 // The MPU-6050 registers the firmware uses, and what it expects of them.
-constexpr uint8_t WHO_AM_I = 0x75;
-constexpr uint8_t PWR_MGMT_1 = 0x6B;
-constexpr uint8_t GYRO_XOUT_H = 0x43;
-constexpr uint8_t EXPECTED_IDENTITY = 0x68;
+using devices::mpu6050_reg::GYRO_XOUT_H;
+using devices::mpu6050_reg::PWR_MGMT_1;
+using devices::mpu6050_reg::WHO_AM_I;
+constexpr uint8_t EXPECTED_IDENTITY = devices::Mpu6050::DEFAULT_IDENTITY;
 constexpr std::size_t SAMPLE_BYTES = 6;
 
 } // namespace
