@@ -13,24 +13,46 @@ ExecutionCounts::ExecutionCounts(Fetch fetch)
     : fetch_(std::move(fetch)), runs_(FLASH_SIZE / 2), taken_(FLASH_SIZE / 2),
       skipped_(FLASH_SIZE / 2), decoded_(FLASH_SIZE / 2) {}
 
-std::optional<ExecutionCounts::ItBlock> ExecutionCounts::it_block(uint16_t first) {
+unsigned ExecutionCounts::it_block_size(uint16_t first) {
     const unsigned first_cond = (first >> 4U) & 0xFU;
     const unsigned mask = first & 0xFU;
     // IT with AL makes nothing conditional.
     if ((first & 0xFF00U) != 0xBF00U || mask == 0 || (first_cond & 0xEU) == 0xEU) {
-        return std::nullopt;
+        return 0;
     }
-    return ItBlock{static_cast<unsigned>(4 - std::countr_zero(mask)), first_cond, mask};
+    return static_cast<unsigned>(4 - std::countr_zero(mask));
 }
 
-unsigned ExecutionCounts::it_block_at(uint32_t address) const {
+ExecutionCounts::Decoded ExecutionCounts::classify(uint32_t address) const {
     uint16_t first = 0;
     uint16_t second = 0;
     if (!fetch_(address, first, second)) {
-        return 0;
+        return {Kind::Other, 0};
     }
-    const std::optional<ItBlock> block = it_block(first);
-    return block ? block->size : 0;
+    const thumb::Insn insn = thumb::decode(first, second);
+    if (insn.op == thumb::Op::B && insn.cond != thumb::COND_ALWAYS) {
+        return {Kind::Conditional, insn.cond};
+    }
+    if (insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz) {
+        return {insn.op == thumb::Op::Cbz ? Kind::Cbz : Kind::Cbnz, insn.rn};
+    }
+    if (insn.op == thumb::Op::Bl || (first & 0xFF87U) == 0x4780U) { // BL, BLX Rm
+        return {Kind::Call, static_cast<uint8_t>(insn.op == thumb::Op::Bl ? 4 : 2)};
+    }
+    if (const unsigned size = it_block_size(first); size > 0) {
+        return {Kind::It, static_cast<uint8_t>(size)};
+    }
+    return {Kind::Other, 0};
+}
+
+unsigned ExecutionCounts::it_block_at(uint32_t address) const {
+    const Decoded insn = classify(address);
+    return insn.kind == Kind::It ? insn.operand : 0;
+}
+
+bool ExecutionCounts::conditional_branch_at(uint32_t address) const {
+    const Kind kind = classify(address).kind;
+    return kind == Kind::Conditional || kind == Kind::Cbz || kind == Kind::Cbnz;
 }
 
 std::optional<std::size_t> ExecutionCounts::slot(uint32_t address) {
@@ -39,21 +61,6 @@ std::optional<std::size_t> ExecutionCounts::slot(uint32_t address) {
         return std::nullopt;
     }
     return offset / 2U;
-}
-
-std::optional<ExecutionCounts::Branch> ExecutionCounts::branch_at(uint32_t address) const {
-    uint16_t first = 0;
-    uint16_t second = 0;
-    if (!fetch_(address, first, second)) {
-        return std::nullopt;
-    }
-    const thumb::Insn insn = thumb::decode(first, second);
-    const bool conditional = (insn.op == thumb::Op::B && insn.cond != thumb::COND_ALWAYS) ||
-                             insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz;
-    if (!conditional) {
-        return std::nullopt;
-    }
-    return Branch{.length = insn.length, .target = address + 4U + insn.imm};
 }
 
 uint32_t ExecutionCounts::length_at(uint32_t address) const {
@@ -71,46 +78,20 @@ void ExecutionCounts::count(std::size_t at, bool taken, uint64_t times) {
 
 ExecutionCounts::Decoded ExecutionCounts::decoded(std::size_t at, uint32_t pc) {
     Decoded& known = decoded_[at];
-    if (known.kind != Kind::Unknown) {
-        return known;
-    }
-    known.kind = Kind::Other;
-    uint16_t first = 0;
-    uint16_t second = 0;
-    if (fetch_(pc, first, second)) {
-        const thumb::Insn insn = thumb::decode(first, second);
-        if (insn.op == thumb::Op::B && insn.cond != thumb::COND_ALWAYS) {
-            known.kind = Kind::Conditional;
-            known.operand = insn.cond;
-        } else if (insn.op == thumb::Op::Cbz || insn.op == thumb::Op::Cbnz) {
-            known.kind = insn.op == thumb::Op::Cbz ? Kind::Cbz : Kind::Cbnz;
-            known.operand = insn.rn;
-        } else if (insn.op == thumb::Op::Bl || (first & 0xFF87U) == 0x4780U) { // BL, BLX Rm
-            known.kind = Kind::Call;
-            known.operand = static_cast<uint8_t>(insn.op == thumb::Op::Bl ? 4 : 2);
-        } else if (const std::optional<ItBlock> block = it_block(first)) {
-            known.kind = Kind::It;
-            known.operand = static_cast<uint8_t>(block->size);
-        }
+    if (known.kind == Kind::Unknown) {
+        known = classify(pc);
     }
     return known;
 }
 
 void ExecutionCounts::open_it_block(uint32_t pc) {
-    uint16_t first = 0;
-    uint16_t second = 0;
-    it_left_ = 0;
+    it_left_ = it_block_at(pc);
     it_next_ = 0;
-    if (!fetch_(pc, first, second)) {
-        return;
-    }
-    const std::optional<ItBlock> block = it_block(first);
     uint32_t at = pc + 2U;
-    for (unsigned n = 0; block && n < block->size; ++n) {
+    for (std::size_t n = 0; n < it_left_; ++n) {
         it_block_.at(n) = at;
         at += length_at(at);
     }
-    it_left_ = block ? block->size : 0;
     it_end_ = at;
 }
 
@@ -197,9 +178,11 @@ void ExecutionCounts::ran_path(std::span<const uint32_t> path, uint32_t then, ui
             continue;
         }
         const uint32_t next = n + 1 < path.size() ? path[n + 1] : then;
-        const std::optional<Branch> branch = branch_at(path[n]);
-        count(*at, branch && next != path[n] + branch->length, times);
-        (void)stack_cycle(path[n], decoded(*at, path[n]), times);
+        const Decoded insn = decoded(*at, path[n]);
+        const bool conditional =
+            insn.kind == Kind::Conditional || insn.kind == Kind::Cbz || insn.kind == Kind::Cbnz;
+        count(*at, conditional && next != path[n] + length_at(path[n]), times);
+        (void)stack_cycle(path[n], insn, times);
     }
     if (handler && stacks_) {
         stacks_->returned_from_exception();

@@ -43,7 +43,7 @@ void add_range(const elf::LineRange& range, const elf::LineTable& lines,
             --in_it_block;
             source.branches[range.line].push_back(
                 {counts.runs(at) + counts.skipped(at), counts.runs(at)});
-        } else if (counts.branch_at(at)) {
+        } else if (counts.conditional_branch_at(at)) {
             source.branches[range.line].push_back({counts.runs(at), counts.taken(at)});
         }
         if (const unsigned block = counts.it_block_at(at); block > 0) {

@@ -86,13 +86,8 @@ class ExecutionCounts {
     [[nodiscard]] uint64_t skipped(uint32_t address) const;
     // Instructions run from flash in all.
     [[nodiscard]] uint64_t total() const;
-    // The conditional branch at `address`: its length in bytes and its target; nullopt for any
-    // other instruction.
-    struct Branch {
-        uint32_t length;
-        uint32_t target;
-    };
-    [[nodiscard]] std::optional<Branch> branch_at(uint32_t address) const;
+    // Whether the instruction at `address` is a conditional branch (B<c>, CBZ, CBNZ).
+    [[nodiscard]] bool conditional_branch_at(uint32_t address) const;
     // The length in bytes of the instruction at `address` (2 where nothing can be read).
     [[nodiscard]] uint32_t length_at(uint32_t address) const;
     // How many instructions the IT instruction at `address` makes conditional; 0 for another.
@@ -106,13 +101,8 @@ class ExecutionCounts {
     // A halfword's slot, or nullopt outside flash.
     [[nodiscard]] static std::optional<std::size_t> slot(uint32_t address);
     void count(std::size_t at, bool taken, uint64_t times);
-    // The IT block's size and first condition of an IT instruction, nullopt for another.
-    struct ItBlock {
-        unsigned size;
-        unsigned first_cond;
-        unsigned mask;
-    };
-    [[nodiscard]] static std::optional<ItBlock> it_block(uint16_t first);
+    // How many instructions the IT instruction `first` makes conditional (0 for another).
+    [[nodiscard]] static unsigned it_block_size(uint16_t first);
 
     // What the instruction at a slot is, decoded once: its condition or register beside it.
     enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz, Call, It };
@@ -120,6 +110,9 @@ class ExecutionCounts {
         Kind kind = Kind::Unknown;
         uint8_t operand = 0; // the condition, CBZ's register, a call's length
     };
+    // What the instruction at `address` is (Other where nothing can be read), and its cached
+    // copy at slot `at`.
+    [[nodiscard]] Decoded classify(uint32_t address) const;
     Decoded decoded(std::size_t at, uint32_t pc);
     [[nodiscard]] static bool condition_holds(unsigned cond, uint32_t xpsr);
     // The instruction ran (taken, for a conditional branch), or was skipped by its IT condition.
