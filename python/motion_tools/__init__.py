@@ -98,7 +98,6 @@ class Run:
     """A finished run: where it ended, its events and its summary."""
 
     def __init__(self, run):
-        self._run = run
         recording = run.recording
         self._recording = recording
         self.end_ns: int = run.end_ns

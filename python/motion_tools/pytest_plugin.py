@@ -9,6 +9,7 @@ in a conftest.py; ``--firmware FILE`` names the image the ``board`` fixture runs
 from __future__ import annotations
 
 import functools
+from pathlib import Path
 
 import pytest
 
@@ -31,7 +32,7 @@ def sim():
 def board(request):
     """Runs the image on the emulated board: board(scenario, **options)."""
     firmware = request.config.getoption("--firmware") or motion_tools.shipped_firmware()
-    if not firmware or not motion_tools.Path(firmware).is_file():
+    if not Path(firmware).is_file():
         pytest.fail(f"no image to run: {firmware} (build it, or name one with --firmware)")
     return functools.partial(motion_tools.board, firmware=firmware)
 

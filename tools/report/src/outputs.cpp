@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -66,13 +68,22 @@ void commit_standard_output() {
     }
 }
 
+// Every output file a run may write, by its option.
+std::array<std::pair<const char*, const std::optional<std::filesystem::path>*>, 5>
+output_options(const RunOptions& options) {
+    return {{{"--log", &options.log},
+             {"--vcd", &options.vcd},
+             {"--junit", &options.junit},
+             {"--coverage", &options.coverage},
+             {"--profile", &options.profile}}};
+}
+
 // The summary goes to standard output, unless an output file does: then to standard error.
 std::ostream& summary_stream(const RunOptions& options) {
-    const bool taken = (options.log && is_standard_output(*options.log)) ||
-                       (options.vcd && is_standard_output(*options.vcd)) ||
-                       (options.junit && is_standard_output(*options.junit)) ||
-                       (options.coverage && is_standard_output(*options.coverage)) ||
-                       (options.profile && is_standard_output(*options.profile));
+    const auto outputs = output_options(options);
+    const bool taken = std::any_of(outputs.begin(), outputs.end(), [](const auto& output) {
+        return *output.second && is_standard_output(**output.second);
+    });
     return taken ? std::cerr : std::cout;
 }
 
@@ -100,20 +111,10 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
                                                                         : "built-in scenario",
                                            .properties = run_properties(options, inputs)} {
     std::vector<std::pair<const char*, std::filesystem::path>> files;
-    if (options.log) {
-        files.emplace_back("--log", *options.log);
-    }
-    if (options.vcd) {
-        files.emplace_back("--vcd", *options.vcd);
-    }
-    if (options.junit) {
-        files.emplace_back("--junit", *options.junit);
-    }
-    if (options.coverage) {
-        files.emplace_back("--coverage", *options.coverage);
-    }
-    if (options.profile) {
-        files.emplace_back("--profile", *options.profile);
+    for (const auto& [option, path] : output_options(options)) {
+        if (*path) {
+            files.emplace_back(option, **path);
+        }
     }
     refuse_clashes(files, inputs);
     if (options.expect || options.expect_log) {
@@ -141,14 +142,13 @@ Outputs::Outputs(const RunOptions& options, const std::vector<std::filesystem::p
     if (expectations_) {
         fanout_.add(*expectations_);
     }
-    if (options.junit) {
-        junit_file_ = std::make_unique<OutputFile>(*options.junit);
-    }
-    if (options.coverage) {
-        coverage_file_ = std::make_unique<OutputFile>(*options.coverage);
-    }
-    if (options.profile) {
-        profile_file_ = std::make_unique<OutputFile>(*options.profile);
+    // The reports written once the run has ended.
+    for (const auto& [file, path] :
+         {std::pair{&junit_file_, &options.junit}, std::pair{&coverage_file_, &options.coverage},
+          std::pair{&profile_file_, &options.profile}}) {
+        if (*path) {
+            *file = std::make_unique<OutputFile>(**path);
+        }
     }
 }
 
