@@ -104,7 +104,7 @@ TEST(StoredLog, IsMatchedRowForRowWithinTheTolerance) {
     const auto exact =
         support::run_tool(emu + " --duration 8 --expect-log " + golden, scratch.dir());
     EXPECT_EQ(exact.status, 3);
-    EXPECT_NE(exact.out.find("row 2 is 252825,pa8,1, the stored log's 40000,pa8,1"),
+    EXPECT_NE(exact.out.find("row 2 is 257900,pa8,1, the stored log's 40000,pa8,1"),
               std::string::npos)
         << exact.out;
     const auto longer = support::run_tool(

@@ -150,6 +150,24 @@ CASES: list[Case] = [
                "    ldr r0, =0xE000E010", "    str r1, [r0]", "9:  bx lr", "    .ltorg",
                "    .data", "ticks_seen: .word 0", "    .text"]),
          expected={"core.r6": 1}),
+    # Inside an IT block, where the engine honours no stop: a fault is taken at the instruction
+    # whose condition passes (its IT state in the frame), none at one passed over
+    Case("it_block_fp_off_faults_nocp", Program(
+        fp_enabled=False, shcsr_enables=ALL_FAULTS,
+        body=["    cmp r2, r2", "    itete eq", "    addeq r4, #1", "    vaddne.f32 s1, s0, s0",
+              "    vaddeq.f32 s2, s0, s0", "    addne r5, #1", "    adds r6, #1"])),
+    Case("it_block_unaligned_ldrd", Program(
+        shcsr_enables=ALL_FAULTS,
+        body=["    add r3, sp, #2", "    cmp r3, #0", "    itet ne", "    addne r4, #1",
+              "    ldrdeq r6, r7, [r3]", "    ldrdne r0, r1, [r3]", "    adds r5, #1"])),
+    Case("it_block_divide_by_zero", Program(
+        ccr_bits=DIV_0_TRP, shcsr_enables=ALL_FAULTS, registers={"r1": 7, "r2": 0, "r0": 5},
+        body=["    cmp r1, #7", "    itet eq", "    addeq r4, #1", "    sdivne r3, r1, r2",
+              "    udiveq r0, r1, r2", "    adds r5, #1"])),
+    # An SVC inside an IT block: taken there, the rest of the block after the return
+    Case("it_block_svc", Program(
+        body=["    cmp r1, r1", "    itte eq", "    svceq #1", "    addeq r4, #1", "    addne r5, #1",
+              "    adds r6, #1"])),
     # A BusFault while BASEPRI masks it escalates
     Case("basepri_masks_bus_fault", Program(
         shcsr_enables=ALL_FAULTS, system_priorities={BUS_FAULT: 0x80},

@@ -74,17 +74,21 @@ TEST(ExecutionCounts, AreQemusByFunction) {
 
 // Conditional code of every kind (branches, IT blocks, a divide, calls) comes to the program's
 // result: the Collatz walks of 1..199, each value minus 50 clamped to +-100 and divided by
-// n % 7 + 1 (worked out apart, in Python), summed; and the counts are QEMU's, IT blocks included,
-// but for `step`'s: twice in its 8,392 calls the engine's hook misses an instruction of its ITTEE
-// block and sees the return after it twice across an engine restart there (not yet mended).
+// n % 7 + 1 (worked out apart, in Python), summed; and the counts are QEMU's, IT blocks included.
+// The core's cycles are the instructions QEMU executed: one for each instruction of an IT block
+// that its condition passes over, too.
 TEST(ExecutionCounts, ConditionalCodeComesToItsResult) {
     emu::Chip chip{std::filesystem::path(program("branches"))};
-    auto emulated = emulated_counts(chip);
+    const auto emulated = emulated_counts(chip);
     EXPECT_EQ(chip.global<int32_t>("sum"), 130264);
-    auto qemu = qemu_counts(program("branches"));
-    for (const char* name : {"Reset_Handler", "main", "clamp"}) {
-        EXPECT_EQ(emulated.at(name), qemu.at(name)) << name;
+    const auto qemu = qemu_counts(program("branches"));
+    EXPECT_EQ(emulated, qemu);
+    const emu::ExecutionCounts& counts = *chip.execution_counts();
+    uint64_t reached = 0;
+    for (uint32_t at = 0x08000000; at < 0x08000000 + 0x10000; at += 2) {
+        reached += counts.runs(at) + counts.skipped(at);
     }
+    EXPECT_EQ(chip.run_until(0).cycles, reached);
 }
 
 } // namespace

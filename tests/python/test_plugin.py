@@ -20,7 +20,7 @@ def test_fixtures_run_and_a_failure_shows_the_verdict(pytester):
     result.assert_outcomes(passed=2, failed=1)
     result.stdout.fnmatch_lines(["*the run did not show what it must:*",
                                  "*FAIL  line 1: bytes from 6 to 9 s are MOV_LR_PLUS*",
-                                 "*>*6.013251 s  byte 0x00 MOV_NEUTRAL*"])
+                                 "*>*6.013256 s  byte 0x00 MOV_NEUTRAL*"])
 
 
 def test_firmware_option_names_the_image(pytester):

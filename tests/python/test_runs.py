@@ -65,7 +65,7 @@ def test_checks_say_what_broke():
     [(expectation, held, why, events)] = verdict.results
     assert (expectation, held) == ("line 1: bytes from 8 to 10 s are MOV_FB_PLUS", False)
     assert why == "byte 0x00 MOV_NEUTRAL, not 0x01 MOV_FB_PLUS"
-    assert ">     8.217251 s  byte 0x00 MOV_NEUTRAL" in events
+    assert ">     8.217256 s  byte 0x00 MOV_NEUTRAL" in events
     assert verdict.text.startswith("expectations: 0 of 1 held")
 
 

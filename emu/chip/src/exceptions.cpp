@@ -118,6 +118,7 @@ void ExceptionUnit::activate(int number, uint32_t vector, uint32_t xpsr) {
     thumb_ = (vector & 1U) != 0; // without it the handler's first instruction faults
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG,
                  (xpsr & XPSR_FLAGS) | XPSR_THUMB | static_cast<uint32_t>(number));
+    cpu_.set_it_state(0); // the handler starts outside any IT block
     cpu_.refresh_mode();
     cpu_.set_reg(UC_ARM_REG_PC, vector & ~1U);
     nvic_.set_active(number, true); // while still pending: the NVIC times the wait
@@ -158,6 +159,7 @@ bool ExceptionUnit::exit(uint32_t exc_return) {
     }
 
     cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, stacked_xpsr & ~XPSR_ALIGNED);
+    cpu_.set_it_state(stacked_xpsr); // back inside the IT block it was taken in, if any
     cpu_.refresh_mode();
     const uint32_t control = cpu_.reg(UC_ARM_REG_CONTROL) & ~(CONTROL_FPCA | CONTROL_SPSEL);
     cpu_.set_reg(UC_ARM_REG_CONTROL,

@@ -1,16 +1,18 @@
 #include "emu/code_classes.h"
 
+#include "emu/thumb_bits.h"
 #include "emu/thumb_classes.h"
 
 #include <algorithm>
 
 namespace emu {
 
-uint8_t CodeClasses::classify(uint16_t first, uint16_t second) {
-    return static_cast<uint8_t>((thumb::word_access_base(first, second) + 1) |
-                                (thumb::is_fp_instruction(first, second) ? FP : 0) |
-                                (thumb::is_fixed_to_float(first, second) ? FIXED_TO_FLOAT : 0) |
-                                (thumb::is_exclusive(first, second) ? EXCLUSIVE : 0));
+uint16_t CodeClasses::classify(uint16_t first, uint16_t second) {
+    return static_cast<uint16_t>((thumb::word_access_base(first, second) + 1) |
+                                 (thumb::is_fp_instruction(first, second) ? FP : 0) |
+                                 (thumb::is_fixed_to_float(first, second) ? FIXED_TO_FLOAT : 0) |
+                                 (thumb::is_exclusive(first, second) ? EXCLUSIVE : 0) |
+                                 (thumb::it_block_size(first) != 0 ? IT : 0));
 }
 
 void CodeClasses::mark(uint32_t pc, bool on) {

@@ -1,5 +1,6 @@
 #include "emu/cpu.h"
 
+#include "emu/thumb_bits.h"
 #include "emu/thumb_classes.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ uint8_t* Cpu::loadable(uint32_t address, size_t size) {
 
 void Cpu::forget_code(uint32_t address, size_t size) {
     hook_.classes.forget(address, size);
+    hook_.it.forget();
     decoded_.clear();
 }
 
@@ -181,6 +183,13 @@ void Cpu::set_reg(int id, uint32_t value) {
         release_registers();
     }
     uc_reg_write(uc_, id, &value);
+}
+
+void Cpu::set_it_state(uint32_t xpsr) {
+    const uint32_t now = reg(UC_ARM_REG_XPSR);
+    if (((now ^ xpsr) & XPSR_IT_BITS) != 0) {
+        set_reg(UC_ARM_REG_XPSR, (now & ~XPSR_IT_BITS) | (xpsr & XPSR_IT_BITS));
+    }
 }
 
 namespace {
@@ -280,6 +289,17 @@ bool Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         s.checks.resuming = false;
         return true;
     }
+    s.pass_over_it(pc);
+    if (s.it.inside(pc) && !s.at_run_to) {
+        // The engine would not stop here: what must stop inside the block was found at its IT
+        // instruction. A lowered priority is seen after the block.
+        if (s.checks.watch_masks) {
+            s.watch_hit(pc);
+        }
+        s.last_pc = pc;
+        s.next_sequential = pc + size;
+        return true;
+    }
     if (s.cpu->breaks_at(pc)) { // before the instruction does anything
         s.cpu->debug_.break_hit = pc;
         s.cpu->stop_for_debugger();
@@ -311,10 +331,19 @@ bool Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         uc_emu_stop(uc);
         return false;
     }
-    if (!s.classes.needs_look(pc)) {
-        return true;
+    if (!s.classes.needs_look(pc) ||
+        (s.at_run_to && !thumb::it_condition_passes(s.cpu->reg(UC_ARM_REG_XPSR)))) {
+        return true; // nothing to look at, or an instruction that its IT condition passes over
     }
-    const uint8_t code = s.code_class(pc, size);
+    const uint16_t code = s.code_class(pc, size);
+    if ((code & CodeClasses::IT) != 0) {
+        if (!s.open_it_block(pc)) {
+            return true;
+        }
+        s.stopped.by_hook = true;
+        uc_emu_stop(uc);
+        return false;
+    }
     if (const Fixup fixup = s.fixup_for(pc, code); fixup != Fixup::None) {
         s.stopped.by_hook = true;
         s.fixup = fixup;
@@ -358,7 +387,7 @@ bool Cpu::HookState::divides_by_zero(uint32_t pc) const {
 
 // A load exclusive opens the monitor; a store exclusive after an exception entry or return
 // (which close it) fails.
-Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
+Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint16_t code) {
     if ((code & CodeClasses::FIXED_TO_FLOAT) != 0) {
         return (cpu->reg(UC_ARM_REG_FPSCR) & FPSCR_RMODE) != 0 ? Fixup::RoundToNearest
                                                                : Fixup::None;
@@ -377,15 +406,54 @@ Cpu::Fixup Cpu::HookState::fixup_for(uint32_t pc, uint8_t code) {
 // Without the access hooks, an instruction that needs a word-aligned address is stopped before
 // it runs when its base register is off a word; it then runs again with its accesses checked
 // (it may still access nothing, or only bytes).
-bool Cpu::HookState::may_fault_unaligned(uint8_t code) const {
+bool Cpu::HookState::may_fault_unaligned(uint16_t code) const {
     const int n = CodeClasses::base_register(code);
     return n >= 0 && (cpu->reg(core_register_id(n)) & 3U) != 0;
 }
 
-uint8_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
+uint16_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
     return classes.at(pc, size, [this](uint32_t address, uint16_t* halfwords, size_t bytes) {
         return cpu->read_memory(address, halfwords, bytes);
     });
+}
+
+void Cpu::HookState::pass_over_it(uint32_t pc) {
+    const unsigned passed = it.passed_over(next_sequential, pc, [this](uint32_t address) {
+        if (counts != nullptr) {
+            counts->skipped_over(address);
+        }
+    });
+    if (passed != 0) {
+        cycles += passed; // a Cortex-M4 takes a cycle for each
+        next_sequential = pc;
+    }
+}
+
+bool Cpu::HookState::open_it_block(uint32_t pc) {
+    uint16_t first = 0;
+    if (!cpu->read_memory(pc, &first, sizeof first)) {
+        return false;
+    }
+    it.open(pc, thumb::it_block_size(first),
+            [this](uint32_t address) { return cpu->instruction_length(address); });
+    run_to = first_to_look_at(0, 0);
+    return run_to != 0;
+}
+
+uint32_t Cpu::HookState::first_to_look_at(unsigned from, Cycles ahead) {
+    for (unsigned n = from; n < it.size(); ++n) {
+        const uint32_t pc = it.at(n);
+        if (cycles + ahead + (n - from) + 1 > deadline || cpu->breaks_at(pc)) {
+            return pc;
+        }
+        const uint16_t code = code_class(pc, it.length(n));
+        if (fixup_for(pc, code) != Fixup::None || (stop_at_fp && (code & CodeClasses::FP) != 0) ||
+            (!access.checking && may_fault_unaligned(code)) ||
+            (checks.watch_divides && divides_by_zero(pc))) {
+            return pc;
+        }
+    }
+    return 0;
 }
 
 bool Cpu::HookState::faults_unaligned(uint32_t address, int size) const {
@@ -577,10 +645,47 @@ void Cpu::hook_accesses(bool checking) {
     hook_.look_for_classes();
 }
 
-uc_err Cpu::start(uint32_t pc) {
+uc_err Cpu::start(uint32_t pc, uint32_t until) {
     ++starts_;
     hook_.ran_outside_flash = hook_.ran_outside_flash || pc >= CODE_OUTSIDE_FLASH;
-    return uc_emu_start(uc_, pc | 1U, 0, 0, 0);
+    // The engine stops at an end address only in code translated while it was the end: what
+    // holds the address is translated again before, and after, so that no other run stops there.
+    if (until != 0) {
+        uc_ctl_remove_cache(uc_, until, until + 2U);
+    }
+    const uc_err err = uc_emu_start(uc_, pc | 1U, until, 0, 0);
+    if (until != 0) {
+        uc_ctl_remove_cache(uc_, until, until + 2U);
+    }
+    hook_.pass_over_it(reg(UC_ARM_REG_PC) & ~1U); // a block's last instructions, passed over
+    return err;
+}
+
+uint32_t Cpu::instruction_length(uint32_t pc) const {
+    uint16_t first = 0;
+    return read_memory(pc, &first, sizeof first) && thumb::is_wide(first) ? 4U : 2U;
+}
+
+bool Cpu::arrived_at_run_to() {
+    const uint32_t pc = std::exchange(hook_.run_to, 0);
+    const uint32_t size = instruction_length(pc);
+    ++hook_.cycles; // as the hook counts it
+    hook_.at_run_to = true;
+    const bool runs = on_code_checked(uc_, hook_, pc, size);
+    hook_.at_run_to = false;
+    if (!runs) {
+        return false;
+    }
+    if (thumb::it_condition_passes(reg(UC_ARM_REG_XPSR))) {
+        --hook_.cycles; // counted again as it runs
+        hook_.checks.resuming = true;
+    } else if (hook_.counts != nullptr) {
+        hook_.counts->skipped_over(pc); // the engine passes over it: its cycle is counted here
+    }
+    if (const std::optional<unsigned> n = hook_.it.index(pc)) {
+        hook_.run_to = hook_.first_to_look_at(*n + 1, 1);
+    }
+    return true;
 }
 
 StopInfo Cpu::run(Cycles deadline) {
@@ -616,23 +721,21 @@ std::optional<uc_err> Cpu::run_one_fixed_up() {
             read_memory(store->address, kept.data(), store->size);
         }
     }
-    const Cycles deadline = hook_.deadline;
-    hook_.deadline = hook_.cycles + 1;
-    const uc_err err = start(pc);
-    hook_.deadline = deadline;
+    // Up to the next instruction: an end address stops the engine there, inside an IT block too.
+    const uint32_t next = pc + 4U;
+    const uc_err err = start(pc, next);
+    const uint32_t reached = reg(UC_ARM_REG_PC) & ~1U;
     if (fixup == Fixup::RoundToNearest) {
         set_reg(UC_ARM_REG_FPSCR, (reg(UC_ARM_REG_FPSCR) & ~FPSCR_RMODE) | (fpscr & FPSCR_RMODE));
-    } else if (store && reg(UC_ARM_REG_PC) != pc) {
+    } else if (store && reached != pc) {
         write_memory(store->address, kept.data(), store->size);
         set_reg(core_register_id(store->status), 1);
     }
-    if (err != UC_ERR_OK || !hook_.stopped.by_hook || hook_.stopped.reason != Stop::Deadline) {
+    if (err != UC_ERR_OK || hook_.stopped.by_hook || hook_.stopped.reason != Stop::Unknown ||
+        reached != next) {
         return err;
     }
-    hook_.stopped.by_hook = false;
-    hook_.stopped.reason = Stop::Unknown;
-    --hook_.cycles; // the next instruction did not run yet
-    hook_.next_sequential = reg(UC_ARM_REG_PC) & ~1U;
+    hook_.next_sequential = next;
     return std::nullopt;
 }
 
@@ -644,21 +747,54 @@ StopInfo Cpu::run_engine() {
     hook_.stopped.value = 0;
     hook_.access.unmapped_unaligned = false;
     hook_accesses(hook_.access.trap_unaligned);
-    const uint32_t pc = reg(UC_ARM_REG_PC);
-    uc_err err = start(pc);
-    while (hook_.access.recheck || hook_.fixup != Fixup::None) {
+    // A run that starts inside an IT block first checks the instruction it stands at.
+    const uint32_t pc = reg(UC_ARM_REG_PC) & ~1U;
+    hook_.run_to = hook_.it.inside(pc) ? pc : 0;
+    uc_err err = hook_.run_to != 0 ? UC_ERR_OK : start(pc);
+    for (;;) {
+        const uint32_t at = reg(UC_ARM_REG_PC) & ~1U;
+        if (hook_.run_to != 0 && hook_.run_to == at && err == UC_ERR_OK && !hook_.stopped.by_hook &&
+            arrived_at_run_to()) {
+            err = start(at, hook_.run_to);
+            continue;
+        }
+        // Stopped before an instruction to check, to run alone set right, or (an IT
+        // instruction) to run its block up to the instruction to look at.
+        const bool restart = hook_.stopped.by_hook && hook_.run_to != 0 && hook_.it.opened_by(at);
+        if (!hook_.access.recheck && hook_.fixup == Fixup::None && !restart) {
+            break;
+        }
         hook_.stopped.by_hook = false;
         hook_.checks.resuming = true;
         --hook_.cycles; // counted again as it runs
-        if (hook_.access.recheck) {
+        const bool checked = hook_.access.recheck;
+        if (checked) {
             hook_.access.recheck = false;
             hook_accesses(true);
-        } else if (const auto stopped = run_one_fixed_up()) {
-            err = *stopped;
-            break;
+        } else if (hook_.fixup != Fixup::None) {
+            if (const auto stopped = run_one_fixed_up()) {
+                err = *stopped;
+                break;
+            }
         }
-        err = start(reg(UC_ARM_REG_PC));
+        const std::optional<unsigned> n = hook_.it.index(at);
+        if (n && checked) {
+            // An access that faults inside a block stops the engine only after the instruction:
+            // it runs alone, and a fault leaves the IT state as it was before it.
+            hook_.run_to = at + instruction_length(at);
+            const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
+            err = start(at, hook_.run_to);
+            if (hook_.stopped.by_hook && hook_.last_pc == at) {
+                set_it_state(xpsr);
+            }
+            continue;
+        }
+        if (n && !restart) {
+            hook_.run_to = hook_.first_to_look_at(*n + 1, 1);
+        }
+        err = start(reg(UC_ARM_REG_PC), hook_.run_to);
     }
+    hook_.run_to = 0;
     if (undo_.size != 0) {
         write_memory(undo_.address, undo_.bytes.data(), undo_.size);
         undo_.size = 0;

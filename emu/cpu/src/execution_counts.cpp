@@ -13,16 +13,6 @@ ExecutionCounts::ExecutionCounts(Fetch fetch)
     : fetch_(std::move(fetch)), runs_(FLASH_SIZE / 2), taken_(FLASH_SIZE / 2),
       skipped_(FLASH_SIZE / 2), decoded_(FLASH_SIZE / 2) {}
 
-unsigned ExecutionCounts::it_block_size(uint16_t first) {
-    const unsigned first_cond = (first >> 4U) & 0xFU;
-    const unsigned mask = first & 0xFU;
-    // IT with AL makes nothing conditional.
-    if ((first & 0xFF00U) != 0xBF00U || mask == 0 || (first_cond & 0xEU) == 0xEU) {
-        return 0;
-    }
-    return static_cast<unsigned>(4 - std::countr_zero(mask));
-}
-
 ExecutionCounts::Decoded ExecutionCounts::classify(uint32_t address) const {
     uint16_t first = 0;
     uint16_t second = 0;
@@ -39,7 +29,8 @@ ExecutionCounts::Decoded ExecutionCounts::classify(uint32_t address) const {
     if (insn.op == thumb::Op::Bl || (first & 0xFF87U) == 0x4780U) { // BL, BLX Rm
         return {Kind::Call, static_cast<uint8_t>(insn.op == thumb::Op::Bl ? 4 : 2)};
     }
-    if (const unsigned size = it_block_size(first); size > 0) {
+    // IT with AL makes nothing conditional.
+    if (const unsigned size = thumb::it_block_size(first); size > 0 && ((first >> 5U) & 7U) != 7U) {
         return {Kind::It, static_cast<uint8_t>(size)};
     }
     return {Kind::Other, 0};
@@ -84,34 +75,6 @@ ExecutionCounts::Decoded ExecutionCounts::decoded(std::size_t at, uint32_t pc) {
     return known;
 }
 
-void ExecutionCounts::open_it_block(uint32_t pc) {
-    it_left_ = it_block_at(pc);
-    it_next_ = 0;
-    uint32_t at = pc + 2U;
-    for (std::size_t n = 0; n < it_left_; ++n) {
-        it_block_.at(n) = at;
-        at += length_at(at);
-    }
-    it_end_ = at;
-}
-
-void ExecutionCounts::follow_it_block(uint32_t pc) {
-    std::size_t reached = it_next_;
-    while (reached < it_next_ + it_left_ && it_block_.at(reached) != pc) {
-        ++reached;
-    }
-    const bool in_block = reached < it_next_ + it_left_;
-    if (!in_block && pc != it_end_) {
-        return; // elsewhere: an exception's handler, with the block still to come
-    }
-    for (std::size_t n = it_next_; n < reached; ++n) {
-        skipped_at(*slot(it_block_.at(n)), it_block_.at(n));
-    }
-    const std::size_t done = reached - it_next_ + (in_block ? 1 : 0);
-    it_left_ -= done;
-    it_next_ += done;
-}
-
 bool ExecutionCounts::condition_holds(unsigned cond, uint32_t xpsr) {
     return thumb::condition_holds(cond, xpsr);
 }
@@ -134,10 +97,21 @@ void ExecutionCounts::ran_plain(std::size_t at, uint32_t pc, const Decoded& insn
     keep({pc, taken, false, stack_cycle(pc, insn, 1)});
 }
 
-// A conditional instruction whose condition fails does nothing: reached, not run.
-void ExecutionCounts::skipped_at(std::size_t at, uint32_t pc) {
-    ++skipped_[at];
-    keep({pc, false, true, 0});
+// A conditional instruction whose condition fails does nothing but take its cycle: reached, not
+// run.
+void ExecutionCounts::skipped_over(uint32_t pc) {
+    const std::optional<std::size_t> at = slot(pc);
+    if (!at) {
+        return;
+    }
+    ++skipped_[*at];
+    CallStacks::Key key = 0;
+    if (stacks_) {
+        stacks_->arrive(pc);
+        key = stacks_->key(pc);
+        stacks_->add(key, 1);
+    }
+    keep({pc, false, true, key});
 }
 
 void ExecutionCounts::track_stacks(CallStacks::FunctionOf function_of) {
@@ -202,7 +176,7 @@ void ExecutionCounts::repeat_round(uint64_t rounds) {
         } else {
             count(*slot(kept.pc), kept.taken, rounds);
         }
-        if (stacks_ && !kept.skipped) {
+        if (stacks_) {
             stacks_->add(kept.stack, rounds);
         }
     }

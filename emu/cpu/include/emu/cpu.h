@@ -8,6 +8,7 @@
 #include "emu/bus.h"
 #include "emu/code_classes.h"
 #include "emu/execution_counts.h"
+#include "emu/it_block.h"
 #include "emu/loop_probe.h"
 #include "emu/memory_map.h"
 #include "emu/thumb_decode.h"
@@ -34,6 +35,8 @@ inline constexpr std::array<elf::Region, 2> LOADABLE_MEMORY{
 
 // xPSR's Thumb bit (EPSR.T): the engine keeps it in the PC's bit 0 rather than in xPSR.
 inline constexpr uint32_t XPSR_THUMB = 1U << 24;
+// xPSR's IT state (ICI/IT): bits 25-26 and 10-15.
+inline constexpr uint32_t XPSR_IT_BITS = 0x0600FC00U;
 
 // Reads an image for this chip: an ELF file, an Intel HEX file (.hex, .ihex), or a raw binary
 // (.bin) loaded at `binary_at` (the start of flash unless given); throws elf::Error, also for
@@ -121,6 +124,9 @@ class Cpu {
     [[nodiscard]] CoreRegisters registers() const;
     // Makes the engine see a new IPSR (handler or thread mode).
     void refresh_mode();
+    // Sets xPSR's IT state to that of `xpsr`: an exception entry clears it, a return restores
+    // it from the frame.
+    void set_it_state(uint32_t xpsr);
 
     // Runs from PC until `deadline` cycles or another stop.
     StopInfo run(Cycles deadline);
@@ -276,11 +282,27 @@ class Cpu {
         [[nodiscard]] bool faults_unaligned(uint32_t address, int size) const;
         CodeClasses classes;
         bool stop_at_fp = false;
-        [[nodiscard]] bool may_fault_unaligned(uint8_t code) const;
-        [[nodiscard]] Fixup fixup_for(uint32_t pc, uint8_t code);
+        [[nodiscard]] bool may_fault_unaligned(uint16_t code) const;
+        [[nodiscard]] Fixup fixup_for(uint32_t pc, uint16_t code);
         Fixup fixup = Fixup::None;   // the instruction at PC runs alone, set right
         bool monitor_closed = false; // an exception entry or return closed the monitor
-        [[nodiscard]] uint8_t code_class(uint32_t pc, uint32_t size);
+        [[nodiscard]] uint16_t code_class(uint32_t pc, uint32_t size);
+        // The IT block being run (it_block.h). `run_to`: the engine runs to this instruction of
+        // it, which the hook could not stop before; `at_run_to`: the core stands there and
+        // checks it as the hook would.
+        ItBlock it;
+        uint32_t run_to = 0;
+        bool at_run_to = false;
+        // The instructions of the block the engine passed over before `pc`: their cycles and
+        // counts.
+        void pass_over_it(uint32_t pc);
+        // From the block's instruction `from` on, the first that the hook would have to stop
+        // before (a breakpoint, the deadline, a fix-up, an FP stop, an access to check, a divide
+        // by zero), with `ahead` cycles counted before it; 0 for none.
+        [[nodiscard]] uint32_t first_to_look_at(unsigned from, Cycles ahead);
+        // The IT instruction at `pc` opens its block: true when the engine must stop before it
+        // to be started again up to `run_to`.
+        bool open_it_block(uint32_t pc);
         void look_for_classes() { classes.look_for(!access.checking, stop_at_fp); }
     };
     // The bytes a faulting store overwrote, put back once the engine has stopped.
@@ -314,7 +336,13 @@ class Cpu {
     // Puts the access hooks in or takes them out: reads are hooked while `checking`, writes
     // also while the loop probe watches a round for stores.
     void hook_accesses(bool checking);
-    uc_err start(uint32_t pc);
+    // Starts the engine at `pc`; it stops before `until` when that is not 0.
+    uc_err start(uint32_t pc, uint32_t until = 0);
+    // The engine stopped before `run_to`: checks that instruction as the hook would (false when
+    // the core stops there) and has the engine run on to the block's next one to look at.
+    bool arrived_at_run_to();
+    // The length in bytes of the instruction at `pc`.
+    [[nodiscard]] uint32_t instruction_length(uint32_t pc) const;
 
     struct Watch {
         Cpu* cpu;

@@ -2,8 +2,8 @@
 // CBNZ) was taken: the coverage of the image, exact whatever shortcuts are on; and, when asked,
 // the cycles by call stack (call_stacks.h). An instruction in an IT block runs only when its
 // condition holds (otherwise it does nothing, as the architecture has it), so only then is it
-// counted as run; otherwise as skipped. (The engine gives a skipped instruction no cycle, where a
-// Cortex-M4 takes one; its stack gets none either.) The core counts what it runs, in the engine and
+// counted as run; otherwise as skipped, its cycle in its stack. The core counts what it runs and
+// what its IT blocks pass over (it_block.h), in the engine and
 // in the interpreter; a wait whose rounds are skipped counts its checked round once per round
 // skipped, and ticks done at once count the handler's path and the loop's rounds as taking each
 // tick would have.
@@ -38,9 +38,6 @@ class ExecutionCounts {
         if (!at) {
             return;
         }
-        if (it_left_ != 0) [[unlikely]] {
-            follow_it_block(pc);
-        }
         const Decoded insn = decoded(*at, pc);
         if (insn.kind == Kind::Other || insn.kind == Kind::Call) [[likely]] {
             ran_plain(*at, pc, insn, false);
@@ -51,11 +48,11 @@ class ExecutionCounts {
             taken = condition_holds(insn.operand, reg(XPSR));
         } else if (insn.kind == Kind::Cbz || insn.kind == Kind::Cbnz) {
             taken = (reg(insn.operand) == 0) == (insn.kind == Kind::Cbz);
-        } else if (insn.kind == Kind::It) {
-            open_it_block(pc);
         }
         ran_plain(*at, pc, insn, taken);
     }
+    // The instruction at `pc`, of an IT block, was passed over: its condition failed.
+    void skipped_over(uint32_t pc);
     // The instructions of `path` ran `times` times over, each followed by the next and the last
     // by `then`, with nothing between them (a trace of the tick handler, `handler`, or a round of
     // a loop).
@@ -101,8 +98,6 @@ class ExecutionCounts {
     // A halfword's slot, or nullopt outside flash.
     [[nodiscard]] static std::optional<std::size_t> slot(uint32_t address);
     void count(std::size_t at, bool taken, uint64_t times);
-    // How many instructions the IT instruction `first` makes conditional (0 for another).
-    [[nodiscard]] static unsigned it_block_size(uint16_t first);
 
     // What the instruction at a slot is, decoded once: its condition or register beside it.
     enum class Kind : uint8_t { Unknown, Other, Conditional, Cbz, Cbnz, Call, It };
@@ -119,13 +114,6 @@ class ExecutionCounts {
     void ran_plain(std::size_t at, uint32_t pc, const Decoded& insn, bool taken);
     // The cycle of the instruction at `pc` in its stack: the stack's key (0 without stacks).
     CallStacks::Key stack_cycle(uint32_t pc, const Decoded& insn, uint64_t times);
-    void skipped_at(std::size_t at, uint32_t pc);
-    // An instruction of an IT block whose condition fails is not seen by the core's hook: the
-    // block's instructions are followed from its IT instruction, and those the run passes over
-    // are counted as skipped. An exception taken within the block leaves it open until the run
-    // comes back to it.
-    void open_it_block(uint32_t pc);
-    void follow_it_block(uint32_t pc);
 
     struct Kept;
     // Keeps what ran (or was skipped) while a round is checked.
@@ -144,10 +132,6 @@ class ExecutionCounts {
     std::vector<uint64_t> taken_;
     std::vector<uint64_t> skipped_;
     std::vector<Decoded> decoded_;
-    std::array<uint32_t, 4> it_block_{}; // the open IT block's instructions not yet reached
-    std::size_t it_next_ = 0;
-    std::size_t it_left_ = 0;
-    uint32_t it_end_ = 0; // the address after the block
     std::optional<CallStacks> stacks_;
     std::vector<Kept> round_;
     bool keeping_ = false;

@@ -75,6 +75,28 @@ constexpr bool condition_holds(uint32_t cond, uint32_t xpsr) {
     return (cond & 1U) != 0 ? !holds : holds;
 }
 
+// How many instructions the IT instruction `first` opens a block of (1-4; AL included, whose
+// instructions all run); 0 for another instruction.
+constexpr unsigned it_block_size(uint32_t first) {
+    const uint32_t mask = first & 0xFU;
+    if ((first & 0xFF00U) != 0xBF00U || mask == 0) {
+        return 0;
+    }
+    unsigned size = 4;
+    for (uint32_t low = mask; (low & 1U) == 0; low >>= 1U) {
+        --size;
+    }
+    return size;
+}
+
+// Whether the instruction that xPSR's IT state makes conditional passes its condition (true
+// outside an IT block and for AL).
+constexpr bool it_condition_passes(uint32_t xpsr) {
+    const uint32_t state = (bits(xpsr, 10, 6) << 2U) | bits(xpsr, 25, 2);
+    const uint32_t cond = state >> 4U;
+    return (state & 0xFU) == 0 || cond >= 14 || condition_holds(cond, xpsr);
+}
+
 // BL (T1): true for the two halfwords of one, with the offset from its PC + 4.
 constexpr bool branch_with_link(uint32_t first, uint32_t second, uint32_t& offset) {
     if ((first & 0xF800U) != 0xF000U || (second & 0xD000U) != 0xD000U) {
