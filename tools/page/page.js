@@ -6,6 +6,9 @@
 import { commandName, hex } from './commands.js';
 import { Attitude, drawDevice, steerByHand } from './device.js';
 import { Plots } from './plots.js';
+import { readAnalysisFiles } from './analysis_files.js';
+import { showCoverage } from './coverage_view.js';
+import { showFlameGraph } from './flame_graph.js';
 import { readRunFile } from './run_files.js';
 import { RunData } from './run_data.js';
 import { SerialMonitor } from './serial.js';
@@ -173,6 +176,16 @@ $('run-file').addEventListener('change', async () => {
     $('message').textContent = '';
   } catch (error) {
     $('message').textContent = `${file.name}: ${error.message}`;
+  }
+});
+$('analysis-files').addEventListener('change', async () => {
+  try {
+    const { coverage, profile, sources } = await readAnalysisFiles($('analysis-files').files);
+    if (coverage) showCoverage($('coverage'), coverage, sources);
+    if (profile) showFlameGraph($('flame-graph'), profile);
+    $('analysis-message').textContent = coverage || profile ? '' : 'neither a coverage tracefile nor a profile';
+  } catch (error) {
+    $('analysis-message').textContent = error.message;
   }
 });
 
