@@ -417,7 +417,7 @@ uint16_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
     });
 }
 
-void Cpu::HookState::pass_over_it(uint32_t pc) {
+void Cpu::HookState::count_passed_over(uint32_t pc) {
     const unsigned passed = it.passed_over(next_sequential, pc, [this](uint32_t address) {
         if (counts != nullptr) {
             counts->skipped_over(address);
@@ -430,17 +430,26 @@ void Cpu::HookState::pass_over_it(uint32_t pc) {
 }
 
 bool Cpu::HookState::open_it_block(uint32_t pc) {
-    uint16_t first = 0;
-    if (!cpu->read_memory(pc, &first, sizeof first)) {
-        return false;
+    if (!it.reopen(pc)) {
+        uint16_t first = 0;
+        if (!cpu->read_memory(pc, &first, sizeof first)) {
+            return false;
+        }
+        it.open(
+            pc, thumb::it_block_size(first),
+            [this](uint32_t address) { return cpu->instruction_length(address); },
+            [this](uint32_t address, uint32_t length) { return code_class(address, length); });
     }
-    it.open(pc, thumb::it_block_size(first),
-            [this](uint32_t address) { return cpu->instruction_length(address); });
     run_to = first_to_look_at(0, 0);
     return run_to != 0;
 }
 
 uint32_t Cpu::HookState::first_to_look_at(unsigned from, Cycles ahead) {
+    // The common case: the block ends before the deadline and holds nothing to look at.
+    if (cycles + ahead + (it.size() - from) <= deadline && (it.classes() & classes.mask()) == 0 &&
+        !classes.any_marked() && !checks.watch_divides) {
+        return 0;
+    }
     for (unsigned n = from; n < it.size(); ++n) {
         const uint32_t pc = it.at(n);
         if (cycles + ahead + (n - from) + 1 > deadline || cpu->breaks_at(pc)) {
@@ -657,7 +666,9 @@ uc_err Cpu::start(uint32_t pc, uint32_t until) {
     if (until != 0) {
         uc_ctl_remove_cache(uc_, until, until + 2U);
     }
-    hook_.pass_over_it(reg(UC_ARM_REG_PC) & ~1U); // a block's last instructions, passed over
+    if (hook_.it.inside(hook_.next_sequential)) { // a block's last instructions, passed over
+        hook_.count_passed_over(reg(UC_ARM_REG_PC) & ~1U);
+    }
     return err;
 }
 
@@ -752,6 +763,9 @@ StopInfo Cpu::run_engine() {
     hook_.run_to = hook_.it.inside(pc) ? pc : 0;
     uc_err err = hook_.run_to != 0 ? UC_ERR_OK : start(pc);
     for (;;) {
+        if (hook_.run_to == 0 && !hook_.access.recheck && hook_.fixup == Fixup::None) {
+            break; // the common case: nothing to go on with
+        }
         const uint32_t at = reg(UC_ARM_REG_PC) & ~1U;
         if (hook_.run_to != 0 && hook_.run_to == at && err == UC_ERR_OK && !hook_.stopped.by_hook &&
             arrived_at_run_to()) {

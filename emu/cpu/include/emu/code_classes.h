@@ -34,6 +34,9 @@ class CodeClasses {
         return offset >= FLASH_SIZE || (classes_[offset / 2] & mask_) != 0 ||
                (marked_ != 0 && marked(offset / 2));
     }
+    // The classes looked for now, and whether any instruction is marked.
+    [[nodiscard]] uint16_t mask() const { return mask_; }
+    [[nodiscard]] bool any_marked() const { return marked_ != 0; }
     // Marks the instruction at pc as one to look at whatever its class (a debugger's
     // breakpoint), or takes the mark off; code outside flash is looked at anyway.
     void mark(uint32_t pc, bool on);

@@ -294,8 +294,13 @@ class Cpu {
         uint32_t run_to = 0;
         bool at_run_to = false;
         // The instructions of the block the engine passed over before `pc`: their cycles and
-        // counts.
-        void pass_over_it(uint32_t pc);
+        // counts. (Inline: it is asked at every jump.)
+        void pass_over_it(uint32_t pc) {
+            if (it.inside(next_sequential)) [[unlikely]] {
+                count_passed_over(pc);
+            }
+        }
+        void count_passed_over(uint32_t pc);
         // From the block's instruction `from` on, the first that the hook would have to stop
         // before (a breakpoint, the deadline, a fix-up, an FP stop, an access to check, a divide
         // by zero), with `ahead` cycles counted before it; 0 for none.

@@ -16,19 +16,29 @@ class ItBlock {
   public:
     // The IT instruction at `pc` opens a block of `size` instructions, `length(address)` giving
     // each one's length in bytes.
-    // The layout of the block opened last is kept: a loop opens the same block every round.
-    template <typename Length> void open(uint32_t pc, unsigned size, Length length) {
-        if (pc == opened_at_ && size == laid_out_) {
-            size_ = size;
-            return;
+    // Opens the block of the IT instruction at `pc` again when it was the last one laid out (a
+    // loop opens the same block every round); false when it must be laid out anew.
+    bool reopen(uint32_t pc) {
+        if (pc != opened_at_ || laid_out_ == 0) {
+            return false;
         }
+        size_ = laid_out_;
+        return true;
+    }
+    // `length(address)` gives each instruction's length in bytes, `classify(address, length)`
+    // its code class (code_classes.h).
+    template <typename Length, typename Classify>
+    void open(uint32_t pc, unsigned size, Length length, Classify classify) {
         opened_at_ = pc;
         laid_out_ = size;
         size_ = size;
+        classes_ = 0;
         uint32_t at = pc + 2U;
         for (unsigned n = 0; n < size; ++n) {
             at_.at(n) = at;
-            at += length(at);
+            const uint32_t bytes = length(at);
+            classes_ |= classify(at, bytes);
+            at += bytes;
         }
         end_ = at;
     }
@@ -53,6 +63,8 @@ class ItBlock {
     // Whether the open block is the one of the IT instruction at `pc`.
     [[nodiscard]] bool opened_by(uint32_t pc) const { return size_ != 0 && at_[0] == pc + 2U; }
     [[nodiscard]] unsigned size() const { return size_; }
+    // The code classes of the block's instructions, together.
+    [[nodiscard]] uint16_t classes() const { return classes_; }
     [[nodiscard]] uint32_t at(unsigned n) const { return at_.at(n); }
     [[nodiscard]] uint32_t length(unsigned n) const {
         return (n + 1 < size_ ? at_.at(n + 1) : end_) - at_.at(n);
@@ -62,7 +74,7 @@ class ItBlock {
     // `skipped(address)` for each instruction of the block in between (the engine passed over
     // them) and returns how many there were. Reaching the block's end closes it.
     template <typename Skipped> unsigned passed_over(uint32_t from, uint32_t pc, Skipped skipped) {
-        if (size_ == 0 || from < at_[0] || from >= end_ || pc <= from || pc > end_) {
+        if (!inside(from) || pc <= from || pc > end_) {
             return 0;
         }
         unsigned count = 0;
@@ -84,6 +96,7 @@ class ItBlock {
     uint32_t end_ = 0;
     uint32_t opened_at_ = 0;
     unsigned laid_out_ = 0;
+    uint16_t classes_ = 0;
 };
 
 } // namespace emu

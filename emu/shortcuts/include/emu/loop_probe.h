@@ -43,7 +43,14 @@ class LoopProbe {
     [[nodiscard]] Cycles start() const { return start_; }
 
   private:
+    // A jump target seen lately, and when it was last.
+    struct Sighting {
+        uint32_t address = 0;
+        Cycles cycles = 0;
+    };
     bool seen_jump(uint32_t address, Cycles cycles);
+    [[nodiscard]] Sighting* sighting(uint32_t address);
+    void remember(uint32_t address, Cycles cycles);
 
     static constexpr int ROUNDS_BEFORE_PROBE = 2;
     static constexpr Cycles MAX_ROUND = 4096; // the longest round looked for
@@ -54,7 +61,7 @@ class LoopProbe {
     static constexpr Cycles BUSY_HOLD_OFF = 20'000;
 
     State state_ = State::Watching;
-    std::array<uint32_t, 8> recent_{};
+    std::array<Sighting, 8> recent_{};
     size_t next_slot_ = 0;
     uint32_t candidate_ = 0;
     Cycles candidate_seen_ = 0;
