@@ -21,6 +21,15 @@ constexpr uint8_t CONFIG_DLPF_CFG_MASK = 0x07;
 constexpr unsigned FS_SEL_SHIFT = 3; // FS_SEL in GYRO_CONFIG, AFS_SEL in ACCEL_CONFIG
 constexpr uint8_t FS_SEL_MASK = 0x03;
 constexpr uint8_t INT_STATUS_DATA_RDY = 0x01;
+constexpr uint8_t INT_STATUS_FIFO_OFLOW = 0x10;
+constexpr uint8_t USER_CTRL_FIFO_EN = 0x40;
+constexpr uint8_t USER_CTRL_FIFO_RESET = 0x04;
+// FIFO_EN's bits for the part's own sensors (the low three are the I2C slaves').
+constexpr uint8_t TEMP_FIFO_EN = 0x80;
+constexpr uint8_t ACCEL_FIFO_EN = 0x08;
+constexpr std::array<uint8_t, 3> GYRO_FIFO_EN{0x40, 0x20, 0x10}; // x, y, z
+// The samples of one span that can still be in the FIFO after it (the smallest frame is 2 bytes).
+constexpr Nanoseconds MOST_FIFO_SAMPLES = Mpu6050Fifo::CAPACITY / 2 + 1;
 
 constexpr uint8_t POINTER_MASK = 0x7F;
 constexpr std::size_t MOST_UNMODELLED = 20;
@@ -43,18 +52,18 @@ struct Unmodelled {
     uint8_t first;
     uint8_t last;
     const char* name;
-    bool reads_count; // a read of it, too, asks for what is not there
+    bool reads_count;          // a read of it, too, asks for what is not there
+    uint8_t modelled_bits = 0; // bits of it that the model does model
 };
-constexpr std::array<Unmodelled, 9> UNMODELLED{{
+constexpr std::array<Unmodelled, 8> UNMODELLED{{
     {0x0D, 0x10, "SELF_TEST", true},
     {0x1F, 0x1F, "MOT_THR", false},
-    {0x23, 0x23, "FIFO_EN", false},
+    {0x23, 0x23, "FIFO_EN", false, 0xF8},
     {0x24, 0x36, "I2C_MST", false},
     {0x37, 0x38, "INT_PIN_CFG/INT_ENABLE", false},
     {0x68, 0x68, "SIGNAL_PATH_RESET", false},
-    {0x6A, 0x6A, "USER_CTRL", false},
+    {0x6A, 0x6A, "USER_CTRL", false, USER_CTRL_FIFO_EN | USER_CTRL_FIFO_RESET},
     {0x6C, 0x6C, "PWR_MGMT_2", false},
-    {0x72, 0x74, "FIFO_COUNT/FIFO_R_W", true},
 }};
 
 bool read_only(uint8_t reg) {
@@ -130,16 +139,34 @@ bool Mpu6050::write(uint8_t byte, Nanoseconds now) {
 
 uint8_t Mpu6050::read(Nanoseconds /*now*/) {
     note_unmodelled(pointer_, std::nullopt);
+    if (pointer_ == FIFO_R_W) {
+        return fifo_.read(); // a burst read stays on the FIFO
+    }
+    const std::optional<uint8_t> special = read_special();
+    const uint8_t value = special.value_or(registers_.at(pointer_));
+    pointer_ = next_register(pointer_);
+    return value;
+}
+
+std::optional<uint8_t> Mpu6050::read_special() {
     if (pointer_ >= ACCEL_XOUT_H && pointer_ <= ACCEL_ZOUT_L && !acceleration_out_) {
         publish_acceleration();
     }
-    if (pointer_ == INT_STATUS) {
-        registers_[INT_STATUS] = data_ready_ ? INT_STATUS_DATA_RDY : 0U;
+    switch (pointer_) {
+    case INT_STATUS: {
+        const bool overflowed = fifo_.take_overflow();
+        registers_[INT_STATUS] = static_cast<uint8_t>((data_ready_ ? INT_STATUS_DATA_RDY : 0U) |
+                                                      (overflowed ? INT_STATUS_FIFO_OFLOW : 0U));
         data_ready_ = false;
+        return std::nullopt;
     }
-    const uint8_t value = registers_.at(pointer_);
-    pointer_ = next_register(pointer_);
-    return value;
+    case FIFO_COUNT_H:
+        return fifo_.count_high();
+    case FIFO_COUNT_L:
+        return fifo_.count_low();
+    default:
+        return std::nullopt;
+    }
 }
 
 void Mpu6050::stop(Nanoseconds /*now*/) {
@@ -154,6 +181,7 @@ void Mpu6050::reset() {
     sample_ = {};
     sampled_ = false;
     data_ready_ = false;
+    fifo_ = {};
     filter_.set(0); // CONFIG's reset value
 }
 
@@ -164,6 +192,14 @@ void Mpu6050::write_register(uint8_t reg, uint8_t value, Nanoseconds now) {
         return;
     }
     advance(now);
+    if (reg == FIFO_R_W) {
+        fifo_.push(std::array{value});
+        return;
+    }
+    if (reg == USER_CTRL && (value & USER_CTRL_FIFO_RESET) != 0) {
+        fifo_.reset(); // and the bit clears itself
+        value = static_cast<uint8_t>(value & ~USER_CTRL_FIFO_RESET);
+    }
     const bool was_asleep = asleep();
     registers_.at(reg) = value;
     if (reg == CONFIG && profile_.filter) {
@@ -186,16 +222,62 @@ void Mpu6050::advance(Nanoseconds now) {
     if (periods < 1) {
         return;
     }
-    clock_ += periods * period;
+    // Without the FIFO only the latest sample is seen; with it, every one that can still be in it.
+    const bool into_fifo = fifo_on();
+    const Nanoseconds first =
+        into_fifo ? std::max<Nanoseconds>(1, periods - MOST_FIFO_SAMPLES + 1) : periods;
+    if (into_fifo && first > 1) {
+        fifo_.overflow(); // the samples left out would have pushed everything out
+    }
+    const Nanoseconds start = clock_;
+    for (Nanoseconds k = first; k <= periods; ++k) {
+        take_sample(start + k * period);
+    }
+    if (scenario_.is_streamed()) {
+        turn_to(clock_); // a stream keeps only its latest rows: the attitude keeps up with it
+    }
+}
+
+void Mpu6050::take_sample(Nanoseconds t) {
+    clock_ = t;
     const Rates truth = profile_.filter ? filter_.at(scenario_, clock_) : scenario_.rates(clock_);
     const Rates rates = measure(truth);
     sample_ = convert(rates);
     note_clipping(rates);
     sampled_ = true;
     data_ready_ = true;
-    if (scenario_.is_streamed()) {
-        turn_to(clock_); // a stream keeps only its latest rows: the attitude keeps up with it
+    if (fifo_on()) {
+        fill_fifo();
     }
+}
+
+bool Mpu6050::fifo_on() const {
+    return (registers_[USER_CTRL] & USER_CTRL_FIFO_EN) != 0;
+}
+
+// The sample's registers that FIFO_EN selects, in register order.
+void Mpu6050::fill_fifo() {
+    const uint8_t selected = registers_[FIFO_EN];
+    std::vector<uint8_t> frame;
+    const auto put = [&frame](int16_t word) {
+        const auto bits = static_cast<uint16_t>(word);
+        frame.push_back(static_cast<uint8_t>(bits >> 8U));
+        frame.push_back(static_cast<uint8_t>(bits & 0xFFU));
+    };
+    if ((selected & ACCEL_FIFO_EN) != 0) {
+        for (const int16_t word : acceleration()) {
+            put(word);
+        }
+    }
+    if ((selected & TEMP_FIFO_EN) != 0) {
+        put(TEMP_OUT_25C);
+    }
+    for (std::size_t axis = 0; axis < GYRO_FIFO_EN.size(); ++axis) {
+        if ((selected & GYRO_FIFO_EN.at(axis)) != 0) {
+            put(sample_.at(axis));
+        }
+    }
+    fifo_.push(frame);
 }
 
 void Mpu6050::publish() {
@@ -211,13 +293,17 @@ void Mpu6050::publish_acceleration() {
     if (!sampled_) {
         return;
     }
+    const Sample words = acceleration();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        put_word(registers_, static_cast<uint8_t>(ACCEL_XOUT_H + 2 * i), words.at(i));
+    }
+}
+
+Mpu6050::Sample Mpu6050::acceleration() {
     turn_to(clock_);
     const auto afs_sel = (registers_[ACCEL_CONFIG] >> FS_SEL_SHIFT) & FS_SEL_MASK;
     const double lsb_per_g = ACCEL_SENSITIVITY.at(static_cast<std::size_t>(afs_sel));
-    for (std::size_t i = 0; i < up_.size(); ++i) {
-        put_word(registers_, static_cast<uint8_t>(ACCEL_XOUT_H + 2 * i),
-                 to_raw(up_.at(i), lsb_per_g));
-    }
+    return {to_raw(up_[0], lsb_per_g), to_raw(up_[1], lsb_per_g), to_raw(up_[2], lsb_per_g)};
 }
 
 Rates Mpu6050::measure(const Rates& truth) {
@@ -248,7 +334,8 @@ double Mpu6050::noise() {
 
 void Mpu6050::note_unmodelled(uint8_t reg, std::optional<uint8_t> written) {
     for (const Unmodelled& u : UNMODELLED) {
-        if (reg < u.first || reg > u.last || (written ? *written == 0 : !u.reads_count)) {
+        if (reg < u.first || reg > u.last ||
+            (written ? (*written & ~u.modelled_bits) == 0 : !u.reads_count)) {
             continue;
         }
         char text[96];

@@ -93,7 +93,10 @@ class Master {
 TEST(Mpu6050Registers, ResetValuesAsleepAndIdentity) {
     Mpu6050 sensor(ramp());
     Master master(sensor);
-    const auto all = master.read(0x00, 128, 0);
+    // In two bursts: one that reaches FIFO_R_W stays on it (it reads the FIFO, empty: 0).
+    auto all = master.read(0x00, 0x75, 0);
+    const auto rest = master.read(0x75, 128 - 0x75, 0);
+    all.insert(all.end(), rest.begin(), rest.end());
     for (std::size_t reg = 0; reg < all.size(); ++reg) {
         const uint8_t expected = reg == PWR_MGMT_1 ? 0x40 : reg == WHO_AM_I ? 0x68 : 0x00;
         EXPECT_EQ(all[reg], expected) << "register 0x" << std::hex << reg;
@@ -342,20 +345,110 @@ INSTANTIATE_TEST_SUITE_P(
     support::RowName());
 
 // Catches a register left out that a driver uses silently, a note repeated, or one for a write of
-// zero (what a reset leaves) or for a read that asks nothing of what is missing.
+// zero (what a reset leaves), of a bit the model does model, or for a read that asks nothing of
+// what is missing.
 TEST(Mpu6050Unmodelled, NotesEachRegisterLeftOutOnce) {
     Mpu6050 sensor(ramp());
     Master master(sensor);
     master.write(0x6C, 0x00, 0);        // PWR_MGMT_2 as reset leaves it
     (void)master.read(0x6C, 0);         // a read of a register left out, not of its data
-    master.write(0x23, 0x78, 0);        // FIFO_EN: the gyro's data to the FIFO
-    master.write(0x23, 0x78, 1 * MS);   // again
-    (void)master.read(0x72, 2, 2 * MS); // FIFO_COUNT
-    EXPECT_EQ(sensor.unmodelled(),
-              (std::vector<std::string>{
-                  "the sensor's FIFO_EN (0x23) was written 0x78: not modelled",
-                  "the sensor's FIFO_COUNT/FIFO_R_W (0x72) was read: not modelled",
-                  "the sensor's FIFO_COUNT/FIFO_R_W (0x73) was read: not modelled"}));
+    master.write(0x6C, 0x07, 0);        // PWR_MGMT_2: the gyro's axes in standby
+    master.write(0x6C, 0x07, 1 * MS);   // again
+    master.write(0x23, 0x78, 1 * MS);   // FIFO_EN: the gyro's and accelerometer's data, modelled
+    master.write(0x23, 0x01, 1 * MS);   // FIFO_EN: slave 0's data, not
+    master.write(0x6A, 0x44, 1 * MS);   // USER_CTRL: FIFO on and reset, modelled
+    (void)master.read(0x0D, 2, 2 * MS); // SELF_TEST
+    EXPECT_EQ(
+        sensor.unmodelled(),
+        (std::vector<std::string>{"the sensor's PWR_MGMT_2 (0x6C) was written 0x07: not modelled",
+                                  "the sensor's FIFO_EN (0x23) was written 0x01: not modelled",
+                                  "the sensor's SELF_TEST (0x0D) was read: not modelled",
+                                  "the sensor's SELF_TEST (0x0E) was read: not modelled"}));
+}
+
+constexpr uint8_t FIFO_EN = 0x23;
+constexpr uint8_t USER_CTRL = 0x6A;
+constexpr uint8_t FIFO_COUNT_H = 0x72;
+constexpr uint8_t FIFO_R_W = 0x74;
+constexpr uint8_t GYRO_FIFO = 0x70; // x, y and z
+constexpr uint8_t ALL_FIFO = 0xF8;  // temperature, the gyroscope, the accelerometer
+constexpr uint8_t FIFO_ON = 0x40;
+constexpr uint8_t FIFO_RESET = 0x04;
+
+// A part sampling at 1 kHz (the DLPF on, CONFIG 1), awake from 0, its FIFO on with `selected`.
+struct FifoPart {
+    explicit FifoPart(uint8_t selected) {
+        master.write(CONFIG, 0x01, 0);
+        master.write(FIFO_EN, selected, 0);
+        master.write(USER_CTRL, FIFO_ON, 0);
+        master.write(PWR_MGMT_1, 0x00, 0);
+    }
+    uint16_t count(Nanoseconds t) {
+        const auto b = master.read(FIFO_COUNT_H, 2, t);
+        return static_cast<uint16_t>((b[0] << 8U) | b[1]);
+    }
+    std::vector<int16_t> words(std::size_t count, Nanoseconds t) {
+        const std::vector<uint8_t> bytes = master.read(FIFO_R_W, 2 * count, t);
+        std::vector<int16_t> out;
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            out.push_back(
+                static_cast<int16_t>(static_cast<uint16_t>((bytes[i] << 8U) | bytes[i + 1])));
+        }
+        return out;
+    }
+    Mpu6050 sensor{ramp()};
+    Master master{sensor};
+};
+
+// Catches a sample missed between two reads, samples out of order or from the wrong instant,
+// the axes or bytes in the wrong order, a read that does not take its bytes, and an empty FIFO
+// that reads other than the last byte: 5 samples of the ramp (x rises 131 LSB a millisecond)
+// come out as 30 bytes, read in one burst.
+TEST(Mpu6050Fifo, HoldsEverySampleInRegisterOrder) {
+    FifoPart part(GYRO_FIFO);
+    EXPECT_EQ(part.count(5 * MS + 500 * US), 30U);
+    const std::vector<int16_t> words = part.words(15, 5 * MS + 500 * US);
+    for (std::size_t n = 0; n < 5; ++n) {
+        const int16_t x = raw_at(static_cast<Nanoseconds>(n + 1) * MS);
+        EXPECT_EQ(words.at(3 * n), x) << n;
+        EXPECT_EQ(words.at(3 * n + 1), -x) << n;
+        const double z_dps = 0.5 * static_cast<double>(n + 1); // z rises half as fast
+        EXPECT_EQ(words.at(3 * n + 2), static_cast<int16_t>(std::lround(z_dps * 131.0))) << n;
+    }
+    EXPECT_EQ(part.count(5 * MS + 600 * US), 0U);
+    const auto last = static_cast<uint8_t>(static_cast<uint16_t>(words.back()) & 0xFFU);
+    EXPECT_EQ(part.master.read(FIFO_R_W, 5 * MS + 600 * US), last) << "empty: the last byte read";
+}
+
+// Catches a FIFO that grows past 1024 bytes, keeps the oldest bytes, says nothing of the overflow,
+// or keeps saying it: 14-byte frames (accelerometer, temperature, gyroscope) at 1 kHz fill it in
+// 74 ms; after 200 ms it holds the newest 1024 bytes, so its last frame is the latest sample's.
+TEST(Mpu6050Fifo, OverflowKeepsTheNewestBytesAndIsFlaggedOnce) {
+    FifoPart part(ALL_FIFO);
+    EXPECT_EQ(part.master.read(INT_STATUS, 50 * MS) & 0x10, 0x00);
+    EXPECT_EQ(part.count(200 * MS + 500 * US), 1024U);
+    EXPECT_EQ(part.master.read(INT_STATUS, 200 * MS + 500 * US) & 0x10, 0x10);
+    EXPECT_EQ(part.master.read(INT_STATUS, 200 * MS + 500 * US) & 0x10, 0x00)
+        << "cleared by reading";
+    const std::vector<int16_t> words = part.words(512, 200 * MS + 500 * US);
+    EXPECT_EQ(words.at(511 - 2), raw_at(200 * MS)) << "the last frame's gyro x";
+    EXPECT_EQ(words.at(511 - 3), -3920) << "its temperature";
+}
+
+// Catches a reset that leaves bytes behind or stays set, a count loaded by its low byte, and a
+// FIFO that fills while it is off.
+TEST(Mpu6050Fifo, ResetEmptiesItAndTheCountIsLoadedByItsHighByte) {
+    FifoPart part(GYRO_FIFO);
+    EXPECT_EQ(part.count(3 * MS + 500 * US), 18U);
+    EXPECT_EQ(part.master.read(0x73, 6 * MS + 500 * US), 18U)
+        << "the low byte alone: the count loaded last";
+    part.master.write(USER_CTRL, FIFO_ON | FIFO_RESET, 6 * MS + 500 * US);
+    EXPECT_EQ(part.master.read(USER_CTRL, 6 * MS + 500 * US), FIFO_ON)
+        << "FIFO_RESET clears itself";
+    EXPECT_EQ(part.count(6 * MS + 500 * US), 0U);
+    EXPECT_EQ(part.count(7 * MS + 500 * US), 6U);
+    part.master.write(USER_CTRL, 0x00, 7 * MS + 500 * US);
+    EXPECT_EQ(part.count(20 * MS), 6U) << "off: nothing added";
 }
 
 } // namespace

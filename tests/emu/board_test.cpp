@@ -105,6 +105,31 @@ TEST(DataReady, PollingDriverReadsEachSampleOnceAtTheSampleRate) {
     EXPECT_GT(board.chip().global<uint32_t>("polls").value_or(0), SAMPLES) << "it had to wait";
 }
 
+// A driver that reads the FIFO after 20 ms at 1 kHz, GYRO_XOUT only: the count it reads is two
+// bytes a sample of those 20 ms, and the bytes are every sample in turn (each 131 LSB after the
+// one before, on a rate rising 1 deg/s per millisecond), as a burst read of FIFO_R_W gives them.
+TEST(Fifo, DriverReadsEverySampleInTurn) {
+    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "fifo_read.elf"};
+    std::istringstream rows("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1000,0,0\n");
+    devices::Mpu6050 sensor(devices::MotionScenario::parse(rows));
+    board.attach_sensor(sensor);
+    const emu::RunResult result = board.run(1'000 * MS);
+    ASSERT_TRUE(result.halt.has_value());
+    ASSERT_EQ(result.halt->function, "finish");
+    const uint32_t count = board.chip().global<uint32_t>("fifo_count").value_or(0);
+    EXPECT_NEAR(count, 40, 2);
+    std::array<uint8_t, 64> bytes{};
+    ASSERT_TRUE(board.chip().read_global("fifo_bytes", bytes.data(), sizeof bytes));
+    for (size_t n = 2; n + 1 < count; n += 2) {
+        const auto word = [&bytes](size_t at) {
+            return static_cast<int16_t>(
+                static_cast<uint16_t>((bytes.at(at) << 8U) | bytes.at(at + 1)));
+        };
+        EXPECT_NEAR(word(n) - word(n - 2), 131, 2) << "sample " << n / 2;
+    }
+    EXPECT_TRUE(sensor.unmodelled().empty());
+}
+
 // The same image gives the same events, bit for bit.
 TEST(Determinism, TwoRunsGiveTheSameEvents) {
     support::Recorder recorders[2];

@@ -22,14 +22,19 @@
 //   with `filter` the rates pass the DLPF first (gyro_filter.h), and with `clock_error` the
 //   samples come on the part's own clock. Without one the part is ideal: unfiltered, on the
 //   nominal clock.
-// - Cycle mode, standby bits, clock source, self-test, the FIFO, the auxiliary I2C master, the
-//   INT pin and the start-up settling time are not modelled: a write of anything but 0 to one of
-//   their registers, or a read of the FIFO's or self-test's, is noted once in `unmodelled()`.
+// - The FIFO (mpu6050_fifo.h), with USER_CTRL's FIFO_EN and FIFO_RESET: each sample taken while
+//   it is on writes the registers FIFO_EN selects (accelerometer, temperature, each gyroscope
+//   axis) in register order, every sample of a span with no transaction included. A burst read
+//   of FIFO_R_W stays on it.
+// - Cycle mode, standby bits, clock source, self-test, the auxiliary I2C master and its FIFO
+//   slots, the INT pin and the start-up settling time are not modelled: a write of a bit they
+//   own to one of their registers, or a read of self-test's, is noted once in `unmodelled()`.
 #pragma once
 
 #include <devices/gyro_filter.h>
 #include <devices/i2c_target.h>
 #include <devices/motion_scenario.h>
+#include <devices/mpu6050_fifo.h>
 #include <devices/sensor_profile.h>
 
 #include <array>
@@ -79,7 +84,7 @@ class Mpu6050 final : public I2cTarget {
     };
     [[nodiscard]] const std::vector<Clipping>& clipping() const { return clipping_; }
     // What the firmware asked of the part that the model does not model, each once, in words:
-    // "the sensor's FIFO_EN (0x23) was written 0x78: not modelled".
+    // "the sensor's PWR_MGMT_2 (0x6C) was written 0x07: not modelled".
     [[nodiscard]] const std::vector<std::string>& unmodelled() const { return unmodelled_; }
 
   private:
@@ -89,10 +94,17 @@ class Mpu6050 final : public I2cTarget {
     void reset();
     void write_register(uint8_t reg, uint8_t value, Nanoseconds now);
     void advance(Nanoseconds now);
+    // Takes the sample at `t` (clock_ then), into the FIFO too when it is on.
+    void take_sample(Nanoseconds t);
+    [[nodiscard]] bool fifo_on() const;
+    void fill_fifo();
+    // A read of a register whose reading does more than return its value.
+    [[nodiscard]] std::optional<uint8_t> read_special();
     void publish();
     // The accelerometer's outputs for the sample at clock_, computed only when they are read
     // (the attitude is integrated up to then).
     void publish_acceleration();
+    [[nodiscard]] Sample acceleration();
     void turn_to(Nanoseconds t);
     void note_clipping(const Rates& rates);
     void note_unmodelled(uint8_t reg, std::optional<uint8_t> written);
@@ -116,8 +128,9 @@ class Mpu6050 final : public I2cTarget {
     // The latest sample instant, or the moment of waking before the first sample.
     Nanoseconds clock_ = 0;
     Sample sample_{};
-    bool sampled_ = false;          // a sample was taken since the reset
-    bool data_ready_ = false;       // INT_STATUS's DATA_RDY_INT
+    bool sampled_ = false;    // a sample was taken since the reset
+    bool data_ready_ = false; // INT_STATUS's DATA_RDY_INT
+    Mpu6050Fifo fifo_;
     bool acceleration_out_ = false; // this transaction's accelerometer outputs are in place
     // World up in device coordinates, integrated from the rates up to attitude_time_.
     std::array<double, 3> up_{0.0, 0.0, 1.0};

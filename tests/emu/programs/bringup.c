@@ -3,7 +3,9 @@
    register of the device at 0x68, sends it on USART2, drives PA8 low and finishes.
    CONTROL_LOOP: then the shape of the firmware's control loop. DATA_READY: then it wakes the
    sensor at a 1 kHz sample rate and, SAMPLES times, polls INT_STATUS until a sample is ready
-   and reads GYRO_XOUT in one burst, keeping each with the tick it came at. */
+   and reads GYRO_XOUT in one burst, keeping each with the tick it came at. FIFO_READ: then it
+   wakes the sensor at 1 kHz with GYRO_XOUT going to the FIFO, waits 20 ticks, and reads the
+   FIFO's count and then its bytes in one burst. */
 #include "test_chip.h"
 
 #define RCC_CR REG(0x40021000)
@@ -23,6 +25,11 @@
 
 volatile uint32_t ticks;
 volatile uint32_t value_read;
+#ifdef FIFO_READ
+#define FIFO_MOST 64u
+volatile uint32_t fifo_count;
+volatile uint8_t fifo_bytes[FIFO_MOST];
+#endif
 #ifdef DATA_READY
 #define SAMPLES 50u
 volatile int16_t samples[SAMPLES];
@@ -86,7 +93,7 @@ static uint8_t read_register(uint8_t reg) {
     return value;
 }
 
-#ifdef DATA_READY
+#if defined(DATA_READY) || defined(FIFO_READ)
 static void write_register(uint8_t reg, uint8_t value) {
     I2C1_CR2 = (0x68u << 1) | (2u << 16) | (1u << 25) | (1u << 13);
     wait_set(&I2C1_ISR, 1u << 1);
@@ -97,6 +104,40 @@ static void write_register(uint8_t reg, uint8_t value) {
     I2C1_ICR = 1u << 5;
 }
 
+#endif
+
+#ifdef FIFO_READ
+/* `count` bytes from `reg` on, in one burst. */
+static void read_bytes(uint8_t reg, uint32_t count, volatile uint8_t* out) {
+    I2C1_CR2 = (0x68u << 1) | (1u << 16) | (1u << 13);
+    wait_set(&I2C1_ISR, 1u << 1);
+    I2C1_TXDR = reg;
+    wait_set(&I2C1_ISR, 1u << 6);
+    I2C1_CR2 = (0x68u << 1) | (1u << 10) | (count << 16) | (1u << 25) | (1u << 13);
+    for (uint32_t n = 0; n < count; ++n) {
+        wait_set(&I2C1_ISR, 1u << 2);
+        out[n] = (uint8_t)I2C1_RXDR;
+    }
+    wait_set(&I2C1_ISR, 1u << 5);
+    I2C1_ICR = 1u << 5;
+}
+
+static void read_fifo(void) {
+    write_register(0x19, 7);    /* SMPLRT_DIV: 8 kHz / 8 */
+    write_register(0x23, 0x40); /* FIFO_EN: GYRO_XOUT */
+    write_register(0x6A, 0x40); /* USER_CTRL: the FIFO on */
+    write_register(0x6B, 0);    /* awake */
+    const uint32_t start = ticks;
+    while (ticks - start < 20u) {
+    }
+    volatile uint8_t count[2];
+    read_bytes(0x72, 2, count);
+    fifo_count = ((uint32_t)count[0] << 8) | count[1];
+    read_bytes(0x74, fifo_count < FIFO_MOST ? fifo_count : FIFO_MOST, fifo_bytes);
+}
+#endif
+
+#ifdef DATA_READY
 /* Two registers from `reg` on, in one burst: one sample. */
 static int16_t read_word(uint8_t reg) {
     I2C1_CR2 = (0x68u << 1) | (1u << 16) | (1u << 13);
@@ -140,6 +181,9 @@ int main(void) {
     GPIOA_BSRR = 1u << 24;
 #ifdef DATA_READY
     poll_samples();
+#endif
+#ifdef FIFO_READ
+    read_fifo();
 #endif
 #ifdef CONTROL_LOOP
     /* The shape of the firmware's control loop: a sensor read, 10 ms, a byte, 25 ms. */
