@@ -13,6 +13,7 @@ import { resolve } from 'node:path';
 import { launch, PATIENCE, serve } from './served.mjs';
 
 const [boardEmu, image, mainSource, outDir] = process.argv.slice(2);
+const projectRoot = resolve(mainSource, '../../..');
 const scenario = resolve(outDir, 'z_only.csv');
 writeFileSync(scenario, 't_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n6,0,0,0\n6.5,0,0,120\n8,0,0,120\n8.5,0,0,0\n');
 const coverage = resolve(outDir, 'z_only.info');
@@ -56,8 +57,12 @@ try {
   const ran = [...counts.values()].filter((runs) => runs > 0).length;
   assert.equal(await page.$eval('#coverage details[data-file="main.cpp"] summary', (s) => s.textContent),
     `main.cpp: ${ran} of ${counts.size} lines ran`);
-  assert.match(await page.$eval('#coverage details[data-file="hal_uart.cpp"] summary', (s) => s.textContent),
+  assert.match(await page.$eval('#coverage details[data-file="stm32l4xx_it.cpp"] summary', (s) => s.textContent),
     /\(source not opened\)$/);
+  // two files of the run are called hal_uart.cpp: a picked file of that name colours neither
+  assert.deepEqual(await page.$$eval('#coverage details[data-file="hal_uart.cpp"] .note', (ns) => ns.map((n) => n.textContent)),
+    [' (/work/main/hal/common/hal_uart.cpp: another file of the run has its name)',
+      ' (/work/main/hal/target/src/hal_uart.cpp: another file of the run has its name)'].map((t) => t.replace('/work/main', projectRoot)));
 
   const share = () => page.$eval('#flame-graph .flame-frame[data-frame="HAL_Delay"]', (f) => Number(f.dataset.share));
   assert.ok(delay / total > 0.9, 'the run spends most of its cycles in the delay');

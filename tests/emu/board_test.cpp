@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -81,53 +82,58 @@ TEST(BringUpWithoutDevice, UnboundedWaitOnADeadBusRunsToTheEnd) {
     EXPECT_GT(result.skipped_cycles, result.cycles / 2);
 }
 
-// A driver that polls INT_STATUS's data-ready, on the sensor model with a rate rising 1 deg/s
-// per millisecond (131 LSB per sample at 1 kHz): each sample it reads is fresh (one sample
-// period after the one before, so about 131 LSB further, never the same twice, never one
-// skipped), at the configured rate (50 samples in about 50 ticks of 1 ms).
-TEST(DataReady, PollingDriverReadsEachSampleOnceAtTheSampleRate) {
-    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "data_ready.elf"};
-    std::istringstream rows("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1000,0,0\n");
-    devices::Mpu6050 sensor(devices::MotionScenario::parse(rows));
-    board.attach_sensor(sensor);
-    const emu::RunResult result = board.run(1'000 * MS);
-    ASSERT_TRUE(result.halt.has_value());
-    ASSERT_EQ(result.halt->function, "finish");
+// A register-level driver image run to its end against the sensor model, with a rate about x
+// rising 1 deg/s per millisecond (131 LSB per sample at 1 kHz).
+class RisingRateDriver : public testing::Test {
+  protected:
+    emu::Chip& run(const char* program) {
+        board_.emplace(std::filesystem::path(PROGRAMS_DIR) / program);
+        board_->attach_sensor(sensor_);
+        const emu::RunResult result = board_->run(1'000 * MS);
+        EXPECT_EQ(result.halt ? result.halt->function : "", "finish");
+        return board_->chip();
+    }
+    static devices::MotionScenario rising() {
+        std::istringstream rows("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1000,0,0\n");
+        return devices::MotionScenario::parse(rows);
+    }
+    devices::Mpu6050 sensor_{rising()};
+    std::optional<emu::Board> board_;
+};
+
+// A driver that polls INT_STATUS's data-ready: each sample it reads is fresh (one sample period
+// after the one before, so about 131 LSB further, never the same twice, never one skipped), at
+// the configured rate (50 samples in about 50 ticks of 1 ms).
+TEST_F(RisingRateDriver, PollingDataReadyReadsEachSampleOnceAtTheSampleRate) {
+    const emu::Chip& chip = run("data_ready.elf");
     constexpr size_t SAMPLES = 50;
     std::array<int16_t, SAMPLES> samples{};
     std::array<uint32_t, SAMPLES> ticks{};
-    ASSERT_TRUE(board.chip().read_global("samples", samples.data(), sizeof samples));
-    ASSERT_TRUE(board.chip().read_global("sample_ticks", ticks.data(), sizeof ticks));
+    ASSERT_TRUE(chip.read_global("samples", samples.data(), sizeof samples));
+    ASSERT_TRUE(chip.read_global("sample_ticks", ticks.data(), sizeof ticks));
     for (size_t n = 1; n < SAMPLES; ++n) {
         EXPECT_NEAR(samples.at(n) - samples.at(n - 1), 131, 2) << "sample " << n;
     }
     EXPECT_NEAR(static_cast<double>(ticks.back() - ticks.front()), SAMPLES - 1.0, 2.0);
-    EXPECT_GT(board.chip().global<uint32_t>("polls").value_or(0), SAMPLES) << "it had to wait";
+    EXPECT_GT(chip.global<uint32_t>("polls").value_or(0), SAMPLES) << "it had to wait";
 }
 
 // A driver that reads the FIFO after 20 ms at 1 kHz, GYRO_XOUT only: the count it reads is two
 // bytes a sample of those 20 ms, and the bytes are every sample in turn (each 131 LSB after the
-// one before, on a rate rising 1 deg/s per millisecond), as a burst read of FIFO_R_W gives them.
-TEST(Fifo, DriverReadsEverySampleInTurn) {
-    emu::Board board{std::filesystem::path(PROGRAMS_DIR) / "fifo_read.elf"};
-    std::istringstream rows("t_s,gx_dps,gy_dps,gz_dps\n0,0,0,0\n1,1000,0,0\n");
-    devices::Mpu6050 sensor(devices::MotionScenario::parse(rows));
-    board.attach_sensor(sensor);
-    const emu::RunResult result = board.run(1'000 * MS);
-    ASSERT_TRUE(result.halt.has_value());
-    ASSERT_EQ(result.halt->function, "finish");
-    const uint32_t count = board.chip().global<uint32_t>("fifo_count").value_or(0);
+// one before), as a burst read of FIFO_R_W gives them.
+TEST_F(RisingRateDriver, ReadingTheFifoGetsEverySampleInTurn) {
+    const emu::Chip& chip = run("fifo_read.elf");
+    const uint32_t count = chip.global<uint32_t>("fifo_count").value_or(0);
     EXPECT_NEAR(count, 40, 2);
     std::array<uint8_t, 64> bytes{};
-    ASSERT_TRUE(board.chip().read_global("fifo_bytes", bytes.data(), sizeof bytes));
+    ASSERT_TRUE(chip.read_global("fifo_bytes", bytes.data(), sizeof bytes));
+    const auto word = [&bytes](size_t at) {
+        return static_cast<int16_t>(static_cast<uint16_t>((bytes.at(at) << 8U) | bytes.at(at + 1)));
+    };
     for (size_t n = 2; n + 1 < count; n += 2) {
-        const auto word = [&bytes](size_t at) {
-            return static_cast<int16_t>(
-                static_cast<uint16_t>((bytes.at(at) << 8U) | bytes.at(at + 1)));
-        };
         EXPECT_NEAR(word(n) - word(n - 2), 131, 2) << "sample " << n / 2;
     }
-    EXPECT_TRUE(sensor.unmodelled().empty());
+    EXPECT_TRUE(sensor_.unmodelled().empty());
 }
 
 // The same image gives the same events, bit for bit.

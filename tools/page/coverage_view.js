@@ -25,16 +25,22 @@ function sourceLines(file, source) {
   return pre;
 }
 
-// Shows `files` (parseLcov's) in `pane`; `sources` maps a file name to its text.
+// Shows `files` (parseLcov's) in `pane`; `sources` maps a file name to its text. A picked file
+// has a name but no folder, so a name two files of the run share is shown with neither's source.
 export function showCoverage(pane, files, sources) {
   pane.replaceChildren();
+  const names = files.map((file) => baseName(file.path));
   for (const file of files) {
+    const name = baseName(file.path);
+    const shared = names.filter((other) => other === name).length > 1;
     const ran = [...file.lines.values()].filter((runs) => runs > 0).length;
     const details = element('details', 'coverage-file');
-    details.dataset.file = baseName(file.path);
-    const source = sources.get(baseName(file.path));
-    const summary = element('summary', '', `${baseName(file.path)}: ${ran} of ${file.lines.size} lines ran`);
-    if (source === undefined) summary.append(element('span', 'note', ' (source not opened)'));
+    details.dataset.file = name;
+    details.title = file.path;
+    const source = shared ? undefined : sources.get(name);
+    const summary = element('summary', '', `${name}: ${ran} of ${file.lines.size} lines ran`);
+    if (shared) summary.append(element('span', 'note', ` (${file.path}: another file of the run has its name)`));
+    else if (source === undefined) summary.append(element('span', 'note', ' (source not opened)'));
     details.append(summary);
     if (source !== undefined) {
       details.open = true;
