@@ -1,6 +1,7 @@
 #include "emu/chip.h"
 
 #include "emu/cpu.h"
+#include "emu/tick_fold.h"
 
 #include <algorithm>
 #include <array>
@@ -324,7 +325,19 @@ void Chip::on_loop_head() {
         stop_for_good(cpu_.probe().head());
         return;
     }
-    if (fold_ticks()) {
+    const Masks masks = models_->exceptions.masks();
+    const std::optional<Picoseconds> other =
+        scheduler_.next_except(models_->scs.systick().wrap_event());
+    const TickWait wait{.cpu = cpu_,
+                        .idle = idle_,
+                        .tick = models_->scs.systick(),
+                        .vector_table = models_->scs.vtor(),
+                        .tick_taken_at_once = nvic_.highest_pending() == 0 &&
+                                              nvic_.current() == 0 &&
+                                              nvic_.would_preempt(exc::SYSTICK, masks) &&
+                                              !models_->scs.scb().sleep_on_exit(),
+                        .limit = timebase_.cycle_at(other ? std::min(*other, run_end_) : run_end_)};
+    if (fold_ticks(wait)) {
         return;
     }
     idle_.skip_rounds(deadline(run_end_));

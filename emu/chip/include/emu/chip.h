@@ -6,7 +6,6 @@
 #include "chip_signals.h"
 #include "devices/i2c_target.h"
 #include "elf/image.h"
-#include "emu/affine_trace.h"
 #include "emu/bus.h"
 #include "emu/chip_models.h"
 #include "emu/context.h"
@@ -209,14 +208,6 @@ class Chip {
     void raise_fault(int kind, uint32_t status, uint32_t return_address,
                      std::optional<uint32_t> bus_address = std::nullopt);
     void on_loop_head();
-    // Ticks of a delay at once (chip_fold.cpp).
-    struct TickTraces {
-        Trace handler;
-        Trace round;
-    };
-    bool fold_ticks();
-    [[nodiscard]] bool may_fold(const CoreRegisters& regs) const;
-    [[nodiscard]] std::optional<TickTraces> trace_tick_wait(const CoreRegisters& regs) const;
     void sleep(Picoseconds end);
     [[nodiscard]] bool wake_possible() const;
     [[nodiscard]] bool masked_pending() const;

@@ -1,6 +1,6 @@
 // Short Thumb code traced over values that are known, the word x (one word of SRAM) plus a
 // known constant, or unknown: enough to tell what a waiting loop's round and a tick handler do for
-// every value of the word they share, and so to do many ticks of a delay at once (chip_fold.cpp).
+// every value of the word they share, and so to do many ticks of a delay at once (tick_fold.cpp).
 // Only LDR (at an immediate offset from a register, SP or PC), STR at an immediate offset, MOVS,
 // ADDS, SUBS and CMP on the low registers, MOV, B, B<cond>, BL, BX LR and NOP are known; anything
 // else ends the trace without a result, as does an access that is not a word of flash or SRAM.

@@ -6,8 +6,10 @@
 // before the next other event) are done at once: the word, SysTick, the registers and the cycle
 // count come out as taking each tick would have left them, and the next tick, taken as always,
 // stacks its frame where theirs would have been.
+#include "emu/tick_fold.h"
+
 #include "emu/affine_trace.h"
-#include "emu/chip.h"
+#include "emu/exceptions.h"
 #include "emu/thumb_bits.h"
 
 namespace emu {
@@ -80,38 +82,42 @@ CoreRegisters head_after(const Trace& round, uint32_t x, const CoreRegisters& he
     return regs;
 }
 
-} // namespace
-
-bool Chip::may_fold(const CoreRegisters& regs) const {
-    const SysTick& tick = models_->scs.systick();
-    const std::optional<Cycles> first = tick.next_wrap_cycle();
-    return idle_.shortcuts().tick_folding && !idle_.suspended() && !cpu_.watching() &&
-           !models_->scs.scb().sleep_on_exit() && first && *first >= cpu_.cycles() &&
-           tick.interrupting() && nvic_.highest_pending() == 0 && nvic_.current() == 0 &&
-           (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 && (regs.control & CONTROL_SPSEL) == 0 &&
-           nvic_.would_preempt(exc::SYSTICK, models_->exceptions.masks());
+bool may_fold(const TickWait& wait, const CoreRegisters& regs) {
+    const std::optional<Cycles> first = wait.tick.next_wrap_cycle();
+    return wait.idle.shortcuts().tick_folding && !wait.idle.suspended() && !wait.cpu.watching() &&
+           first && *first >= wait.cpu.cycles() && wait.tick.interrupting() &&
+           wait.tick_taken_at_once && (regs.xpsr & (XPSR_IPSR | XPSR_IT)) == 0 &&
+           (regs.control & CONTROL_SPSEL) == 0;
 }
 
-std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs) const {
+// The traces of the tick handler and of the loop's round.
+struct TickTraces {
+    Trace handler;
+    Trace round;
+};
+
+std::optional<TickTraces> trace_tick_wait(const TickWait& wait, const CoreRegisters& regs) {
+    const Cpu& cpu = wait.cpu;
     uint32_t vector = 0;
-    const uint32_t slot = models_->scs.vtor() + static_cast<uint32_t>(exc::SYSTICK) * 4U;
-    if (!cpu_.read_memory(slot, &vector, sizeof vector) || (vector & 1U) == 0) {
+    const uint32_t slot = wait.vector_table + static_cast<uint32_t>(exc::SYSTICK) * 4U;
+    if (!cpu.read_memory(slot, &vector, sizeof vector) || (vector & 1U) == 0) {
         return std::nullopt;
     }
     const Frame frame = ExceptionUnit::frame_for(regs, regs.pc);
-    const WordReader read = [this](uint32_t address, uint32_t& word) {
-        return cpu_.read_memory(address, &word, sizeof word);
+    const WordReader read = [&cpu](uint32_t address, uint32_t& word) {
+        return cpu.read_memory(address, &word, sizeof word);
     };
     // The round first: most waits poll a peripheral, which ends its trace at once. The word it
     // reads is the first of SRAM.
+    const Cycles period = wait.idle.period();
     const TraceRules round_rules{.hidden_from = frame.address,
                                  .hidden_to = regs.sp,
                                  .head = regs.pc,
-                                 .max_steps = static_cast<unsigned>(idle_.period()),
-                                 .barred = cpu_.breakpoint_addresses()};
+                                 .max_steps = static_cast<unsigned>(period),
+                                 .barred = cpu.breakpoint_addresses()};
     const AffineState head = known_state(regs);
     std::optional<Trace> round = trace_affine(head, round_rules, read);
-    if (!round || round->length != idle_.period() || round->word_loads != 1 ||
+    if (!round || round->length != period || round->word_loads != 1 ||
         !round_repeats(*round, head)) {
         return std::nullopt;
     }
@@ -126,7 +132,7 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
                                    .hidden_to = regs.sp,
                                    .exc_return = frame.exc_return,
                                    .handler = true,
-                                   .barred = cpu_.breakpoint_addresses()};
+                                   .barred = cpu.breakpoint_addresses()};
     std::optional<Trace> handler = trace_affine(entry, handler_rules, read);
     if (!handler || handler->word_loads != 1 || !handler->stored ||
         handler->stored->kind != Affine::Kind::OfX || (handler->end.written & NOT_STACKED) != 0) {
@@ -135,36 +141,36 @@ std::optional<Chip::TickTraces> Chip::trace_tick_wait(const CoreRegisters& regs)
     return TickTraces{std::move(*handler), std::move(*round)};
 }
 
-bool Chip::fold_ticks() {
-    const CoreRegisters regs = cpu_.registers();
-    if (idle_.period() > Cycles{TRACE_MOST_STEPS} || !may_fold(regs)) {
+} // namespace
+
+bool fold_ticks(const TickWait& wait) {
+    Cpu& cpu = wait.cpu;
+    const CoreRegisters regs = cpu.registers();
+    if (wait.idle.period() > Cycles{TRACE_MOST_STEPS} || !may_fold(wait, regs)) {
         return false;
     }
-    const std::optional<TickTraces> traces = trace_tick_wait(regs);
+    const std::optional<TickTraces> traces = trace_tick_wait(wait, regs);
     if (!traces) {
         return false;
     }
     const Trace& handler = traces->handler;
     const Trace& round = traces->round;
-    SysTick& tick = models_->scs.systick();
     const Cycles round_cycles = round.length;
     const Cycles handler_cycles = handler.length;
-    const Cycles tick_period = tick.wrap_period();
+    const Cycles tick_period = wait.tick.wrap_period();
     if (tick_period < handler_cycles + ROUNDS_BETWEEN_TICKS * round_cycles) {
         return false;
     }
     // Up to the tick that ends the wait, and never past another event or the end of the run:
     // each tick done at once leaves the next one strictly before the limit, so that it is taken
     // (and stacks its frame where the ticks done at once would have) before anything looks.
-    const std::optional<Picoseconds> other = scheduler_.next_except(tick.wrap_event());
-    const Cycles limit = timebase_.cycle_at(other ? std::min(*other, run_end_) : run_end_);
-    const Cycles t0 = cpu_.cycles();
-    const Cycles first = *tick.next_wrap_cycle();
+    const Cycles t0 = cpu.cycles();
+    const Cycles first = *wait.tick.next_wrap_cycle();
     const uint32_t step = handler.stored->k;
     uint32_t x = handler.value;
     Cycles count = 0;
-    while (count < MOST_TICKS && first + (count + 1U) * tick_period < limit && handler.holds(x) &&
-           round.holds(x + step)) {
+    while (count < MOST_TICKS && first + (count + 1U) * tick_period < wait.limit &&
+           handler.holds(x) && round.holds(x + step)) {
         x += step;
         ++count;
     }
@@ -178,27 +184,27 @@ bool Chip::fold_ticks() {
     const Cycles progress_at_next = last + tick_period - t0 - count * handler_cycles;
     const Cycles resume =
         t0 + (progress_at_next - 1U) / round_cycles * round_cycles + count * handler_cycles;
-    if (ExecutionCounts* counts = cpu_.execution_counts()) {
+    if (ExecutionCounts* counts = cpu.execution_counts()) {
         // Each tick ran the handler once; between them the loop ran whole rounds, from the head
         // back to it.
         counts->ran_path(handler.path, 0, count, true);
         counts->ran_path(round.path, round.path.front(), (progress_at_next - 1U) / round_cycles);
     }
-    cpu_.write_memory(handler.word, &x, sizeof x);
+    cpu.write_memory(handler.word, &x, sizeof x);
     const CoreRegisters at_head = head_after(round, x, regs);
     for (unsigned n = 0; n < at_head.r.size(); ++n) {
         if (at_head.r.at(n) != regs.r.at(n)) {
-            cpu_.set_reg(UC_ARM_REG_R0 + static_cast<int>(n), at_head.r.at(n));
+            cpu.set_reg(UC_ARM_REG_R0 + static_cast<int>(n), at_head.r.at(n));
         }
     }
     if (at_head.lr != regs.lr) {
-        cpu_.set_reg(UC_ARM_REG_LR, at_head.lr);
+        cpu.set_reg(UC_ARM_REG_LR, at_head.lr);
     }
     if (at_head.xpsr != regs.xpsr) {
-        cpu_.set_reg(UC_ARM_REG_XPSR_NZCVQG, at_head.xpsr);
+        cpu.set_reg(UC_ARM_REG_XPSR_NZCVQG, at_head.xpsr);
     }
-    tick.skip_wraps(count);
-    idle_.folded(resume - t0, count, resume - t0 - count * handler_cycles);
+    wait.tick.skip_wraps(count);
+    wait.idle.folded(resume - t0, count, resume - t0 - count * handler_cycles);
     return true;
 }
 
