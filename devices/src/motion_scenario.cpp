@@ -67,6 +67,11 @@ Rates MotionScenario::rates(Nanoseconds t) const {
             between(from.rates.z, after->rates.z, fraction)};
 }
 
+double MotionScenario::noise_dps(Nanoseconds t) const {
+    const auto after = row_after(t);
+    return after == rows_.begin() ? 0.0 : std::prev(after)->noise_dps;
+}
+
 MotionScenario::Segment MotionScenario::segment(Nanoseconds t) const {
     const auto after = row_after(t);
     if (after == rows_.begin()) {

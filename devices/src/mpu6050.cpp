@@ -307,13 +307,16 @@ Mpu6050::Sample Mpu6050::acceleration() {
 }
 
 Rates Mpu6050::measure(const Rates& truth) {
-    if (ideal_) {
+    const double steered = scenario_.noise_dps(clock_);
+    if (ideal_ && steered == 0.0) {
         return truth;
     }
-    Rates rates = profile_.measured(truth);
-    if (profile_.noise_density > 0.0) {
-        const auto dlpf = static_cast<std::size_t>(registers_[CONFIG] & CONFIG_DLPF_CFG_MASK);
-        const double sigma = profile_.noise_density * std::sqrt(BANDWIDTH_HZ.at(dlpf));
+    Rates rates = ideal_ ? truth : profile_.measured(truth);
+    const auto dlpf = static_cast<std::size_t>(registers_[CONFIG] & CONFIG_DLPF_CFG_MASK);
+    // The profile's density over the filter's bandwidth, and the noise a page steers, together.
+    const double density_sigma = profile_.noise_density * std::sqrt(BANDWIDTH_HZ.at(dlpf));
+    const double sigma = std::sqrt(density_sigma * density_sigma + steered * steered);
+    if (sigma > 0.0) {
         rates.x += sigma * noise();
         rates.y += sigma * noise();
         rates.z += sigma * noise();

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -364,6 +366,55 @@ TEST(Mpu6050Unmodelled, NotesEachRegisterLeftOutOnce) {
                                   "the sensor's FIFO_EN (0x23) was written 0x01: not modelled",
                                   "the sensor's SELF_TEST (0x0D) was read: not modelled",
                                   "the sensor's SELF_TEST (0x0E) was read: not modelled"}));
+}
+
+// Rows of a steered run: rest, with the part's noise of `noise_dps` from 0 on.
+class SteadyRows final : public MotionScenario::RowSource {
+  public:
+    explicit SteadyRows(double noise_dps) : noise_dps_(noise_dps) {}
+    std::optional<MotionScenario::Row> next() override {
+        const MotionScenario::Row row{.time = time_, .rates = {}, .noise_dps = noise_dps_};
+        time_ += 5 * MS;
+        return row;
+    }
+
+  private:
+    double noise_dps_;
+    Nanoseconds time_ = 0;
+};
+
+// Catches noise that a row carries but the part does not add, noise added to fewer samples or
+// axes, at another size, or the same draw twice, and noise where a row asks for none: 2000 samples
+// at 1 kHz of a part at rest with 2 deg/s of noise read as that standard deviation, about 0.
+TEST(Mpu6050SteeredNoise, IsThePartsWhiteNoiseOnEverySample) {
+    for (const double noise : {0.0, 2.0}) {
+        Mpu6050 sensor(MotionScenario::streamed(std::make_unique<SteadyRows>(noise)));
+        Master master(sensor);
+        master.write(CONFIG, 0x01, 0);
+        master.write(PWR_MGMT_1, 0x00, 0);
+        std::array<double, 3> sum{};
+        std::array<double, 3> squares{};
+        int repeats = 0;
+        std::array<int16_t, 3> before{};
+        constexpr int SAMPLES = 2000;
+        for (int n = 1; n <= SAMPLES; ++n) {
+            const std::array<int16_t, 3> got = master.gyro(n * MS + 500 * US);
+            repeats += got == before && noise > 0.0 ? 1 : 0;
+            before = got;
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const double dps = got.at(axis) / 131.0;
+                sum.at(axis) += dps;
+                squares.at(axis) += dps * dps;
+            }
+        }
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const double mean = sum.at(axis) / SAMPLES;
+            const double sd = std::sqrt(squares.at(axis) / SAMPLES - mean * mean);
+            EXPECT_NEAR(mean, 0.0, 0.15) << noise << " axis " << axis;
+            EXPECT_NEAR(sd, noise, 0.1 * noise + 0.01) << noise << " axis " << axis;
+        }
+        EXPECT_EQ(repeats, 0) << "a fresh draw each sample";
+    }
 }
 
 constexpr uint8_t FIFO_EN = 0x23;

@@ -42,6 +42,9 @@ class MotionScenario {
     struct Row {
         Nanoseconds time;
         Rates rates;
+        // The part's white noise from this row on, a standard deviation in deg/s on each axis of
+        // each sample (a page steering the run sets it; a scenario file never does).
+        double noise_dps = 0.0;
     };
 
     // Where a streamed scenario's rows come from, in increasing time; nullopt at its end, for
@@ -79,6 +82,8 @@ class MotionScenario {
     // The rates at `t`: 0 before the first row, linear between rows, the last row's after it.
     // A streamed scenario first pulls rows up to the first at or after `t`, or to its end.
     [[nodiscard]] Rates rates(Nanoseconds t) const;
+    // The noise of the row in force at `t`.
+    [[nodiscard]] double noise_dps(Nanoseconds t) const;
 
     // The rates from `t` on, as far as the next row: their value at t, their change per second
     // and where the next row begins (none after the last row).

@@ -1,14 +1,15 @@
 // The motion the pages ask for, as the sensor's scenario: a row every STEP of virtual time with
-// the rates in force when the run reaches it, each axis with the bias added and seeded noise of
-// the standard deviation asked for (the same run of noise every run). A row is read only when the
-// run's time needs it, so the rates follow the page as the run goes.
+// the rates in force when the run reaches it. The page's bias and noise are the part's own: the
+// bias a zero-rate offset on each axis (added to the rates, which is the same for a constant), the
+// noise the part's white noise on each sample (the row carries it to the sensor model, whose
+// draws are seeded: the same every run). A row is read only when the run's time needs it, so the
+// rates follow the page as the run goes.
 #pragma once
 
 #include "devices/motion_scenario.h"
 #include "serve/steering.h"
 
 #include <optional>
-#include <random>
 
 namespace serve {
 
@@ -21,11 +22,8 @@ class PageMotion final : public devices::MotionScenario::RowSource {
     std::optional<devices::MotionScenario::Row> next() override;
 
   private:
-    double felt(double rate, const Motion& motion);
-
     const Steering& steering_;
     trace::Nanoseconds time_ = 0;
-    std::mt19937 random_{1};
 };
 
 } // namespace serve
