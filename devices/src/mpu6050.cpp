@@ -174,6 +174,14 @@ void Mpu6050::stop(Nanoseconds /*now*/) {
     pointer_next_ = false;
 }
 
+void Mpu6050::power_on_reset(Nanoseconds at) {
+    advance(at);
+    reset();
+    pointer_ = 0;
+    pointer_next_ = false;
+    in_transaction_ = false;
+}
+
 void Mpu6050::reset() {
     registers_.fill(0);
     registers_[PWR_MGMT_1] = PWR_MGMT_1_SLEEP;

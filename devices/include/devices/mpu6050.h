@@ -70,6 +70,10 @@ class Mpu6050 final : public I2cTarget {
     uint8_t read(Nanoseconds now) override;
     void stop(Nanoseconds now) override;
 
+    // The part back at its power-on state at `at` (a fault: a brown-out, say): its samples up to
+    // then taken, then every register at its reset value, asleep, the pointer at 0.
+    void power_on_reset(Nanoseconds at);
+
     [[nodiscard]] const std::vector<RegisterWrite>& writes() const { return writes_; }
     [[nodiscard]] const MotionScenario& scenario() const { return scenario_; }
 

@@ -27,6 +27,7 @@ void Summary::pa8(trace::Nanoseconds time, bool level) {
 void Summary::tx(trace::Nanoseconds time, uint8_t byte, trace::Picoseconds bit_period) {
     sensor_.tx(time, byte, bit_period);
     runs_.add(time, byte);
+    outcomes_.byte(time, byte);
 }
 
 void Summary::halt(trace::Nanoseconds time, std::string_view function) {
@@ -60,6 +61,12 @@ void Summary::clipped(const std::vector<devices::Mpu6050::Clipping>& spans) {
     }
     if (spans.size() > MOST_SHOWN) {
         fmt::print(out_, "and {} more such spans\n", spans.size() - MOST_SHOWN);
+    }
+}
+
+void Summary::after_faults(const std::vector<devices::Fault>& faults, trace::Nanoseconds end) {
+    for (const std::string& line : outcomes_.lines(faults, end)) {
+        out_ << line << '\n';
     }
 }
 

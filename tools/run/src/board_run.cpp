@@ -52,14 +52,13 @@ BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options)
 
 BoardRun::BoardRun(const RunOptions& options, const BoardOptions& board_options,
                    devices::MotionScenario scenario)
-    : length_(run_length(options, scenario)),
-      sensor_(std::move(scenario), options.whoami, load_sensor_profile(options)),
+    : length_(run_length(options, scenario)), sensor_(options, std::move(scenario)),
       board_(load_board(board_options)), memory_(std::make_unique<ImageMemory>(board_->chip())),
       probe_(
           *memory_, [this](const std::string& text) { probe_warnings_.push_back(text); }, sinks_),
       end_request_(&interrupt_signal()) {
     if (!options.no_sensor) {
-        board_->attach_sensor(sensor_, sensor_address(options));
+        board_->attach_sensor(sensor_.target(), sensor_address(options));
     }
     board_->chip().set_faults({.pll_never_locks = options.pll_never_locks,
                                .pllsai1_never_locks = options.pllsai1_never_locks,
@@ -143,7 +142,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
                      .halted_in = std::nullopt,
                      .warnings = probe_warnings_,
                      .not_shown = probe_.absent(),
-                     .clipping = sensor_.clipping(),
+                     .clipping = sensor_.part().clipping(),
+                     .faults = sensor_.faults(),
                      .interrupted_by = interrupt_signal(),
                      .write_coverage = {},
                      .write_profile = {},
@@ -151,8 +151,8 @@ RunReport BoardRun::finish(const emu::RunResult& result) {
     if (result.halt) {
         report.halted_in = result.halt->name();
     }
-    report.warnings.insert(report.warnings.end(), sensor_.unmodelled().begin(),
-                           sensor_.unmodelled().end());
+    report.warnings.insert(report.warnings.end(), sensor_.part().unmodelled().begin(),
+                           sensor_.part().unmodelled().end());
     const auto& chip_warnings = board_->chip().warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
     if (lines_) {

@@ -7,6 +7,7 @@ namespace tools {
 void close_outputs(Outputs& outputs, const RunReport& report) {
     outputs.summary().not_shown(report.not_shown);
     outputs.summary().clipped(report.clipping);
+    outputs.summary().after_faults(report.faults, report.time);
     if (report.profile_line) {
         outputs.summary().line(*report.profile_line);
     }

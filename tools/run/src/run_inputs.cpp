@@ -125,6 +125,17 @@ devices::SensorProfile load_sensor_profile(const RunOptions& options) {
     }
 }
 
+std::vector<devices::Fault> load_faults(const RunOptions& options) {
+    if (!options.faults) {
+        return {};
+    }
+    try {
+        return devices::load_faults(*options.faults);
+    } catch (const devices::FaultError& error) {
+        throw InputError(options.faults->string() + ": " + error.what());
+    }
+}
+
 std::vector<std::filesystem::path> input_files(const RunOptions& options,
                                                const std::optional<std::filesystem::path>& image) {
     std::vector<std::filesystem::path> inputs;
@@ -134,7 +145,8 @@ std::vector<std::filesystem::path> input_files(const RunOptions& options,
     if (options.scenario && *options.scenario != "-") {
         inputs.push_back(*options.scenario);
     }
-    for (const auto& read : {options.sensor_profile, options.expect, options.expect_log}) {
+    for (const auto& read :
+         {options.sensor_profile, options.faults, options.expect, options.expect_log}) {
         if (read) {
             inputs.push_back(*read);
         }

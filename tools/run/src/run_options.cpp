@@ -398,6 +398,11 @@ void add_run_options(CLI::App& app, RunOptions& options) {
     app.add_flag("--ad0-high", options.ad0_high,
                  "the sensor's AD0 pin is high: it answers at 0x69 (default: low, 0x68)");
     app.add_flag("--no-sensor", options.no_sensor, "no sensor on the I2C bus (default: one)");
+    app.add_option("--faults", options.faults,
+                   "the sensor's faults at chosen moments, a schedule of t_s,fault,value rows "
+                   "(sensor_lost, sensor_back, nack_burst, corrupt_byte, sensor_reset)")
+        ->option_text("FILE")
+        ->check(EXISTING_FILE);
     app.add_flag("--pll-never-locks", options.pll_never_locks, "fault: the main PLL never locks");
     app.add_flag("--pllsai1-never-locks", options.pllsai1_never_locks,
                  "fault: PLLSAI1 (the USB clock) never locks");

@@ -51,8 +51,7 @@ SimRun::SimRun(const RunOptions& options) : SimRun(options, load_scenario(option
 
 SimRun::SimRun(const RunOptions& options, devices::MotionScenario scenario)
     : options_(options), length_(run_length(options, scenario)),
-      sensor_(std::move(scenario), options.whoami, load_sensor_profile(options)),
-      end_request_(&interrupt_signal()) {}
+      sensor_(options, std::move(scenario)), end_request_(&interrupt_signal()) {}
 
 RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     sim::reset();
@@ -61,7 +60,7 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     restore_firmware_globals();
     set_faults(options_);
     if (!options_.no_sensor) {
-        sim::attach_i2c1_device(sensor_address(options_), sensor_);
+        sim::attach_i2c1_device(sensor_address(options_), sensor_.target());
     }
     Fanout fanout;
     if (pacer_ != nullptr) {
@@ -90,9 +89,10 @@ RunReport SimRun::run(const std::vector<trace::Sink*>& sinks) {
     } catch (const sim::Stopped& stopped) {
         report.time = stopped.time(); // the run ended; the sinks have been told
     }
-    report.clipping = sensor_.clipping();
-    report.warnings.insert(report.warnings.end(), sensor_.unmodelled().begin(),
-                           sensor_.unmodelled().end());
+    report.clipping = sensor_.part().clipping();
+    report.faults = sensor_.faults();
+    report.warnings.insert(report.warnings.end(), sensor_.part().unmodelled().begin(),
+                           sensor_.part().unmodelled().end());
     const auto& chip_warnings = sim::warnings();
     report.warnings.insert(report.warnings.end(), chip_warnings.begin(), chip_warnings.end());
     sim::reset();

@@ -5,6 +5,7 @@
 
 #include "devices/mpu6050.h"
 #include "tools/code_runs.h"
+#include "tools/fault_outcomes.h"
 #include "tools/sensor_report.h"
 #include "trace/sink.h"
 
@@ -38,12 +39,15 @@ class Summary final : public trace::Sink {
     void not_shown(const std::vector<std::string>& globals);
     // Says where the sensor read the end of its range (the motion went beyond it).
     void clipped(const std::vector<devices::Mpu6050::Clipping>& spans);
+    // Says what the firmware sent after each fault of the schedule, up to `end`.
+    void after_faults(const std::vector<devices::Fault>& faults, trace::Nanoseconds end);
     // A line of the run's own after the rest (the profile's).
     void line(const std::string& text) { out_ << text << '\n'; }
 
   private:
     std::ostream& out_;
     CodeRuns runs_;
+    FaultOutcomes outcomes_;
     SensorReport sensor_;
     trace::Band band_{};
     trace::Variables vars_{};

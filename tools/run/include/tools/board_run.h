@@ -14,6 +14,7 @@
 #include "tools/run_options.h"
 #include "tools/run_report.h"
 #include "tools/runner.h"
+#include "tools/sensor_on_bus.h"
 #include "trace/sink.h"
 
 #include <csignal>
@@ -55,7 +56,7 @@ class BoardRun final : public Runner {
 
     [[nodiscard]] trace::Nanoseconds length() const override { return length_; }
     [[nodiscard]] const devices::MotionScenario& motion() const override {
-        return sensor_.scenario();
+        return sensor_.part().scenario();
     }
 
     // The same in parts, for a run that a debugger drives in between: the sinks added, the
@@ -72,7 +73,7 @@ class BoardRun final : public Runner {
     RunReport finish(const emu::RunResult& result);
 
     trace::Nanoseconds length_;
-    devices::Mpu6050 sensor_;
+    SensorOnBus sensor_;
     std::unique_ptr<emu::Board> board_;
     std::unique_ptr<ImageMemory> memory_;
     std::vector<std::string> probe_warnings_;

@@ -2,6 +2,7 @@
 // length.
 #pragma once
 
+#include "devices/fault_schedule.h"
 #include "devices/motion_scenario.h"
 #include "devices/mpu6050.h"
 #include "devices/sensor_profile.h"
@@ -43,6 +44,8 @@ std::vector<std::filesystem::path> input_files(const RunOptions& options,
 // of a scenario file's leading comments; else an ideal part. InputError for a bad profile (its
 // line in its file).
 devices::SensorProfile load_sensor_profile(const RunOptions& options);
+// The sensor's faults of --faults (none without it); InputError naming the file and its line.
+std::vector<devices::Fault> load_faults(const RunOptions& options);
 
 // How long a run of `motion` lasts: the --duration asked for; without one, to the last row of the
 // scenario file the options name plus AFTER_LAST_ROW_S, so that the motion's end and what follows

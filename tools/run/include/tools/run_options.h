@@ -52,6 +52,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> sensor_profile; // the part's imperfections
     bool ad0_high = false; // the sensor's AD0 pin high: it answers at 0x69
     bool no_sensor = false;
+    std::optional<std::filesystem::path> faults; // the sensor's faults at chosen moments
     bool pll_never_locks = false;
     bool pllsai1_never_locks = false;
     bool i2c_bus_stuck = false;

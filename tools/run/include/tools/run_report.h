@@ -1,6 +1,7 @@
 // What a run of the firmware gives back to the tool that ran it, besides its events.
 #pragma once
 
+#include "devices/fault_schedule.h"
 #include "devices/mpu6050.h"
 #include "trace/sink.h"
 
@@ -18,6 +19,7 @@ struct RunReport {
     std::vector<std::string> warnings;    // each once, in the order first seen
     std::vector<std::string> not_shown;   // the firmware's globals the reports could not read
     std::vector<devices::Mpu6050::Clipping> clipping; // where the sensor read its range's end
+    std::vector<devices::Fault> faults;               // the sensor's faults, as scheduled
     int interrupted_by = 0;                           // the signal that ended the run early, or 0
     // Writes what the image ran as an lcov tracefile, when --coverage asked for it.
     std::function<void(std::ostream&)> write_coverage;

@@ -11,6 +11,7 @@
 #include "tools/run_options.h"
 #include "tools/run_report.h"
 #include "tools/runner.h"
+#include "tools/sensor_on_bus.h"
 #include "trace/sink.h"
 
 #include <csignal>
@@ -31,13 +32,13 @@ class SimRun final : public Runner {
 
     [[nodiscard]] trace::Nanoseconds length() const override { return length_; }
     [[nodiscard]] const devices::MotionScenario& motion() const override {
-        return sensor_.scenario();
+        return sensor_.part().scenario();
     }
 
   private:
     RunOptions options_;
     trace::Nanoseconds length_;
-    devices::Mpu6050 sensor_;
+    SensorOnBus sensor_;
     Pace* pacer_ = nullptr;
     const volatile std::sig_atomic_t* end_request_;
 };
