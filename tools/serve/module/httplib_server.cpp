@@ -4,8 +4,10 @@
 #include "serve/http.h"
 
 #include <httplib.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <regex>
 #include <string>
@@ -104,11 +106,24 @@ class HttplibServer final : public Server {
         return static_cast<uint16_t>(bound);
     }
 
+    // The server's thread, and the library's workers it starts, begin with every signal blocked
+    // (the caller's mask is put back): a signal goes to a thread of the run's own, which sees
+    // it, and never to a worker asleep for good (where ThreadSanitizer holds it back).
     void start() override {
-        thread_ = std::thread([this] {
-            server_.listen_after_bind();
-            listened_ = true;
-        });
+        sigset_t all{};
+        sigset_t before{};
+        sigfillset(&all);
+        (void)pthread_sigmask(SIG_BLOCK, &all, &before);
+        try {
+            thread_ = std::thread([this] {
+                server_.listen_after_bind();
+                listened_ = true;
+            });
+        } catch (...) {
+            (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            throw;
+        }
+        (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
         // Stopping a server that is not listening yet would leave it to listen for ever.
         while (!server_.is_running() && !listened_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
