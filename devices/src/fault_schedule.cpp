@@ -71,6 +71,26 @@ Nanoseconds time_of(std::string_view text, uint64_t line, std::string_view row) 
     return static_cast<Nanoseconds>(std::llround(seconds * static_cast<double>(NS_PER_S)));
 }
 
+Fault parse_row(std::string_view text, uint64_t line) {
+    const auto first = text.find(',');
+    const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos) {
+        refuse(line, text, "a row is t_s,fault,value");
+    }
+    const std::string_view name = trimmed(text.substr(first + 1, second - first - 1));
+    const Known* known = nullptr;
+    for (const Known& k : KNOWN) {
+        known = name == k.name ? &k : known;
+    }
+    if (known == nullptr) {
+        refuse(line, text,
+               "no such fault (sensor_lost, sensor_back, nack_burst, corrupt_byte, sensor_reset)");
+    }
+    return {.time = time_of(trimmed(text.substr(0, first)), line, text),
+            .kind = known->kind,
+            .value = value_of(trimmed(text.substr(second + 1)), *known, line, text)};
+}
+
 } // namespace
 
 const char* fault_name(Fault::Kind kind) {
@@ -101,11 +121,13 @@ std::string fault_words(const Fault& fault) {
     }
 }
 
-std::vector<Fault> parse_faults(std::istream& in) {
+namespace {
+
+std::vector<Fault> parse(std::istream& in, bool with_header) {
     std::vector<Fault> faults;
     std::string row;
     uint64_t line = 0;
-    bool header = false;
+    bool header = !with_header;
     while (std::getline(in, row)) {
         ++line;
         const std::string_view text = trimmed(row);
@@ -119,34 +141,25 @@ std::vector<Fault> parse_faults(std::istream& in) {
             header = true;
             continue;
         }
-        const auto first = text.find(',');
-        const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
-        if (second == std::string_view::npos ||
-            text.find(',', second + 1) != std::string_view::npos) {
-            refuse(line, text, "a row is t_s,fault,value");
-        }
-        const std::string_view name = trimmed(text.substr(first + 1, second - first - 1));
-        const Known* known = nullptr;
-        for (const Known& k : KNOWN) {
-            known = name == k.name ? &k : known;
-        }
-        if (known == nullptr) {
-            refuse(line, text,
-                   "no such fault (sensor_lost, sensor_back, nack_burst, corrupt_byte, "
-                   "sensor_reset)");
-        }
-        const Fault fault{.time = time_of(trimmed(text.substr(0, first)), line, text),
-                          .kind = known->kind,
-                          .value = value_of(trimmed(text.substr(second + 1)), *known, line, text)};
-        if (!faults.empty() && fault.time < faults.back().time) {
+        faults.push_back(parse_row(text, line));
+        if (faults.size() > 1 && faults.back().time < faults[faults.size() - 2].time) {
             refuse(line, text, "the rows are in time order");
         }
-        faults.push_back(fault);
     }
     if (!header) {
         throw FaultError("line 1: the header is t_s,fault,value (the file is empty)");
     }
     return faults;
+}
+
+} // namespace
+
+std::vector<Fault> parse_faults(std::istream& in) {
+    return parse(in, true);
+}
+
+std::vector<Fault> parse_fault_rows(std::istream& in) {
+    return parse(in, false);
 }
 
 std::vector<Fault> load_faults(const std::filesystem::path& path) {

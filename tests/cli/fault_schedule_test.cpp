@@ -35,6 +35,22 @@ TEST_P(FaultSchedule, SaysWhatTheFirmwareSentAfterEachFault) {
         << result.out;
 }
 
+// The shipped scenario carries its schedule as comment rows: each of its five faults has its line.
+TEST_P(FaultSchedule, AScenarioCarriesItsOwn) {
+    const Scratch scratch;
+    const auto result = support::run_tool(GetParam().command + " " + std::string(SCENARIOS_DIR) +
+                                              "/sensor_faults.csv",
+                                          scratch.dir());
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const char* line :
+         {"\nsensor lost at 6.500 s: ", "\nsensor back at 7.500 s: ",
+          "\nNACK burst of 3 at 8.500 s: ", "\ncorrupted byte (bits 0x80) at 10.100 s: ",
+          "\nsensor reset at 11.500 s: the command stayed MOV_LR_PLUS for the remaining 8.801 "
+          "s\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+}
+
 TEST_P(FaultSchedule, ABadRowIsRefusedWithItsLine) {
     const Scratch scratch;
     std::ofstream(scratch.file("faults.csv")) << "t_s,fault,value\n6.5,sensor_lsot,\n";

@@ -8,7 +8,8 @@
 //   17,corrupt_byte,0x40     # the next byte read has these bits flipped
 //   18,sensor_reset,         # the part is back at its power-on registers (asleep)
 //
-// `#` starts a comment line; the value is empty for a fault that takes none.
+// `#` starts a comment line; the value is empty for a fault that takes none. A scenario file may
+// carry its schedule as `# fault: 12.5,sensor_lost,` lines among its leading comments.
 #pragma once
 
 #include <devices/i2c_target.h>
@@ -41,6 +42,8 @@ class FaultError : public std::runtime_error {
 };
 
 [[nodiscard]] std::vector<Fault> parse_faults(std::istream& in);
+// Rows alone, as a scenario file's `# fault:` comment lines give them (each at its own line).
+[[nodiscard]] std::vector<Fault> parse_fault_rows(std::istream& in);
 [[nodiscard]] std::vector<Fault> load_faults(const std::filesystem::path& path);
 
 } // namespace devices

@@ -85,10 +85,9 @@ devices::MotionScenario load_scenario(const RunOptions& options, const SayMotion
     }
 }
 
-// The profile lines of a scenario file's leading comments, each at its own line number (the
-// others blank), so that a fault names the scenario's line.
-std::string header_profile(const std::filesystem::path& scenario) {
-    constexpr std::string_view PREFIX = "# sensor:";
+// The lines of a scenario file's leading comments that begin with `prefix`, without it, each at
+// its own line number (the others blank), so that a fault names the scenario's line.
+std::string header_lines(const std::filesystem::path& scenario, std::string_view prefix) {
     constexpr std::size_t MOST_LINES = 100; // as a profile file's
     std::ifstream in(scenario);
     std::string text;
@@ -96,13 +95,18 @@ std::string header_profile(const std::filesystem::path& scenario) {
     std::size_t lines = 0;
     for (std::string line; lines < MOST_LINES && std::getline(in, line) && line.starts_with('#');) {
         ++lines;
-        text += line.starts_with(PREFIX) ? line.substr(PREFIX.size()) : std::string();
+        text += line.starts_with(prefix) ? line.substr(prefix.size()) : std::string();
         text += '\n';
-        if (line.starts_with(PREFIX)) {
+        if (line.starts_with(prefix)) {
             kept = text;
         }
     }
     return kept;
+}
+
+// Whether the run's scenario is a file whose header may carry lines for it.
+bool has_header(const RunOptions& options) {
+    return options.scenario && !options.motion && !streamed(*options.scenario);
 }
 
 devices::SensorProfile load_sensor_profile(const RunOptions& options) {
@@ -110,8 +114,8 @@ devices::SensorProfile load_sensor_profile(const RunOptions& options) {
         if (options.sensor_profile) {
             return devices::SensorProfile::load(*options.sensor_profile);
         }
-        if (options.scenario && !options.motion && !streamed(*options.scenario)) {
-            std::istringstream header(header_profile(*options.scenario));
+        if (has_header(options)) {
+            std::istringstream header(header_lines(*options.scenario, "# sensor:"));
             try {
                 return devices::SensorProfile::parse(header);
             } catch (const devices::ProfileError& error) {
@@ -126,13 +130,21 @@ devices::SensorProfile load_sensor_profile(const RunOptions& options) {
 }
 
 std::vector<devices::Fault> load_faults(const RunOptions& options) {
-    if (!options.faults) {
+    if (options.faults) {
+        try {
+            return devices::load_faults(*options.faults);
+        } catch (const devices::FaultError& error) {
+            throw InputError(options.faults->string() + ": " + error.what());
+        }
+    }
+    if (!has_header(options)) {
         return {};
     }
+    std::istringstream rows(header_lines(*options.scenario, "# fault:"));
     try {
-        return devices::load_faults(*options.faults);
+        return devices::parse_fault_rows(rows);
     } catch (const devices::FaultError& error) {
-        throw InputError(options.faults->string() + ": " + error.what());
+        throw InputError(options.scenario->string() + ": " + error.what());
     }
 }
 
