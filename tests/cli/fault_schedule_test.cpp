@@ -42,11 +42,12 @@ TEST_P(FaultSchedule, AScenarioCarriesItsOwn) {
                                               "/sensor_faults.csv",
                                           scratch.dir());
     ASSERT_EQ(result.status, 0) << result.err;
-    for (const char* line :
-         {"\nsensor lost at 6.500 s: ", "\nsensor back at 7.500 s: ",
-          "\nNACK burst of 3 at 8.500 s: ", "\ncorrupted byte (bits 0x80) at 10.100 s: ",
-          "\nsensor reset at 11.500 s: the command stayed MOV_LR_PLUS for the remaining 8.801 "
-          "s\n"}) {
+    const std::string reset_line =
+        "\nsensor reset at 11.500 s: the command stayed MOV_LR_PLUS for the remaining 8.801 s\n";
+    for (const std::string& line :
+         {std::string("\nsensor lost at 6.500 s: "), std::string("\nsensor back at 7.500 s: "),
+          std::string("\nNACK burst of 3 at 8.500 s: "),
+          std::string("\ncorrupted byte (bits 0x80) at 10.100 s: "), reset_line}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
     }
 }
