@@ -5,24 +5,8 @@ namespace {
 
 volatile std::sig_atomic_t received =
     0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-// Bit n: signal n was received once already.
-volatile std::sig_atomic_t seen = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-// A second signal of the same kind ends the process at once, as its default would: the handler
-// puts the default back and raises it again (it is held until the handler returns). This is
-// what SA_RESETHAND would do, done here: under ThreadSanitizer, which delivers a signal to the
-// program only at its next call into the runtime, a handler reset on delivery was lost.
 extern "C" void on_interrupt(int signal) {
-    const auto bit = static_cast<std::sig_atomic_t>(1U << static_cast<unsigned>(signal));
-    if ((seen & bit) != 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        (void)sigaction(signal, &fallback, nullptr);
-        (void)raise(signal);
-        return;
-    }
-    seen = seen | bit;
     received = signal;
 }
 
@@ -31,7 +15,7 @@ extern "C" void on_interrupt(int signal) {
 void catch_interrupts() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
     sigemptyset(&action.sa_mask);
     // Every signal whose default would end the tool with its outputs half written (SIGHUP when
     // the terminal closes, SIGUSR1, SIGUSR2, SIGALRM) ends the run as SIGTERM does.
