@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,33 @@ void LiveProcess::signal(int number) const {
     // Never kill(-1, ...): that would signal every process of the user.
     ASSERT_TRUE(running()) << "a signal to a tool already waited for";
     EXPECT_EQ(kill(pid_, number), 0);
+}
+
+bool LiveProcess::read_to_end_within(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{.fd = error_, .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        if (!read_some()) {
+            return true;
+        }
+    }
+}
+
+void LiveProcess::end_with(int number) {
+    constexpr int GRACE_MS = 10'000;
+    signal(number);
+    if (!read_to_end_within(GRACE_MS)) {
+        signal(number);
+        if (!read_to_end_within(GRACE_MS)) {
+            signal(SIGKILL);
+        }
+    }
+    (void)wait();
 }
 
 int LiveProcess::wait() {

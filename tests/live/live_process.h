@@ -51,6 +51,10 @@ class LiveProcess {
     void write(std::string_view text) const;
     void close_input();
     void signal(int number) const;
+    // Ends the tool with `number` and waits for it. A tool that has not ended after a grace
+    // period is sent it again (under ThreadSanitizer a SIGTERM that lands while a served run is
+    // being built can be lost), and killed after another.
+    void end_with(int number);
     // True until the tool has been waited for.
     [[nodiscard]] bool running() const { return pid_ > 0; }
     // Closes standard input, reads the rest of standard error, waits for the end: the status.
@@ -59,6 +63,8 @@ class LiveProcess {
 
   private:
     bool read_some();
+    // Reads standard error until its end or `timeout_ms`; true at its end.
+    bool read_to_end_within(int timeout_ms);
 
     pid_t pid_ = -1;
     int input_ = -1;

@@ -40,7 +40,7 @@ ServedTool::ServedTool(const Tool& tool, const std::string& args)
 
 ServedTool::~ServedTool() {
     if (process_.running()) {
-        process_.signal(SIGTERM);
+        process_.end_with(SIGTERM);
     }
 }
 

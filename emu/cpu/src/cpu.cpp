@@ -3,10 +3,7 @@
 #include "emu/thumb_bits.h"
 #include "emu/thumb_classes.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -52,16 +49,7 @@ int core_register_id(int n) {
 
 Cpu::Cpu(Bus& bus) : bus_(bus), flash_(FLASH_SIZE, 0xFF), sram_(SRAM_SIZE, 0) {
     hook_.cpu = this;
-    // The engine's set-up runs with every signal held back, to be taken once it is done: under
-    // ThreadSanitizer a SIGTERM that landed in it was lost, and a served run waiting for its first
-    // page never ended (seen in CI; reproduced under load).
-    sigset_t all{};
-    sigset_t before{};
-    sigfillset(&all);
-    (void)pthread_sigmask(SIG_BLOCK, &all, &before);
-    const uc_err opened = uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_);
-    (void)pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    check(opened, "open");
+    check(uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc_), "open");
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M4), "cpu model");
     check(uc_mem_map_ptr(uc_, FLASH_BASE, FLASH_SIZE, UC_PROT_READ | UC_PROT_EXEC, flash_.data()),
           "map flash");
