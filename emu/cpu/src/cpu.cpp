@@ -96,7 +96,7 @@ uint8_t* Cpu::loadable(uint32_t address, size_t size) {
 
 void Cpu::forget_code(uint32_t address, size_t size) {
     hook_.classes.forget(address, size);
-    hook_.it.forget();
+    hook_.it.block.forget();
     decoded_.clear();
 }
 
@@ -290,7 +290,7 @@ bool Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         return true;
     }
     s.pass_over_it(pc);
-    if (s.it.inside(pc) && !s.at_run_to) {
+    if (s.it.block.inside(pc) && !s.it.at_run_to) {
         // The engine would not stop here: what must stop inside the block was found at its IT
         // instruction. A lowered priority is seen after the block.
         if (s.checks.watch_masks) {
@@ -332,7 +332,7 @@ bool Cpu::on_code_checked(uc_engine* uc, HookState& s, uint32_t pc, uint32_t siz
         return false;
     }
     if (!s.classes.needs_look(pc) ||
-        (s.at_run_to && !thumb::it_condition_passes(s.cpu->reg(UC_ARM_REG_XPSR)))) {
+        (s.it.at_run_to && !thumb::it_condition_passes(s.cpu->reg(UC_ARM_REG_XPSR)))) {
         return true; // nothing to look at, or an instruction that its IT condition passes over
     }
     const uint16_t code = s.code_class(pc, size);
@@ -418,7 +418,7 @@ uint16_t Cpu::HookState::code_class(uint32_t pc, uint32_t size) {
 }
 
 void Cpu::HookState::count_passed_over(uint32_t pc) {
-    const unsigned passed = it.passed_over(next_sequential, pc, [this](uint32_t address) {
+    const unsigned passed = it.block.passed_over(next_sequential, pc, [this](uint32_t address) {
         if (counts != nullptr) {
             counts->skipped_over(address);
         }
@@ -430,32 +430,33 @@ void Cpu::HookState::count_passed_over(uint32_t pc) {
 }
 
 bool Cpu::HookState::open_it_block(uint32_t pc) {
-    if (!it.reopen(pc)) {
+    if (!it.block.reopen(pc)) {
         uint16_t first = 0;
         if (!cpu->read_memory(pc, &first, sizeof first)) {
             return false;
         }
-        it.open(
+        it.block.open(
             pc, thumb::it_block_size(first),
             [this](uint32_t address) { return cpu->instruction_length(address); },
             [this](uint32_t address, uint32_t length) { return code_class(address, length); });
     }
-    run_to = first_to_look_at(0, 0);
-    return run_to != 0;
+    it.run_to = first_to_look_at(0, 0);
+    return it.run_to != 0;
 }
 
 uint32_t Cpu::HookState::first_to_look_at(unsigned from, Cycles ahead) {
     // The common case: the block ends before the deadline and holds nothing to look at.
-    if (cycles + ahead + (it.size() - from) <= deadline && (it.classes() & classes.mask()) == 0 &&
-        !classes.any_marked() && !checks.watch_divides) {
+    if (cycles + ahead + (it.block.size() - from) <= deadline &&
+        (it.block.classes() & classes.mask()) == 0 && !classes.any_marked() &&
+        !checks.watch_divides) {
         return 0;
     }
-    for (unsigned n = from; n < it.size(); ++n) {
-        const uint32_t pc = it.at(n);
+    for (unsigned n = from; n < it.block.size(); ++n) {
+        const uint32_t pc = it.block.at(n);
         if (cycles + ahead + (n - from) + 1 > deadline || cpu->breaks_at(pc)) {
             return pc;
         }
-        const uint16_t code = code_class(pc, it.length(n));
+        const uint16_t code = code_class(pc, it.block.length(n));
         if (fixup_for(pc, code) != Fixup::None || (stop_at_fp && (code & CodeClasses::FP) != 0) ||
             (!access.checking && may_fault_unaligned(code)) ||
             (checks.watch_divides && divides_by_zero(pc))) {
@@ -666,7 +667,7 @@ uc_err Cpu::start(uint32_t pc, uint32_t until) {
     if (until != 0) {
         uc_ctl_remove_cache(uc_, until, until + 2U);
     }
-    if (hook_.it.inside(hook_.next_sequential)) { // a block's last instructions, passed over
+    if (hook_.it.block.inside(hook_.next_sequential)) { // a block's last instructions, passed over
         hook_.count_passed_over(reg(UC_ARM_REG_PC) & ~1U);
     }
     return err;
@@ -677,13 +678,32 @@ uint32_t Cpu::instruction_length(uint32_t pc) const {
     return read_memory(pc, &first, sizeof first) && thumb::is_wide(first) ? 4U : 2U;
 }
 
+uc_err Cpu::resume(uint32_t at, bool checked, bool restart) {
+    const std::optional<unsigned> n = hook_.it.block.index(at);
+    if (n && checked) {
+        // An access that faults inside a block stops the engine only after the instruction: it
+        // runs alone, and a fault leaves the IT state as it was before it.
+        hook_.it.run_to = at + instruction_length(at);
+        const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
+        const uc_err err = start(at, hook_.it.run_to);
+        if (hook_.stopped.by_hook && hook_.last_pc == at) {
+            set_it_state(xpsr);
+        }
+        return err;
+    }
+    if (n && !restart) {
+        hook_.it.run_to = hook_.first_to_look_at(*n + 1, 1);
+    }
+    return start(reg(UC_ARM_REG_PC), hook_.it.run_to);
+}
+
 bool Cpu::arrived_at_run_to() {
-    const uint32_t pc = std::exchange(hook_.run_to, 0);
+    const uint32_t pc = std::exchange(hook_.it.run_to, 0);
     const uint32_t size = instruction_length(pc);
     ++hook_.cycles; // as the hook counts it
-    hook_.at_run_to = true;
+    hook_.it.at_run_to = true;
     const bool runs = on_code_checked(uc_, hook_, pc, size);
-    hook_.at_run_to = false;
+    hook_.it.at_run_to = false;
     if (!runs) {
         return false;
     }
@@ -693,8 +713,8 @@ bool Cpu::arrived_at_run_to() {
     } else if (hook_.counts != nullptr) {
         hook_.counts->skipped_over(pc); // the engine passes over it: its cycle is counted here
     }
-    if (const std::optional<unsigned> n = hook_.it.index(pc)) {
-        hook_.run_to = hook_.first_to_look_at(*n + 1, 1);
+    if (const std::optional<unsigned> n = hook_.it.block.index(pc)) {
+        hook_.it.run_to = hook_.first_to_look_at(*n + 1, 1);
     }
     return true;
 }
@@ -760,21 +780,22 @@ StopInfo Cpu::run_engine() {
     hook_accesses(hook_.access.trap_unaligned);
     // A run that starts inside an IT block first checks the instruction it stands at.
     const uint32_t pc = reg(UC_ARM_REG_PC) & ~1U;
-    hook_.run_to = hook_.it.inside(pc) ? pc : 0;
-    uc_err err = hook_.run_to != 0 ? UC_ERR_OK : start(pc);
+    hook_.it.run_to = hook_.it.block.inside(pc) ? pc : 0;
+    uc_err err = hook_.it.run_to != 0 ? UC_ERR_OK : start(pc);
     for (;;) {
-        if (hook_.run_to == 0 && !hook_.access.recheck && hook_.fixup == Fixup::None) {
+        if (hook_.it.run_to == 0 && !hook_.access.recheck && hook_.fixup == Fixup::None) {
             break; // the common case: nothing to go on with
         }
         const uint32_t at = reg(UC_ARM_REG_PC) & ~1U;
-        if (hook_.run_to != 0 && hook_.run_to == at && err == UC_ERR_OK && !hook_.stopped.by_hook &&
-            arrived_at_run_to()) {
-            err = start(at, hook_.run_to);
+        if (hook_.it.run_to != 0 && hook_.it.run_to == at && err == UC_ERR_OK &&
+            !hook_.stopped.by_hook && arrived_at_run_to()) {
+            err = start(at, hook_.it.run_to);
             continue;
         }
         // Stopped before an instruction to check, to run alone set right, or (an IT
         // instruction) to run its block up to the instruction to look at.
-        const bool restart = hook_.stopped.by_hook && hook_.run_to != 0 && hook_.it.opened_by(at);
+        const bool restart =
+            hook_.stopped.by_hook && hook_.it.run_to != 0 && hook_.it.block.opened_by(at);
         if (!hook_.access.recheck && hook_.fixup == Fixup::None && !restart) {
             break;
         }
@@ -791,24 +812,9 @@ StopInfo Cpu::run_engine() {
                 break;
             }
         }
-        const std::optional<unsigned> n = hook_.it.index(at);
-        if (n && checked) {
-            // An access that faults inside a block stops the engine only after the instruction:
-            // it runs alone, and a fault leaves the IT state as it was before it.
-            hook_.run_to = at + instruction_length(at);
-            const uint32_t xpsr = reg(UC_ARM_REG_XPSR);
-            err = start(at, hook_.run_to);
-            if (hook_.stopped.by_hook && hook_.last_pc == at) {
-                set_it_state(xpsr);
-            }
-            continue;
-        }
-        if (n && !restart) {
-            hook_.run_to = hook_.first_to_look_at(*n + 1, 1);
-        }
-        err = start(reg(UC_ARM_REG_PC), hook_.run_to);
+        err = resume(at, checked, restart);
     }
-    hook_.run_to = 0;
+    hook_.it.run_to = 0;
     if (undo_.size != 0) {
         write_memory(undo_.address, undo_.bytes.data(), undo_.size);
         undo_.size = 0;

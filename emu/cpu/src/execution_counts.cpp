@@ -105,13 +105,8 @@ void ExecutionCounts::skipped_over(uint32_t pc) {
         return;
     }
     ++skipped_[*at];
-    CallStacks::Key key = 0;
-    if (stacks_) {
-        stacks_->arrive(pc);
-        key = stacks_->key(pc);
-        stacks_->add(key, 1);
-    }
-    keep({pc, false, true, key});
+    // Its cycle in its stack; a call passed over calls nothing.
+    keep({pc, false, true, stack_cycle(pc, {Kind::Other, 0}, 1)});
 }
 
 void ExecutionCounts::track_stacks(CallStacks::FunctionOf function_of) {

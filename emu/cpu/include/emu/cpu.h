@@ -290,13 +290,15 @@ class Cpu {
         // The IT block being run (it_block.h). `run_to`: the engine runs to this instruction of
         // it, which the hook could not stop before; `at_run_to`: the core stands there and
         // checks it as the hook would.
-        ItBlock it;
-        uint32_t run_to = 0;
-        bool at_run_to = false;
+        struct InBlock {
+            ItBlock block;
+            uint32_t run_to = 0;
+            bool at_run_to = false;
+        } it;
         // The instructions of the block the engine passed over before `pc`: their cycles and
         // counts. (Inline: it is asked at every jump.)
         void pass_over_it(uint32_t pc) {
-            if (it.inside(next_sequential)) [[unlikely]] {
+            if (it.block.inside(next_sequential)) [[unlikely]] {
                 count_passed_over(pc);
             }
         }
@@ -346,6 +348,11 @@ class Cpu {
     // The engine stopped before `run_to`: checks that instruction as the hook would (false when
     // the core stops there) and has the engine run on to the block's next one to look at.
     bool arrived_at_run_to();
+    // Starts the engine again where it stopped before an instruction (`at`), after the check
+    // (`checked`: with the access hooks in) or fix-up it stopped for, or (`restart`) at an IT
+    // instruction: inside an IT block up to the block's next instruction to look at, an access
+    // to check alone, a fault leaving the IT state it had.
+    uc_err resume(uint32_t at, bool checked, bool restart);
     // The length in bytes of the instruction at `pc`.
     [[nodiscard]] uint32_t instruction_length(uint32_t pc) const;
 
